@@ -1,0 +1,51 @@
+// The program shell: the screen size, the key and pointer state that the
+// event loop keeps, the option parser and the handling of one drained batch
+// of events. main.cpp only calls shell_main.
+#pragma once
+
+#include <SDL/SDL.h>
+#include <atomic>
+#include <cstdint>
+
+// Screen size in pixels; the command line may change it before render_init.
+extern int sw, sh;             // 320 x 240 unless -r says otherwise
+extern SDL_Surface *screen;    // the video surface, null until the mode is set
+
+// Shared with the timer and audio threads: single words, hence atomics.
+// Relaxed access is enough: a stale read only delays a change by one tick.
+extern std::atomic<int> volume;    // output volume 0..16, read by the mixer
+extern std::atomic<int> voltimer;  // ticks left to show the volume bar (90 on a key)
+extern std::atomic<int> paused;    // 1 while the listener has paused
+
+// Pointer state; written by the event loop, read by the compositor, both on
+// the main thread (the recorder drives them from its own single thread).
+extern int clickx, clicky;     // position of the last left-button press
+extern int clicked;            // a press inside the screen waits to be handled
+extern int dragx, dragy;       // last known pointer position
+extern int enddragger;         // a left-button release waits to be handled
+
+// Reads -r<w>x<h> and -w from the command line into sw and sh; returns the
+// video flags (SDL_FULLSCREEN unless -w). Prints the usage line for a bad -r.
+uint32_t parse_options(int argc, char **argv);
+
+// What one drained batch of events asks of the loop.
+struct event_batch_result {
+  int quit;   // Escape or window close was seen
+  int frame;  // at least one timer event was seen
+};
+
+// Applies one event to the key and pointer state (keys may toggle pause,
+// change volume or toggle full screen) and notes quit and frame requests.
+void handle_event(const SDL_Event &ev, event_batch_result &res);
+
+// Handles every event of a batch, in order.
+event_batch_result handle_event_batch(const SDL_Event *events, int count);
+
+// The event type the timer posts to ask for a frame.
+constexpr int timer_event_type = SDL_USEREVENT;
+
+// Releases what the modules allocated; registered with atexit.
+void death();
+
+// The whole program: start-up, event loop, returns 0 on every path.
+int shell_main(int argc, char **argv);
