@@ -1,0 +1,61 @@
+// Bitmap fonts and text printing: the two compiled-in fonts, the active
+// font's metrics, the text box sizes that scale with it, measuring, and the
+// opaque glyph printers for the screen and the text box bitmap.
+#pragma once
+
+#include <cstdint>
+
+// Glyph order: glyph i is the character fntab[i]. 54 characters:
+// a..z (0..25), 0..9 (26..35), then ! = . , : ; ( ) " / _ - # % * ' ? @.
+// Any other byte (space, upper case, newline, markup, >= 128) has no glyph
+// and is measured and printed as a blank paper cell spcw pixels wide.
+extern const char *fntab;
+
+// Column tables: entry i (0..53) is glyph i's first strip column, entry 54 is
+// the strip width. Widths are advances; spacing is drawn into the glyphs.
+extern const int32_t foffsb[55];  // big font, strip 714 x 24
+extern const int32_t foffss[55];  // small font, strip 367 x 12
+
+// The active font, chosen by text_init from sh (big from sh >= 400).
+extern const uint8_t *fdat;   // strip: fontheight rows of fm bytes, shade 4 paper .. 19 ink
+extern const int32_t *foffs;  // its column table (foffsb or foffss)
+extern int fm;                // strip width and row stride: 714 or 367
+extern int fontheight;        // glyph rows: 24 or 12
+extern int spcw;              // blank cell width: 8 or 4
+
+// Text box sizes in pixels, set with the font:
+//          sh >= 400 | sh < 400, sw >= 320 | sh < 400, sw < 320
+//   tbw       360    |        180          |        166
+//   tbh       192    |         96          |         88
+//   tbaw      316    |        158          |        142
+//   tbbrd       8    |          4          |          4
+extern int tbw;    // box width
+extern int tbh;    // box height (hit tests, drag limits)
+extern int tbaw;   // text area width = text box bitmap width
+extern int tbbrd;  // inset of the text area from the box's left edge
+
+// Chooses the font and the box sizes from sh and sw; returns 1.
+// Call once after the drawing buffers exist, before anything is measured.
+int text_init();
+
+// Releases the text module at exit (the box bitmap lives until the process ends).
+void text_shut();
+
+// Width of c's glyph in the active font, or spcw if c has none.
+int charwidth(int c);
+
+// Sum of charwidth over the zero-terminated str; no clipping.
+int textlen(const char *str);
+
+// Prints str on screen with its left edge at column x (may be negative) and
+// its top at row y; shade b takes palette[b] (entries 4..19 used). Clipped
+// at columns 0 and sw; rows y .. y + fontheight - 1 must be on screen.
+void textprint(int x, int y, const char *str, const uint16_t *palette);
+
+// Prints str into the text box bitmap tbab at column x, row y, with pal.
+// Does nothing while no bitmap is allocated.
+void textboxprint(int x, int y, const char *str);
+
+// As textprint, but each glyph pixel (paper included) is capped at a random
+// shade that rises with level: 0 paints paper only, 31 shows true shades.
+void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette);
