@@ -1,0 +1,91 @@
+// Drawing: the screen metrics, the full-screen buffers, the palettes, the
+// triangle and disc rasteriser, edge outlining, and the sky and the sun.
+//
+// Every primitive writes colour, layer and hit-test identifier of a covered
+// pixel together. The caller holds the screen surface locked (if it needs
+// locking) while anything here draws into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/shell.h"  // sw, sh, screen
+
+// Screen metrics, derived once by render_init from sw, sh and the surface.
+extern int midx, midy;  // sw / 2, sh / 2: centre; the night sky is mirrored about midy
+extern int qsh;         // sh / 4
+extern int sxe, sye;    // sw - 1, sh - 1: last column and last row
+extern int rs;          // row stride of screen and bg in pixels (pitch / 2), >= sw
+extern size_t se;       // sw * sh: cells in one byte map; click = layers + se
+extern size_t bss;      // sh * rs * 2: bytes of one full-screen 16-bit image
+
+// Buffers. Row y of a 16-bit image starts at pixel y * rs, row y of a byte
+// map at cell y * sw.
+extern uint16_t *bg;      // background image, sh rows of rs pixels
+extern uint8_t *layers;   // layer number per pixel this frame, 0 = nothing drawn
+extern uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
+extern uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
+// layers and click are one block of 2 * se bytes: clear both with one memset.
+
+// Palettes. Colours are 16-bit pixel values from SDL_MapRGB on screen->format.
+extern uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
+extern uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
+extern uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset
+extern uint16_t skytxtpal[20];  // captions by font shade: 4..19 (45, 225, 245) down to (2, 14, 15)
+
+// isqrt[i] = floor(sqrt(i)) for i = 0..32767 (181 at the end).
+extern int32_t isqrt[32768];
+
+// One corner of a shape. x, y are model coordinates already scaled to the
+// window; sx, sy the screen position its draw routine last gave it.
+struct shape_point {
+  float x, y;          // model coordinates, y downward
+  int32_t sx, sy;      // screen position in pixels
+  int32_t pend_body;   // butterfly only: still to be placed for the body
+  int32_t pend_wing;   // butterfly only: still to be placed for a wing
+};
+
+// The sun's eight rays, corners 4k..4k+3 of ray k: start_part(5) sets the
+// model x, y around the origin, render_sun the screen positions.
+extern shape_point sunrays[32];
+
+// Allocation used for the buffers; tests replace it to make one fail.
+extern void *(*render_alloc)(size_t bytes);
+
+// Derives the metrics, fills the palettes, allocates the buffers, makes the
+// night sky and enters scene part 1. Returns 1, or 0 after printing
+// "Out of memory" (also when the sizes would not fit the buffers' indices).
+int render_init();
+
+// Frees the layer block, bg and skyrgb, each only if allocated.
+void render_shut();
+
+// Fills the triangle a, b, c (only sx, sy are read): rows from the top corner
+// through the row above the bottom corner, spans with both ends included.
+void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
+             uint16_t colour, int layer, int id);
+
+// Fills the disc of radius r around (cx, cy): rows cy - r + 1 .. cy + r - 1,
+// each 2 * w pixels from cx - w, w = floor(sqrt(r * r - d * d)).
+void circle(int cx, int cy, int r, uint16_t colour, int layer, int id);
+
+// Paints outline colour 0 on every screen pixel whose layer differs from one
+// of its compared neighbours (inner pixels do not compare the one above).
+void render_edges();
+
+// The same inside box = {left, right, top, bottom} (inclusive, on screen),
+// also visiting the row under it; a bottom at or past sye - 1 is set to sye.
+void render_edge_zone(int32_t *box);
+
+// Builds skyrgb (the night sky, with noise from rand) and paints it into bg.
+void create_bg();
+
+// Repaints bg with the night sky blended toward the day sky, t = 0..256.
+void sunrise(int t);
+
+// Remaps pal from spal at brightness t / 256 and repaints bg with the day
+// sky at that brightness.
+void sunset(int t);
+
+// Draws the sun's eight rays and its disc: pal[2], layer 1, identifier 19.
+void render_sun();
