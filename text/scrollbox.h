@@ -1,11 +1,10 @@
 // The scroll box: the white panel that shows a window of the text box
 // bitmap, with a close button, up and down arrows and a scroll knob.
-// tbx, tby, tbsc, tbon belong to the scene (scene/render.h); the pointer
-// position dragx, dragy to the shell.
+// tbx, tby, tbsc, tbon and tbpressed belong to the scene (scene/render.h);
+// the pointer position dragx, dragy to the shell.
 #pragma once
 
-// Box state written here (tbpressed also by the compositor and interaction).
-extern int tbpressed;  // control held: 0 none, 1 close, 2 up arrow, 3 down arrow
+// Box state written here, in every frame in which the box is drawn.
 extern int tbvis;      // text rows visible at the current opening
 extern int tbstop;     // screen row of the top of the scroll track
 extern int tbsch;      // length of the scroll track in rows
