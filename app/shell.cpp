@@ -1,9 +1,240 @@
 // The program shell: start-up, options, the event loop and shut-down.
 #include "app/shell.h"
 
+#include "app/audio.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "replayer/qbl_replay.h"
+#include "scene/render.h"
+#include "text/fonts.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
 int sw = 320, sh = 240;
 SDL_Surface *screen = nullptr;
 std::atomic<int> volume{16};
 std::atomic<int> voltimer{0};
 std::atomic<int> paused{0};
 int clickx, clicky, clicked, dragx, dragy, enddragger;
+
+static const char usage_line[] = "You need to specify resolution like -r640x480 or so";
+
+// ---------------------------------------------------------------- options
+
+// The digit test: '0'..'9' only, whatever the signedness of char.
+static bool isnum(char c) { return (unsigned char)(c - '0') < 10; }
+
+// Reads a decimal number like atoi, but saturates instead of overflowing:
+// a size of a billion pixels fails later as "Out of memory", never wraps.
+static int read_number(const char *s) {
+  long long v = 0;
+  bool neg = false;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) s++;
+  if (*s == '-' || *s == '+') neg = (*s++ == '-');
+  for (; isnum(*s); s++) {
+    v = v * 10 + (*s - '0');
+    if (v > INT_MAX) { v = INT_MAX; break; }
+  }
+  return (int)(neg ? -v : v);
+}
+
+// "-r<w>x<h>": both sizes or nothing; too small sizes are raised to 256 x 192.
+static void parse_resolution(const char *arg) {
+  const char *p = arg + 2;
+  if (!isnum(*p)) { puts(usage_line); return; }
+  int w = read_number(p);
+  while (isnum(*p)) p++;
+  if (*p != 'x') { puts(usage_line); return; }
+  sw = w;
+  sh = read_number(p + 1);
+  if (w < 256) sw = 256;
+  if (sh < 192) sh = 192;
+}
+
+uint32_t parse_options(int argc, char **argv) {
+  uint32_t flags = SDL_FULLSCREEN;
+  for (int i = 1; i < argc; i++) {
+    const char *arg = argv[i];
+    if (arg[0] != '-') continue;
+    if (arg[1] == 'r') parse_resolution(arg);
+    else if (arg[1] == 'w') flags = 0;
+  }
+  return flags;
+}
+
+// ---------------------------------------------------------------- events
+
+static void handle_key(SDLKey key) {
+  switch (key) {
+  case SDLK_RETURN:
+    paused ^= 1;
+    SDL_PauseAudio(paused);
+    break;
+  case SDLK_SPACE:
+    if (volume < 16) volume++;
+    voltimer = 90;
+    break;
+  case SDLK_LSHIFT:
+    if (volume > 0) volume--;
+    voltimer = 90;
+    break;
+  case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol
+  case SDLK_F1:
+    if (screen) SDL_WM_ToggleFullScreen(screen);
+    break;
+  default:
+    break;
+  }
+}
+
+void handle_event(const SDL_Event &ev, event_batch_result &res) {
+  switch (ev.type) {
+  case SDL_KEYDOWN:
+    // 'F' (70) cannot arrive as a key symbol in SDL 1.2, but is listed for
+    // platforms that report upper-case symbols.
+    if (ev.key.keysym.sym == SDLK_ESCAPE) res.quit = 1;
+    else if (ev.key.keysym.sym == 'F') handle_key(SDLK_f);
+    else handle_key(ev.key.keysym.sym);
+    break;
+  case SDL_MOUSEMOTION:
+    dragx = ev.motion.x;
+    dragy = ev.motion.y;
+    break;
+  case SDL_MOUSEBUTTONDOWN:
+    if (ev.button.button == SDL_BUTTON_LEFT) {
+      clickx = ev.button.x;
+      clicky = ev.button.y;
+      if (clickx < sw && clicky < sh) clicked = 1;
+    }
+    enddragger = 0;
+    break;
+  case SDL_MOUSEBUTTONUP:
+    if (ev.button.button == SDL_BUTTON_LEFT) enddragger = 1;
+    break;
+  case SDL_QUIT:
+    res.quit = 1;
+    break;
+  case timer_event_type:
+    res.frame = 1;
+    break;
+  default:
+    break;
+  }
+}
+
+event_batch_result handle_event_batch(const SDL_Event *events, int count) {
+  event_batch_result res{0, 0};
+  for (int i = 0; i < count; i++) handle_event(events[i], res);
+  return res;
+}
+
+int finish_batch(const event_batch_result &res, int (*draw)()) {
+  if (res.frame) return draw() || res.quit;
+  return res.quit;
+}
+
+// Blocks for the first event of a batch, drains the rest, answers the batch.
+static void event_loop() {
+  for (;;) {
+    SDL_Event ev;
+    if (!SDL_WaitEvent(&ev)) break;  // the event system has failed: stop
+    event_batch_result res{0, 0};
+    handle_event(ev, res);
+    while (SDL_PollEvent(&ev)) handle_event(ev, res);
+    if (finish_batch(res, render)) break;
+  }
+  SDL_PauseAudio(1);
+}
+
+// ---------------------------------------------------------------- timer
+
+int ticks_due(uint32_t now, uint32_t &next_tick) {
+  int32_t behind = (int32_t)(now - next_tick);
+  if (behind < 0) return 0;
+  int n = behind / 22 + 1;
+  if (n > max_catch_up) {
+    // A long stall (a suspended machine, a debugger): skip the lost time
+    // rather than racing through it.
+    n = max_catch_up;
+    next_tick = now + 22;
+    return n;
+  }
+  next_tick += 22u * (uint32_t)n;
+  return n;
+}
+
+// SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
+// would fire every 30 ms and the show would lag the music. A 10 ms timer
+// instead runs one scene tick for every 22 ms of clock time.
+static uint32_t next_tick;
+
+static Uint32 tick_clock(Uint32 interval, void *) {
+  for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
+  return interval;
+}
+
+// ---------------------------------------------------------------- start and end
+
+void death() {
+  SDL_Quit();
+  if (tune) {
+    qbl_FreeTune(tune);
+    tune = nullptr;
+  }
+  text_shut();
+  shapes_shut();
+  render_shut();
+}
+
+static int sdl_failed() {
+  printf("SDL says: %s\n", SDL_GetError());
+  return 0;
+}
+
+// The drawing buffers are sized in int arithmetic: refuse sizes whose
+// largest buffer (two byte maps, or a 16-bit image at a padded stride) could
+// not be counted in an int, before anything is asked of the platform.
+static bool size_fits(int w, int h) {
+  return (long long)w * h * 4 <= INT_MAX;
+}
+
+int shell_main(int argc, char **argv) {
+  volume = 16;
+  srand((unsigned)time(nullptr));
+
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
+  atexit(death);
+
+  uint32_t flags = parse_options(argc, argv);
+  if (!size_fits(sw, sh)) {
+    puts("Out of memory");
+    return 0;
+  }
+  screen = SDL_SetVideoMode(sw, sh, 16, flags);
+  if (!screen) return sdl_failed();
+  SDL_WM_SetCaption("Florisong", nullptr);
+  SDL_ShowCursor(0);
+
+  if (!render_init() || !shapes_init() || !text_init()) return 0;
+
+  SDL_AudioSpec wanted{};
+  wanted.freq = 44100;
+  wanted.format = AUDIO_S16LSB;
+  wanted.channels = 2;
+  wanted.samples = 4096;
+  wanted.callback = do_the_music;
+  wanted.userdata = nullptr;
+  if (SDL_OpenAudio(&wanted, nullptr) < 0) return sdl_failed();
+
+  next_tick = SDL_GetTicks() + 22;
+  if (!SDL_AddTimer(10, tick_clock, nullptr)) return sdl_failed();
+
+  qbl_InitReplayer();
+  if (!start_tune(0)) return 0;
+  event_loop();
+  return 0;
+}

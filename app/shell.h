@@ -41,6 +41,17 @@ void handle_event(const SDL_Event &ev, event_batch_result &res);
 // Handles every event of a batch, in order.
 event_batch_result handle_event_batch(const SDL_Event *events, int count);
 
+// Ends a drained batch: draws one frame if the batch held a timer event
+// (however many it held); returns non-zero when the loop is to end (quit
+// seen, or draw asked to end).
+int finish_batch(const event_batch_result &res, int (*draw)());
+
+// The scene clock: how many 22 ms ticks are due at time now (ms), advancing
+// next_tick past them. After a stall of more than max_catch_up ticks it runs
+// only that many and restarts the count from now.
+constexpr int max_catch_up = 10;
+int ticks_due(uint32_t now, uint32_t &next_tick);
+
 // The event type the timer posts to ask for a frame.
 constexpr int timer_event_type = SDL_USEREVENT;
 

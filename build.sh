@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for Florisong, builds it, and runs the show or the tests.
+#   ./build.sh run [florisong options]  build, then start the show (default: -w -r640x480)
+#   ./build.sh test                     build twice (plain and with sanitizers), run every test in both
+#   ./build.sh build                    only build, into build/
+set -eu
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xdotool x11-apps imagemagick)
+
+# Installs the Debian packages that are missing: with apt-get when run as
+# root, otherwise names them and stops.
+need() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Florisong needs these Debian packages: ${missing[*]}"
+    echo "Install them with: sudo apt-get install ${missing[*]}"
+    exit 1
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_tests() {
+  local dir=$1
+  echo "== tests in $dir"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+case "${1:-run}" in
+  run)
+    need "${packages[@]}"
+    build build
+    shift || true
+    if [ $# -eq 0 ]; then set -- -w -r640x480; fi
+    exec ./build/florisong "$@"
+    ;;
+  build)
+    need "${packages[@]}"
+    build build
+    ;;
+  test)
+    need "${packages[@]}" "${test_packages[@]}"
+    build build
+    run_tests build
+    build build-asan -DFLORISONG_SANITIZE=ON -DFLORISONG_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    ;;
+  *)
+    sed -n '2,5p' "$0"
+    exit 2
+    ;;
+esac

@@ -1,0 +1,204 @@
+// The shell: option parser, event batches, key and pointer rules, scene clock.
+#include "app/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct option_case {
+  std::vector<std::string> args;
+  int w, h;
+  bool usage;       // the usage line is printed
+  uint32_t flags;
+};
+
+const option_case option_cases[] = {
+    {{"-r640x480"}, 640, 480, false, SDL_FULLSCREEN},
+    {{"-r200x100"}, 256, 192, false, SDL_FULLSCREEN},
+    {{"-r640"}, 320, 240, true, SDL_FULLSCREEN},
+    {{"-rx480"}, 320, 240, true, SDL_FULLSCREEN},
+    {{"-r640x"}, 640, 192, false, SDL_FULLSCREEN},
+    {{"-r"}, 320, 240, true, SDL_FULLSCREEN},
+    {{"-w"}, 320, 240, false, 0},
+    {{"-r800x600", "-w"}, 800, 600, false, 0},
+    {{"-w", "-r800x600"}, 800, 600, false, 0},
+    {{"-r800x600", "-r1024x768"}, 1024, 768, false, SDL_FULLSCREEN},  // later wins
+    {{"-r640", "-r1024x768"}, 1024, 768, true, SDL_FULLSCREEN},       // bad one skipped
+    {{"w", "r640x480", "--", "-x"}, 320, 240, false, SDL_FULLSCREEN}, // ignored
+    {{"-window"}, 320, 240, false, 0},                                // only the 2nd char counts
+    {{"-r640x480x9"}, 640, 480, false, SDL_FULLSCREEN},
+    {{"-r100x-5"}, 256, 192, false, SDL_FULLSCREEN},
+    // Digits beyond int saturate instead of overflowing.
+    {{"-r99999999999999x99999999999999"}, INT_MAX, INT_MAX, false, SDL_FULLSCREEN},
+};
+
+TEST(Options, TableOfCases) {
+  for (const option_case &c : option_cases) {
+    sw = 320;
+    sh = 240;
+    std::vector<char *> argv{const_cast<char *>("florisong")};
+    for (const std::string &a : c.args) argv.push_back(const_cast<char *>(a.c_str()));
+    testing::internal::CaptureStdout();
+    uint32_t flags = parse_options((int)argv.size(), argv.data());
+    fflush(stdout);
+    std::string out = testing::internal::GetCapturedStdout();
+    std::string what = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(sw, c.w) << what;
+    EXPECT_EQ(sh, c.h) << what;
+    EXPECT_EQ(flags, c.flags) << what;
+    EXPECT_EQ(out, c.usage ? "You need to specify resolution like -r640x480 or so\n" : "") << what;
+  }
+  sw = 320;
+  sh = 240;
+}
+
+SDL_Event key(SDLKey sym) {
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.keysym.sym = sym;
+  return ev;
+}
+
+SDL_Event button(Uint8 type, Uint8 which, Uint16 x, Uint16 y) {
+  SDL_Event ev{};
+  ev.type = type;
+  ev.button.button = which;
+  ev.button.x = x;
+  ev.button.y = y;
+  return ev;
+}
+
+SDL_Event timer_event() {
+  SDL_Event ev{};
+  ev.type = timer_event_type;
+  return ev;
+}
+
+int frames_drawn;
+int draw_and_go_on() { frames_drawn++; return 0; }
+int draw_and_end() { frames_drawn++; return 1; }
+
+struct batch_case {
+  const char *what;
+  std::vector<SDL_Event> events;
+  int (*draw)();
+  int frames, ends;
+};
+
+TEST(EventBatch, OneFramePerBatchWithATimerEvent) {
+  const batch_case cases[] = {
+      {"empty", {}, draw_and_go_on, 0, 0},
+      {"one tick", {timer_event()}, draw_and_go_on, 1, 0},
+      {"three ticks drained together", {timer_event(), timer_event(), timer_event()}, draw_and_go_on, 1, 0},
+      {"escape and a tick: frame, then end", {key(SDLK_ESCAPE), timer_event()}, draw_and_go_on, 1, 1},
+      {"tick then escape", {timer_event(), key(SDLK_ESCAPE)}, draw_and_go_on, 1, 1},
+      {"escape alone: no frame", {key(SDLK_ESCAPE)}, draw_and_go_on, 0, 1},
+      {"window closed", {[] { SDL_Event e{}; e.type = SDL_QUIT; return e; }()}, draw_and_go_on, 0, 1},
+      {"the compositor ends the show", {timer_event()}, draw_and_end, 1, 1},
+      {"other keys", {key(SDLK_a), key(SDLK_UP)}, draw_and_go_on, 0, 0},
+  };
+  for (const batch_case &c : cases) {
+    frames_drawn = 0;
+    event_batch_result res = handle_event_batch(c.events.data(), (int)c.events.size());
+    EXPECT_EQ(finish_batch(res, c.draw), c.ends) << c.what;
+    EXPECT_EQ(frames_drawn, c.frames) << c.what;
+  }
+}
+
+TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
+  struct { int start; SDLKey k; int after; } cases[] = {
+      {16, SDLK_SPACE, 16}, {15, SDLK_SPACE, 16}, {0, SDLK_SPACE, 1},
+      {0, SDLK_LSHIFT, 0},  {1, SDLK_LSHIFT, 0},  {16, SDLK_LSHIFT, 15},
+  };
+  for (auto &c : cases) {
+    volume = c.start;
+    voltimer = 0;
+    SDL_Event ev = key(c.k);
+    handle_event_batch(&ev, 1);
+    EXPECT_EQ(volume, c.after) << "from " << c.start << " key " << c.k;
+    EXPECT_EQ(voltimer, 90);
+  }
+  volume = 16;
+  voltimer = 0;
+}
+
+TEST(Keys, ReturnTogglesPause) {
+  paused = 0;
+  SDL_Event ev[2] = {key(SDLK_RETURN), key(SDLK_RETURN)};
+  handle_event_batch(ev, 1);
+  EXPECT_EQ(paused, 1);
+  handle_event_batch(ev, 2);
+  EXPECT_EQ(paused, 1);  // twice in one batch: back and forth
+  handle_event_batch(ev, 1);
+  EXPECT_EQ(paused, 0);
+}
+
+TEST(Pointer, PressesReleasesAndMotion) {
+  sw = 320;
+  sh = 240;
+  clicked = 0;
+  clickx = clicky = 0;
+
+  enddragger = 1;
+  SDL_Event right = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
+  handle_event_batch(&right, 1);
+  EXPECT_EQ(clicked, 0) << "right button sets no click";
+  EXPECT_EQ(clickx, 0) << "right button moves nothing";
+  EXPECT_EQ(enddragger, 0) << "any press clears enddragger";
+
+  SDL_Event outside = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 5);
+  handle_event_batch(&outside, 1);
+  EXPECT_EQ(clicked, 0) << "a press outside the screen is no click";
+  EXPECT_EQ(clickx, 320) << "but its position is kept";
+
+  SDL_Event left = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 319, 239);
+  handle_event_batch(&left, 1);
+  EXPECT_EQ(clicked, 1);
+  EXPECT_EQ(clickx, 319);
+  EXPECT_EQ(clicky, 239);
+
+  SDL_Event up_right = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 0);
+  handle_event_batch(&up_right, 1);
+  EXPECT_EQ(enddragger, 0) << "only the left release ends a drag";
+  SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 0);
+  handle_event_batch(&up, 1);
+  EXPECT_EQ(enddragger, 1);
+
+  SDL_Event motion{};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 123;
+  motion.motion.y = 45;
+  handle_event_batch(&motion, 1);
+  EXPECT_EQ(dragx, 123);
+  EXPECT_EQ(dragy, 45);
+  clicked = 0;
+}
+
+// The clock runs one tick per 22 ms of clock time on average, whatever the
+// real period of the platform timer.
+TEST(SceneClock, TwentyTwoMillisecondsPerTickOnAverage) {
+  for (uint32_t period : {10u, 30u, 7u}) {
+    uint32_t next = 1000 + 22;
+    int ticks = 0;
+    for (uint32_t now = 1000; now < 1000 + 2200; now += period) ticks += ticks_due(now, next);
+    EXPECT_NEAR(ticks, 100, 2) << "timer period " << period;
+  }
+}
+
+TEST(SceneClock, StallRunsABoundedCatchUp) {
+  uint32_t next = 100;
+  EXPECT_EQ(ticks_due(99, next), 0);
+  EXPECT_EQ(ticks_due(100 + 22 * 3, next), 4);  // 100, 122, 144, 166
+  EXPECT_EQ(next, 100u + 22 * 4);
+  EXPECT_EQ(ticks_due(next + 60000, next), max_catch_up);
+  uint32_t after = next;
+  EXPECT_EQ(ticks_due(after - 1, next), 0) << "counting restarts from the stall's end";
+  // The clock wraps after 49 days; the difference arithmetic must not care.
+  next = 0xFFFFFFF0u;
+  EXPECT_EQ(ticks_due(0x00000010u, next), 2);
+}
+
+}  // namespace
