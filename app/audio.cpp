@@ -1,0 +1,72 @@
+#include "app/audio.h"
+
+#include <atomic>
+
+qbl_tune *tune = nullptr;
+int ctune = 0;
+
+int16_t quiblyLeft[quibly_frame];
+int16_t quiblyRight[quibly_frame];
+int quiblyIndex = 0;
+int quiblyLength = quibly_frame;
+
+// The song clock as the audio thread last saw it; a stale read only delays
+// a title or a scene cue by one frame, so relaxed order is enough.
+static std::atomic<int> shown_position{0};
+static std::atomic<int> shown_row{0};
+
+static void publish_clock(const qbl_tune *t) {
+  shown_position.store(t->position, std::memory_order_relaxed);
+  shown_row.store(t->row, std::memory_order_relaxed);
+}
+
+// Samples one qbl_DecodeFrame call writes: m runs of frequency / 50 / m.
+static int decoded_samples(const qbl_tune *t) {
+  unsigned m = t->speed_multiplier;
+  return (int)(m * (t->frequency / 50 / m));
+}
+
+int start_tune(int n) {
+  SDL_PauseAudio(1);
+  SDL_LockAudio();
+  if (n >= 0 && n <= 8) {
+    qbl_FreeTune(tune);
+    tune = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+  }
+  if (tune) {
+    qbl_InitSubsong(tune, 0);
+    publish_clock(tune);
+  }
+  SDL_UnlockAudio();
+  SDL_PauseAudio(0);
+  // ctune names the tune loaded; a restart of the loaded one keeps it.
+  if (n >= 0 && n <= 8) ctune = n;
+  return 1;
+}
+
+void do_the_music(void *userdata, Uint8 *stream, int len) {
+  if (!tune) return;
+  int16_t *out = (int16_t *)stream;
+  // Whole left/right pairs only: an odd value count would write past len.
+  int half = len / 2 & ~1;
+  int k = 0, i = quiblyIndex;
+  while (k < half) {
+    if (i >= quiblyLength) {
+      qbl_DecodeFrame(tune, quiblyLeft, quiblyRight, 2);
+      quiblyLength = decoded_samples(tune);
+      publish_clock(tune);
+      i = 0;
+    }
+    // The rest of this frame, or as much of it as the buffer takes.
+    int n = quiblyLength - i;
+    if (n > (half - k) / 2) n = (half - k) / 2;
+    for (int e = i + n; i < e; i++, k += 2) {
+      out[k] = quiblyLeft[i];
+      out[k + 1] = quiblyRight[i];
+    }
+  }
+  quiblyIndex = i;
+}
+
+int tune_position() { return shown_position.load(std::memory_order_relaxed); }
+int tune_row() { return shown_row.load(std::memory_order_relaxed); }

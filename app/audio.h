@@ -1,0 +1,53 @@
+// The audio stream and the tune playlist: the nine embedded tunes (images
+// and texts from assets/tunes.h), the tune playing, and the platform's audio
+// callback that feeds the device one replay frame at a time.
+//
+// Threads: start_tune runs on the main thread and swaps the tune only while
+// audio is paused and the platform's audio lock is held; do_the_music runs on
+// the audio thread. Other threads read the song clock only through
+// tune_position() and tune_row(), never from the tune record.
+#pragma once
+
+#if __has_include("assets/tunes.h")
+#include "assets/tunes.h"
+#else
+// The tune images land in assets/tunes.h; until then, the same declarations.
+extern const unsigned char *const tune_image[9];
+extern const int tune_length[9];
+extern const char *const tunename[9];
+extern const char *const author[9];
+extern const char *const authnotes[9];
+#endif
+#include "replayer/qbl_replay.h"
+
+#include <SDL/SDL.h>
+#include <cstdint>
+
+constexpr int quibly_frame = 882;   // samples in one replay frame (44100 / 50)
+
+extern qbl_tune *tune;   // the tune playing; null until the first start_tune
+extern int ctune;        // index 0..8 of the tune playing
+
+// One replay frame of each channel, refilled by qbl_DecodeFrame.
+extern int16_t quiblyLeft[quibly_frame];
+extern int16_t quiblyRight[quibly_frame];
+// Next sample of the frame buffers to hand out, 0..quiblyLength;
+// quiblyLength means the frame is used up.
+extern int quiblyIndex;
+// Samples the last decode wrote: 882, or 880 for a speed multiplier of 4
+// (4 x 220). Starts at 882 for the silent frame before the first decode.
+extern int quiblyLength;
+
+// Loads tune n (0..8) into a fresh record and starts its main song, with
+// audio paused and locked during the swap. n outside 0..8 restarts the
+// loaded tune from subsong 0. Returns 1.
+int start_tune(int n);
+
+// The platform audio callback: fills len bytes of interleaved signed 16-bit
+// stereo; writes nothing while no tune is loaded. userdata is ignored.
+void do_the_music(void *userdata, Uint8 *stream, int len);
+
+// Song position and row of the tune playing, as of the last decoded frame
+// (the subsong start right after start_tune); safe from any thread.
+int tune_position();
+int tune_row();
