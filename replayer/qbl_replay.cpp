@@ -1,0 +1,522 @@
+// The replayer's start-up tables, its two module loaders, the file entry and
+// the subsong start. Playback (rows, frames, mixing) is in qbl_decode.cpp.
+#include "replayer/qbl_replay.h"
+#include "replayer/qbl_tables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+static_assert(sizeof(qbl_plist_entry) == 8, "a performance-list entry is 8 bytes");
+static_assert(sizeof(qbl_position) == 32, "a position entry is 32 bytes");
+static_assert(sizeof(qbl_step) == 6, "a step is 6 bytes");
+static_assert(sizeof(qbl_instrument) == 168, "an instrument record is 168 bytes");
+static_assert(sizeof(qbl_tune) % 8 == 0, "the parts after the record stay aligned");
+
+// --- Tables ------------------------------------------------------------------
+
+int8_t waves[63 * qbl_set_size];
+int32_t panning_left[256];
+int32_t panning_right[256];
+
+const int32_t stereopan_left[5] = {128, 96, 64, 32, 0};
+const int32_t stereopan_right[5] = {128, 160, 193, 225, 255};
+
+// Five octaves of semitones, note 1 the lowest.
+const int16_t period_tab[61] = {
+    0,    3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
+    1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960,  906,
+    856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480,  453,
+    428,  404,  381,  360,  339,  320,  302,  285,  269,  254,  240,  226,
+    214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113};
+
+// 255 * sin(2 * pi * i / 64), rounded.
+const int16_t vib_tab[64] = {
+    0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,
+    244,  250,  253,  255,  253,  250,  244,  235,  224,  212,  197,  180,  161,
+    141,  120,  97,   74,   49,   24,   0,    -24,  -49,  -74,  -97,  -120, -141,
+    -161, -180, -197, -212, -224, -235, -244, -250, -253, -255, -253, -250, -244,
+    -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
+
+// Sum of the cycles 4, 8, ... shorter than 4 * 2^L.
+const uint8_t Offsets[6] = {0, 4, 12, 28, 60, 124};
+
+const uint16_t LengthTable[45] = {
+    3,   7,   15,  31,  63,  127,                               // triangles
+    3,   7,   15,  31,  63,  127,                               // sawtooths
+    127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, // 32 squares
+    127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127,
+    127, 127, 127, 127, 127, 127, 127, 127,
+    1919};                                                      // noise
+
+// --- Generators ----------------------------------------------------------------
+
+void qbl_GenPanningTables() {
+  // a starts at pi/2 in single precision; both angles grow by repeated
+  // addition, which is what puts 254 (not 255) at the hard-left end.
+  double a = 1.5707963705062866, b = 0.0;
+  for (int i = 0; i < 256; i++) {
+    panning_left[i] = (int32_t)(255.0 * std::sin(a));
+    panning_right[i] = (int32_t)(255.0 * std::sin(b));
+    a += 0.00613592314453125;
+    b += 0.00613592314453125;
+  }
+  panning_left[255] = 0;
+  panning_right[0] = 0;
+}
+
+void qbl_GenSawtooth(int8_t *buf, int len) {
+  int d = 256 / (len - 1), v = -128;
+  for (int i = 0; i < len; i++, v += d) buf[i] = (int8_t)(uint8_t)v;
+}
+
+void qbl_GenTriangle(int8_t *buf, int len) {
+  int q = len / 4, d = 128 / q, n = 0;
+  for (int i = 0; i < q; i++) buf[n++] = (int8_t)(i * d);
+  buf[n++] = 127;
+  int c = 2;
+  if (q != 1) {
+    for (int i = 1; i < q; i++) buf[n++] = (int8_t)(128 - i * d);
+    c = 2 * q;
+  }
+  // The second half mirrors the first; the peak's mirror is -128, not -127.
+  for (int i = 0; i < c; i++, n++) {
+    int8_t s = buf[n - len / 2];
+    buf[n] = s == 127 ? -128 : (int8_t)-s;
+  }
+}
+
+void qbl_GenSquare(int8_t *buf) {
+  for (int w = 0; w < 32; w++) {
+    int low = 126 - 2 * w;
+    for (int i = 0; i < 128; i++) *buf++ = i < low ? -128 : 127;
+  }
+}
+
+static uint32_t ror32(uint32_t v, int n) { return v >> n | v << (32 - n); }
+static uint32_t rol32(uint32_t v, int n) { return v << n | v >> (32 - n); }
+
+void qbl_GenWhiteNoise(int8_t *buf, int len) {
+  uint32_t s = 0x41595321;
+  for (int i = 0; i < len; i++) {
+    buf[i] = (s & 0x100) ? 127 : (int8_t)(uint8_t)s;
+    uint32_t x = ror32(s, 5) ^ 0x9A;
+    uint32_t y = rol32(x, 2);
+    uint32_t lo = ((x + (y & 0xFFFF)) & 0xFFFF) ^ (y & 0xFFFF);
+    s = ror32((y & 0xFFFF0000u) | lo, 3);
+  }
+}
+
+static double clamp8(double v) { return v > 127.0 ? 127.0 : v < -128.0 ? -128.0 : v; }
+
+// Output sample from a filter state that is clamped in place.
+static int8_t filter_out(double &v) {
+  if (v > 127.0) v = 127.0;
+  else if (v < -128.0) v = -128.0;
+  return (int8_t)v;  // truncates toward zero
+}
+
+void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high) {
+  double value = 8.0;
+  for (int step = 0; step < 31; step++, value += 3.0) {
+    const double f = value * 1.25 / 100.0;
+    const int8_t *s = src;
+    int8_t *lo = low + step * qbl_set_size, *hi = high + step * qbl_set_size;
+    for (int w = 0; w < 45; w++) {
+      const int n = LengthTable[w] + 1;
+      // Each waveform is filtered as a loop played twice: the first pass
+      // only settles the state.
+      double mid = 0.0, lw = 0.0, h;
+      for (int i = 0; i < n; i++) {
+        h = clamp8(s[i] - mid - lw);
+        mid = clamp8(mid + f * h);
+        lw = clamp8(lw + f * mid);
+      }
+      for (int i = 0; i < n; i++) {
+        h = s[i] - mid - lw;
+        hi[i] = filter_out(h);
+        mid = clamp8(mid + f * h);
+        lw = lw + f * mid;
+        lo[i] = filter_out(lw);
+      }
+      s += n, lo += n, hi += n;
+    }
+  }
+}
+
+int qbl_InitReplayer() {
+  int8_t *set = waves + qbl_plain_set * qbl_set_size;
+  qbl_GenPanningTables();
+  for (int l = 0; l < 6; l++) qbl_GenSawtooth(set + qbl_saw_start + Offsets[l], 4 << l);
+  for (int l = 0; l < 6; l++) qbl_GenTriangle(set + Offsets[l], 4 << l);
+  qbl_GenSquare(set + qbl_square_start);
+  qbl_GenWhiteNoise(set + qbl_noise_start, qbl_noise_length);
+  qbl_GenFilterWaves(set, waves, waves + 32 * qbl_set_size);
+  return 1;
+}
+
+// --- Loading -----------------------------------------------------------------
+
+// A cursor over the image: reads past `len` yield 0 and mark it bad, so a
+// truncated image is found after the walk instead of read beyond its end.
+struct reader {
+  const uint8_t *img;
+  uint32_t len;
+  uint32_t pos;
+  int bad;
+};
+
+static unsigned rd8(reader &r) {
+  if (r.pos >= r.len) {
+    r.bad = 1;
+    return 0;
+  }
+  return r.img[r.pos++];
+}
+
+static unsigned rd16(reader &r) {
+  unsigned hi = rd8(r);
+  return hi << 8 | rd8(r);
+}
+
+static void skip(reader &r, uint32_t n) {
+  if (n > r.len - r.pos) {
+    r.bad = 1;
+    r.pos = r.len;
+  } else {
+    r.pos += n;
+  }
+}
+
+// Copies the NUL-terminated string at `at` into a 128-byte name field,
+// keeping at most 127 characters and never reading at or past `len`.
+// Returns the offset just past the string's NUL (len if it has none).
+static uint32_t copy_name(char *dst, const uint8_t *img, uint32_t len, uint32_t at) {
+  memset(dst, 0, 128);
+  uint32_t i = at;
+  for (; i < len && img[i]; i++)
+    if (i - at < 127) dst[i - at] = (char)img[i];
+  return i < len ? i + 1 : len;
+}
+
+static qbl_tune *refuse() {
+  puts("Invalid file.");
+  return nullptr;
+}
+
+static int clamp_stereo(int32_t mode) { return mode < 0 ? 0 : mode > 4 ? 4 : mode; }
+
+// The layout shared by both formats; the fields are where they differ.
+struct module_format {
+  int ahx;           // 1: AHX ("THX"), 0: QBL
+  uint32_t header;   // header bytes before the subsong list
+  uint32_t entry;    // bytes per performance-list entry
+};
+
+static const module_format qbl_format = {0, 16, 5};
+static const module_format ahx_format = {1, 14, 4};
+
+// Walks one stored step without decoding it.
+static void skip_step(reader &r, const module_format &fmt) {
+  if (fmt.ahx) skip(r, 3);
+  else if (rd8(r) != 0x3F) skip(r, 4);
+}
+
+static void read_step(reader &r, const module_format &fmt, qbl_step &s) {
+  if (fmt.ahx) {
+    unsigned b0 = rd8(r), b1 = rd8(r), b2 = rd8(r);
+    s.note = (uint8_t)(b0 >> 2);
+    s.instrument = (uint8_t)((b0 & 3) << 4 | b1 >> 4);
+    s.command1 = (uint8_t)(b1 & 15);
+    s.param1 = (uint8_t)b2;
+    s.command2 = s.param2 = 0;
+    return;
+  }
+  unsigned b0 = rd8(r);
+  if (b0 == 0x3F) {
+    s = qbl_step{};
+    return;
+  }
+  s.note = (uint8_t)b0;
+  s.instrument = (uint8_t)rd8(r);
+  unsigned cmds = rd8(r);
+  s.command1 = (uint8_t)(cmds >> 4);
+  s.param1 = (uint8_t)rd8(r);
+  s.command2 = (uint8_t)(cmds & 15);
+  s.param2 = (uint8_t)rd8(r);
+}
+
+// AHX stores commands in 3 bits; 6 and 7 stand for C (volume) and F (speed).
+static uint8_t ahx_command(unsigned c) { return (uint8_t)(c == 6 ? 12 : c == 7 ? 15 : c); }
+
+static void read_entry(reader &r, const module_format &fmt, qbl_plist_entry &e) {
+  unsigned wave;
+  if (fmt.ahx) {
+    unsigned b0 = rd8(r), b1 = rd8(r);
+    e.command[1] = ahx_command(b0 >> 5);
+    e.command[0] = ahx_command((b0 >> 2) & 7);
+    wave = (b0 & 3) << 1 | b1 >> 7;
+    e.fixed = (int16_t)((b1 >> 6) & 1);
+    e.note = (uint8_t)(b1 & 63);
+  } else {
+    unsigned b0 = rd8(r), b1 = rd8(r), b2 = rd8(r);
+    e.command[0] = (uint8_t)(b0 & 15);
+    e.command[1] = (uint8_t)((b1 >> 3) & 15);
+    wave = b1 & 7;
+    e.fixed = (int16_t)((b2 >> 6) & 1);
+    e.note = (uint8_t)(b2 & 63);
+  }
+  // Waveforms 5..7 do not exist; they become "keep the current one".
+  e.waveform = (uint8_t)(wave <= 4 ? wave : 0);
+  e.param[0] = (uint8_t)rd8(r);
+  e.param[1] = (uint8_t)rd8(r);
+}
+
+// The 22-byte instrument header, the same in both formats.
+static void read_instrument(reader &r, qbl_instrument &in) {
+  uint8_t b[22];
+  for (int i = 0; i < 22; i++) b[i] = (uint8_t)rd8(r);
+  in.init_volume = b[0];
+  in.filter_speed = (uint8_t)(b[1] >> 3 | (b[12] >> 7) << 5);
+  // Cycles longer than 128 samples do not exist in the wave sets.
+  in.wave_length = (uint8_t)((b[1] & 7) <= 5 ? (b[1] & 7) : 5);
+  // A phase of 0 frames would be divided by during play; 1 frame is the
+  // nearest sound length.
+  in.attack_frames = b[2] ? b[2] : 1;
+  in.attack_volume = b[3];
+  in.decay_frames = b[4] ? b[4] : 1;
+  in.decay_volume = b[5];
+  in.sustain_frames = b[6];
+  in.release_frames = b[7] ? b[7] : 1;
+  in.release_volume = b[8];
+  in.filter_lower = (uint8_t)(b[12] & 0x7F);
+  in.vibrato_delay = b[13];
+  in.hardcut_release = (uint8_t)(b[14] >> 7);
+  in.hardcut_frames = (uint8_t)((b[14] >> 4) & 7);
+  in.vibrato_depth = (uint8_t)(b[14] & 15);
+  in.vibrato_speed = b[15];
+  in.square_lower = b[16];
+  in.square_upper = b[17];
+  in.square_speed = b[18];
+  in.filter_upper = (uint8_t)(b[19] & 0x3F);
+  in.plist_speed = b[20];
+  in.plist_length = b[21];
+}
+
+// Parses a complete image of either format into a new tune; never frees the
+// image. Prints the reason and returns null on refusal.
+static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_mode,
+                              uint32_t frequency, const module_format &fmt) {
+  if (len < fmt.header) return refuse();
+  const unsigned position_count = (img[6] & 15u) << 8 | img[7];
+  const unsigned channels = fmt.ahx ? 4 : (img[8] >> 2) + 4u;
+  const unsigned restart = fmt.ahx ? (unsigned)img[8] << 8 | img[9] : (img[8] & 3u) << 8 | img[9];
+  const unsigned track_length = img[10], track_max = img[11];
+  const unsigned instrument_count = img[12], subsong_count = img[13];
+  const unsigned first_track = img[6] >> 7;  // 1: track 0 is not stored
+
+  if (position_count > 1000 || track_length > 64 || instrument_count > 64) {
+    printf("%d,%d,%d\n", (int)position_count, (int)track_length, (int)instrument_count);
+    return refuse();
+  }
+  // There are 16 voices, and a song needs at least one position to play.
+  if (channels > 16 || position_count == 0) return refuse();
+
+  // Walk the body once to count the performance-list entries and to be sure
+  // every byte the parse below reads lies inside the image.
+  reader r = {img, len, fmt.header, 0};
+  skip(r, 2 * subsong_count);
+  skip(r, 2 * channels * position_count);
+  for (unsigned t = first_track; t <= track_max && !r.bad; t++)
+    for (unsigned row = 0; row < track_length; row++) skip_step(r, fmt);
+  uint32_t entry_count = 0;
+  for (unsigned i = 1; i <= instrument_count && !r.bad; i++) {
+    skip(r, 21);
+    unsigned n = rd8(r);
+    entry_count += n;
+    skip(r, n * fmt.entry);
+  }
+  if (r.bad) return refuse();
+
+  const size_t size = sizeof(qbl_tune) + sizeof(qbl_position) * position_count +
+                      sizeof(qbl_instrument) * (instrument_count + 1) +
+                      sizeof(uint16_t) * subsong_count + sizeof(qbl_plist_entry) * entry_count;
+  uint8_t *block = (uint8_t *)calloc(1, size);
+  if (!block) {
+    puts("Out of memory!");
+    return nullptr;
+  }
+  qbl_tune *t = (qbl_tune *)block;
+  t->positions = (qbl_position *)(block + sizeof(qbl_tune));
+  t->instruments = (qbl_instrument *)(t->positions + position_count);
+  t->subsongs = (uint16_t *)(t->instruments + instrument_count + 1);
+  qbl_plist_entry *next_entry = (qbl_plist_entry *)(t->subsongs + subsong_count);
+
+  const int8_t *plain = waves + qbl_plain_set * qbl_set_size;
+  t->frequency = frequency;
+  t->frequency_f = frequency;
+  t->waveforms[0] = plain;
+  t->waveforms[1] = plain + qbl_saw_start;
+  t->waveforms[3] = plain + qbl_noise_start;
+  t->restart = (uint16_t)(restart < position_count ? restart : position_count - 1);
+  t->position_count = (uint16_t)position_count;
+  t->channels = (uint16_t)channels;
+  t->speed_multiplier = (uint8_t)(((img[6] >> 5) & 3) + 1);
+  t->track_length = (uint8_t)track_length;
+  t->track_max = (uint8_t)track_max;
+  t->instrument_count = (uint8_t)instrument_count;
+  t->subsong_count = (uint8_t)subsong_count;
+  if (fmt.ahx) {
+    static const int ahx_gain[5] = {71, 72, 76, 85, 100};  // percent by stereo mode
+    t->stereo_mode = clamp_stereo(stereo_mode);
+    t->mix_gain = ahx_gain[t->stereo_mode] * 256 / 100;
+  } else {
+    t->stereo_mode = clamp_stereo(img[15]);
+    t->mix_gain = img[14] * 256 / 100;
+  }
+  t->pan_left = stereopan_left[t->stereo_mode];
+  t->pan_right = stereopan_right[t->stereo_mode];
+
+  const uint32_t name_at = (uint32_t)img[4] << 8 | img[5];
+  uint32_t name_ptr = name_at < len ? copy_name(t->name, img, len, name_at) : len;
+
+  r = reader{img, len, fmt.header, 0};
+  for (unsigned i = 0; i < subsong_count; i++) {
+    // A start beyond the song would play outside the position list.
+    unsigned start = rd16(r);
+    t->subsongs[i] = (uint16_t)(start < position_count ? start : 0);
+  }
+  for (unsigned p = 0; p < position_count; p++)
+    for (unsigned c = 0; c < channels; c++) {
+      t->positions[p].track[c] = (uint8_t)rd8(r);
+      t->positions[p].transpose[c] = (int8_t)rd8(r);
+    }
+  // Tracks above track_max and rows past track_length stay empty steps in
+  // the zeroed block, so a position naming one plays silence.
+  for (unsigned tr = first_track; tr <= track_max; tr++)
+    for (unsigned row = 0; row < track_length; row++) read_step(r, fmt, t->tracks[tr][row]);
+  for (unsigned i = 1; i <= instrument_count; i++) {
+    qbl_instrument &in = t->instruments[i];
+    if (name_ptr < len) name_ptr = copy_name(in.name, img, len, name_ptr);
+    read_instrument(r, in);
+    in.plist_entries = next_entry;
+    for (int e = 0; e < in.plist_length; e++) read_entry(r, fmt, *next_entry++);
+  }
+
+  qbl_InitSubsong(t, 0);
+  return t;
+}
+
+static void release(const unsigned char *image, int16_t owned) {
+  if (owned) free(const_cast<unsigned char *>(image));
+}
+
+qbl_tune *qbl_load_ahx(const unsigned char *image, uint32_t length, int32_t stereo_mode,
+                       uint32_t frequency, int16_t owned) {
+  qbl_tune *t = parse_module(image, length, stereo_mode, frequency, ahx_format);
+  release(image, owned);
+  return t;
+}
+
+qbl_tune *qbl_reset(const unsigned char *image, uint32_t length, int32_t stereo_mode,
+                    uint32_t frequency, int16_t owned) {
+  if (length >= 4 && memcmp(image, "THX", 3) == 0 && image[3] < 3)
+    return qbl_load_ahx(image, length, stereo_mode, frequency, owned);
+  qbl_tune *t = nullptr;
+  if (length >= 4 && memcmp(image, "QBL", 3) == 0 && image[3] == 0)
+    t = parse_module(image, length, stereo_mode, frequency, qbl_format);
+  else
+    refuse();
+  release(image, owned);
+  return t;
+}
+
+qbl_tune *qbl_LoadTune(const char *filename, uint32_t frequency, int32_t stereo_mode) {
+  FILE *f = fopen(filename, "rb");
+  if (!f) {
+    puts("Cannot open file");
+    return nullptr;
+  }
+  long size = -1;
+  if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
+  if (size < 0 || (unsigned long)size > 0xFFFFFFFFul || fseek(f, 0, SEEK_SET) != 0) {
+    fclose(f);
+    puts("Unable to read from file!");
+    return nullptr;
+  }
+  // One byte at least, so that an empty file is refused as a module rather
+  // than mistaken for a failed allocation.
+  unsigned char *buf = (unsigned char *)malloc(size ? (size_t)size : 1);
+  if (!buf) {
+    fclose(f);
+    puts("Out of memory!");
+    return nullptr;
+  }
+  size_t got = fread(buf, 1, (size_t)size, f);
+  fclose(f);
+  if (got != (size_t)size) {
+    free(buf);
+    puts("Unable to read from file!");
+    return nullptr;
+  }
+  return qbl_reset(buf, (uint32_t)size, stereo_mode, frequency, 1);
+}
+
+void qbl_FreeTune(qbl_tune *tune) { free(tune); }
+
+// --- Subsong start -------------------------------------------------------------
+
+void qbl_reset_some_stuff(qbl_tune *tune) {
+  for (int i = 0; i < 16; i++) {
+    qbl_voice &v = tune->voices[i];
+    // Everything is cleared except what the next trigger rewrites before
+    // reading (instrument, wave_src), the pans and the buffers' last bytes.
+    const qbl_instrument *instrument = v.instrument;
+    const int8_t *wave_src = v.wave_src;
+    int32_t pan = v.pan, set_pan = v.set_pan;
+    int32_t mul_left = v.pan_mul_left, mul_right = v.pan_mul_right;
+    int8_t voice_last = v.voice_buffer[640], ring_last = v.ring_buffer[640];
+    memset(&v, 0, sizeof v);
+    v.instrument = instrument;
+    v.wave_src = wave_src;
+    v.pan = pan;
+    v.set_pan = set_pan;
+    v.pan_mul_left = mul_left;
+    v.pan_mul_right = mul_right;
+    v.voice_buffer[640] = voice_last;
+    v.ring_buffer[640] = ring_last;
+
+    v.sample_step = 1;
+    v.index = (uint8_t)i;
+    v.audio_src = v.voice_buffer;
+    v.noise_seed = 640;
+    v.master_volume = 64;
+    v.track_on = 1;
+  }
+}
+
+int qbl_InitSubsong(qbl_tune *tune, unsigned n) {
+  if (n > tune->subsong_count) return 0;
+  tune->subsong = (int16_t)n;
+  tune->position = (int16_t)(n == 0 ? 0 : tune->subsongs[n - 1]);
+  tune->tempo = 6;
+  tune->new_position = 1;
+  tune->next_position = 0;
+  tune->position_break = 0;
+  tune->row = 0;
+  tune->next_row = 0;
+  tune->row_wait = 0;
+  tune->song_end = 0;
+  tune->frame_count = 0;
+  for (int i = 0; i < 16; i++) {
+    qbl_voice &v = tune->voices[i];
+    // Left, right, right, left, repeated.
+    int32_t p = (i % 4 == 0 || i % 4 == 3) ? tune->pan_left : tune->pan_right;
+    v.pan = v.set_pan = p;
+    v.pan_mul_left = panning_left[p];
+    v.pan_mul_right = panning_right[p];
+  }
+  qbl_reset_some_stuff(tune);
+  return 1;
+}
