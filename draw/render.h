@@ -49,7 +49,17 @@ struct shape_point {
 // model x, y around the origin, render_sun the screen positions.
 extern shape_point sunrays[32];
 
-// Allocation used for the buffers; tests replace it to make one fail.
+// Truncates toward zero to a pixel coordinate. Values past +-2^30 (far off
+// any screen) are held there, and NaN gives 0, so no conversion overflows.
+inline int32_t trunc_px(double v) {
+  if (v >= 1073741824.0) return 1073741824;
+  if (v <= -1073741824.0) return -1073741824;
+  if (v != v) return 0;
+  return (int32_t)v;
+}
+
+// Allocation used for the buffers (freed with free); tests replace it to
+// make one fail.
 extern void *(*render_alloc)(size_t bytes);
 
 // Derives the metrics, fills the palettes, allocates the buffers, makes the

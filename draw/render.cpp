@@ -1,0 +1,416 @@
+// Drawing buffers and palettes, the triangle and disc rasteriser, edge
+// outlining, and the sky and the sun.
+#include "draw/render.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "scene/render.h"
+
+int midx, midy, qsh, sxe, sye, rs;
+size_t se, bss;
+
+uint16_t *bg;
+uint8_t *layers;
+uint8_t *click;
+uint8_t *skyrgb;
+
+uint16_t pal[55];
+uint16_t logopal[16];
+uint16_t skytxtpal[20];
+int32_t isqrt[32768];
+shape_point sunrays[32];
+
+void *(*render_alloc)(size_t bytes) = malloc;
+
+// The source palette. 6..18 are greys 304 - 16 * index; 25..55 are unused
+// by any drawing but kept so the table matches the palette's full layout.
+uint8_t spal[56][3] = {
+    {0, 0, 0},       {0, 0, 0},       {255, 255, 0},   {64, 255, 64},
+    {255, 255, 255}, {224, 224, 224}, {208, 208, 208}, {192, 192, 192},
+    {176, 176, 176}, {160, 160, 160}, {144, 144, 144}, {128, 128, 128},
+    {112, 112, 112}, {96, 96, 96},    {80, 80, 80},    {64, 64, 64},
+    {48, 48, 48},    {32, 32, 32},    {16, 16, 16},    {0, 0, 0},
+    {64, 255, 255},  {255, 32, 32},   {238, 187, 0},   {255, 255, 187},
+    {160, 0, 160},   {1, 6, 8},       {1, 6, 8},       {2, 12, 15},
+    {3, 18, 23},     {3, 24, 31},     {4, 30, 38},     {5, 36, 46},
+    {6, 42, 54},     {7, 48, 61},     {8, 54, 69},     {9, 60, 77},
+    {10, 66, 84},    {10, 72, 92},    {11, 78, 100},   {12, 84, 107},
+    {13, 90, 115},   {14, 95, 123},   {15, 101, 130},  {16, 107, 138},
+    {16, 113, 146},  {17, 119, 153},  {18, 125, 161},  {19, 131, 169},
+    {20, 137, 176},  {21, 143, 184},  {22, 149, 192},  {23, 155, 199},
+    {23, 161, 207},  {24, 167, 215},  {25, 173, 222},  {26, 179, 230},
+};
+
+// ---------------------------------------------------------------- helpers
+
+static uint16_t map_rgb(int r, int g, int b) {
+  return (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
+}
+
+static uint16_t *screen_pixels() { return (uint16_t *)screen->pixels; }
+
+// Fills columns x0..x1 (already clipped, x0 <= x1) of row y.
+static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
+                        uint8_t id) {
+  uint16_t *p = screen_pixels() + (size_t)y * rs;
+  for (int x = x0; x <= x1; x++) p[x] = colour;
+  size_t cell = (size_t)y * sw + x0;
+  memset(layers + cell, layer, x1 - x0 + 1);
+  memset(click + cell, id, x1 - x0 + 1);
+}
+
+// ---------------------------------------------------------------- triangle
+
+// Edge positions and slopes are 24.8 but held in 64 bits: with 32-bit corner
+// coordinates a slope or a skipped stretch of rows can pass 32 bits.
+typedef int64_t fix;
+
+static fix slope(const shape_point *p, const shape_point *q) {
+  return ((fix)q->sx - p->sx) * 256 / ((fix)q->sy - p->sy);
+}
+
+// pos + step * rows without overflow; a result beyond +-2^62 is so far off
+// screen that the few rows still drawn cannot bring it back.
+static fix advance(fix pos, fix step, int64_t rows) {
+  __int128 v = (__int128)pos + (__int128)step * rows;
+  const __int128 lim = (__int128)1 << 62;
+  if (v > lim) v = lim;
+  if (v < -lim) v = -lim;
+  return (fix)v;
+}
+
+static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
+                            uint8_t id) {
+  fix x0 = l >> 8, x1 = r >> 8;
+  if (x0 < 0) x0 = 0;
+  if (x1 > sxe) x1 = sxe;
+  if (x0 <= x1) span(y, (int)x0, (int)x1, colour, layer, id);
+}
+
+void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
+             uint16_t colour, int layer, int id) {
+  if (a->sy == b->sy && b->sy == c->sy) return;
+  if (a->sx == b->sx && b->sx == c->sx) return;
+  const shape_point *t = a, *m = b, *bt = c;
+  if (m->sy < t->sy) std::swap(t, m);
+  if (bt->sy < m->sy) std::swap(m, bt);
+  if (m->sy < t->sy) std::swap(t, m);
+  if (bt->sy < 0 || t->sy >= sh) return;
+
+  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
+  fix l, r, ls, rsl;
+  int64_t y;
+  if (t->sy == m->sy) {
+    const shape_point *lc = t, *rc = m;
+    if (rc->sx < lc->sx) std::swap(lc, rc);
+    l = (fix)lc->sx * 256;
+    ls = slope(lc, bt);
+    r = (fix)rc->sx * 256;
+    rsl = slope(rc, bt);
+    y = t->sy;
+  } else {
+    fix stm = slope(t, m), stb = slope(t, bt);
+    bool mleft = stm < stb;
+    ls = mleft ? stm : stb;
+    rsl = mleft ? stb : stm;
+    l = r = (fix)t->sx * 256;
+    if (m->sy < 0) {
+      fix along = advance((fix)t->sx * 256, stb, (int64_t)m->sy - t->sy);
+      if (mleft) r = along;
+      else l = along;
+    } else {
+      y = t->sy;
+      if (y < 0) {
+        l = advance(l, ls, -y);
+        r = advance(r, rsl, -y);
+        y = 0;
+      }
+      while (y < m->sy) {
+        poly_row((int)y, l, r, colour, lay, hid);
+        y++;
+        l += ls;
+        r += rsl;
+        if (y >= sh) return;
+      }
+    }
+    if (m->sy == bt->sy) return;
+    if (mleft) {
+      l = (fix)m->sx * 256;
+      ls = slope(m, bt);
+    } else {
+      r = (fix)m->sx * 256;
+      rsl = slope(m, bt);
+    }
+    y = m->sy;
+  }
+  if (y < 0) {
+    l = advance(l, ls, -y);
+    r = advance(r, rsl, -y);
+    y = 0;
+  }
+  int64_t yend = bt->sy < sh ? bt->sy : sh;
+  for (; y < yend; y++) {
+    poly_row((int)y, l, r, colour, lay, hid);
+    l += ls;
+    r += rsl;
+  }
+}
+
+// ---------------------------------------------------------------- disc
+
+// Rows are independent and all get the same values, so drawing them top to
+// bottom over the visible range gives the same pixels as pairing each upper
+// row with its lower twin, and skips the rows off screen.
+void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
+  if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= sh) return;
+  int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
+  if (y0 < 0) y0 = 0;
+  if (y1 > sye) y1 = sye;
+  int64_t rr = (int64_t)r * r;
+  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
+  for (int64_t y = y0; y <= y1; y++) {
+    int64_t d = y - cy;
+    int64_t n = rr - d * d;
+    int64_t w = n < 32768 ? isqrt[n] : (int64_t)std::sqrt((double)n);
+    int64_t x0 = cx - w, x1 = cx + w;
+    if (x0 < 0) x0 = 0;
+    if (x1 > sw) x1 = sw;
+    if (x0 < x1) span((int)y, (int)x0, (int)(x1 - 1), colour, lay, hid);
+  }
+}
+
+// ---------------------------------------------------------------- outlines
+
+// Neighbour directions, as bits of a comparison set.
+enum {
+  nb_al = 1, nb_a = 2, nb_ar = 4, nb_l = 8,
+  nb_r = 16, nb_bl = 32, nb_b = 64, nb_br = 128,
+};
+static const int nb_dx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+static const int nb_dy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+
+// The sets of the whole-screen pass. Inner pixels leave out the pixel above;
+// the bottom row leaves out above-right, its right corner also above.
+static const int set_inner = nb_al | nb_ar | nb_l | nb_r | nb_bl | nb_b | nb_br;
+static const int set_top = nb_l | nb_r | nb_bl | nb_b | nb_br;
+static const int set_left = nb_a | nb_ar | nb_r | nb_b | nb_br;
+static const int set_right = nb_al | nb_a | nb_l | nb_bl | nb_b;
+static const int set_bottom = nb_al | nb_a | nb_l | nb_r;
+static const int set_topleft = nb_r | nb_b | nb_br;
+static const int set_topright = nb_l | nb_bl | nb_b;
+static const int set_bottomleft = nb_a | nb_ar | nb_r;
+static const int set_bottomright = nb_al | nb_l;
+// The last row of an edge zone compares all five above and beside it.
+static const int set_zone_last = nb_al | nb_a | nb_ar | nb_l | nb_r;
+
+// Outlines (x, y) against the neighbours of set that lie on the screen.
+static void outline_px(uint16_t *px, int x, int y, int set) {
+  uint8_t v = layers[(size_t)y * sw + x];
+  for (int k = 0; k < 8; k++) {
+    if (!(set & (1 << k))) continue;
+    int nx = x + nb_dx[k], ny = y + nb_dy[k];
+    if (nx < 0 || nx > sxe || ny < 0 || ny > sye) continue;
+    if (layers[(size_t)ny * sw + nx] != v) {
+      px[(size_t)y * rs + x] = 0;
+      return;
+    }
+  }
+}
+
+// The inner columns 1..sxe-1 of row y (0 < y < sye). Branch-free so that
+// the compiler can vectorise it: a pixel keeps its value only when all seven
+// neighbours match.
+static void outline_inner_row(uint16_t *row, const uint8_t *up,
+                              const uint8_t *mid, const uint8_t *down) {
+  for (int x = 1; x < sxe; x++) {
+    uint8_t v = mid[x];
+    int same = (up[x - 1] == v) & (up[x + 1] == v) & (mid[x - 1] == v) &
+               (mid[x + 1] == v) & (down[x - 1] == v) & (down[x] == v) &
+               (down[x + 1] == v);
+    row[x] &= (uint16_t)-same;
+  }
+}
+
+void render_edges() {
+  uint16_t *px = screen_pixels();
+  // Corners first, then edges, so a one-pixel-wide screen still gets a
+  // single visit per pixel with the neighbours that exist.
+  for (int y = 0; y <= sye; y++) {
+    bool top = y == 0, bottom = y == sye;
+    int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
+    int rset = top ? set_topright : bottom ? set_bottomright : set_right;
+    int mset = top ? set_top : bottom ? set_bottom : set_inner;
+    outline_px(px, 0, y, lset);
+    if (sxe > 0) outline_px(px, sxe, y, rset);
+    if (top || bottom) {
+      for (int x = 1; x < sxe; x++) outline_px(px, x, y, mset);
+    } else {
+      const uint8_t *mid = layers + (size_t)y * sw;
+      outline_inner_row(px + (size_t)y * rs, mid - sw, mid, mid + sw);
+    }
+  }
+}
+
+void render_edge_zone(int32_t *box) {
+  int64_t left = box[0], right = box[1], top = box[2];
+  int64_t last = (int64_t)box[3] + 1;
+  if (last >= sye) {
+    box[3] = sye;
+    last = sye;
+  }
+  if (left < 0) left = 0;
+  if (right > sxe) right = sxe;
+  if (top < 0) top = 0;
+  uint16_t *px = screen_pixels();
+  for (int64_t y = top; y <= last; y++) {
+    int set = y == 0 ? set_top : y == sye ? set_zone_last : set_inner;
+    for (int64_t x = left; x <= right; x++) outline_px(px, (int)x, (int)y, set);
+  }
+}
+
+// ---------------------------------------------------------------- sky
+
+// Paints row y of bg in one colour over its sw pixels.
+static void fill_bg_row(int y, uint16_t colour) {
+  uint16_t *p = bg + (size_t)y * rs;
+  for (int x = 0; x < sw; x++) p[x] = colour;
+}
+
+// Per-row steps of the day sky, 24.8: (45, 225, 245) at the top toward white.
+struct day_sky {
+  int r = 0x2D00, g = 0xE100, b = 0xF500;
+  int dr = 0xD200 / sh, dg = 0x1E00 / sh, db = 0xA00 / sh;
+  void next() { r += dr; g += dg; b += db; }
+};
+
+void create_bg() {
+  int r = 0, g = 0, b = 0;
+  if (midy > 0) {
+    int dr = 0x5500 / midy, dg = 0x800 / midy, db = 0x4100 / midy;
+    for (int k = 0; k < midy; k++) {
+      for (int row : {k, sh - 1 - k}) {
+        uint8_t *p = skyrgb + (size_t)row * 3;
+        p[0] = (uint8_t)((r >> 8) + (rand() & 3));
+        p[1] = (uint8_t)((g >> 8) + (rand() & 3));
+        p[2] = (uint8_t)((b >> 8) + (rand() & 3));
+      }
+      r += dr;
+      g += dg;
+      b += db;
+    }
+  }
+  // An odd height leaves the middle row to the mirrored loop's next step.
+  if (sh & 1) {
+    uint8_t *p = skyrgb + (size_t)midy * 3;
+    p[0] = (uint8_t)(r >> 8);
+    p[1] = (uint8_t)(g >> 8);
+    p[2] = (uint8_t)(b >> 8);
+  }
+  for (int y = 0; y < sh; y++) {
+    const uint8_t *p = skyrgb + (size_t)y * 3;
+    fill_bg_row(y, map_rgb(p[0], p[1], p[2]));
+  }
+}
+
+void sunrise(int t) {
+  day_sky d;
+  for (int y = 0; y < sh; y++, d.next()) {
+    const uint8_t *n = skyrgb + (size_t)y * 3;
+    fill_bg_row(y, map_rgb(((d.r >> 8) * t + n[0] * (256 - t)) >> 8,
+                           ((d.g >> 8) * t + n[1] * (256 - t)) >> 8,
+                           ((d.b >> 8) * t + n[2] * (256 - t)) >> 8));
+  }
+}
+
+void sunset(int t) {
+  for (int i = 0; i < 55; i++)
+    pal[i] = map_rgb((t * spal[i][0]) >> 8, (t * spal[i][1]) >> 8,
+                     (t * spal[i][2]) >> 8);
+  day_sky d;
+  for (int y = 0; y < sh; y++, d.next())
+    fill_bg_row(y, map_rgb(((d.r >> 8) * t) >> 8, ((d.g >> 8) * t) >> 8,
+                           ((d.b >> 8) * t) >> 8));
+}
+
+void render_sun() {
+  float s = (float)std::sin((double)sunang), c = (float)std::cos((double)sunang);
+  float fx = (float)sunx, fy = (float)(suny >> 8);
+  for (shape_point &p : sunrays) {
+    p.sx = trunc_px((s * p.x + fx) - c * p.y);
+    p.sy = trunc_px((s * p.y + c * p.x) + fy);
+  }
+  for (int k = 0; k < 8; k++) {
+    shape_point *q = sunrays + 4 * k;
+    ph_poly(q, q + 1, q + 2, pal[2], 1, 19);
+    ph_poly(q, q + 2, q + 3, pal[2], 1, 19);
+  }
+  circle(sunx, suny >> 8, sunr, pal[2], 1, 19);
+}
+
+// ---------------------------------------------------------------- set-up
+
+static int out_of_memory() {
+  puts("Out of memory");
+  return 0;
+}
+
+int render_init() {
+  midx = sw / 2;
+  midy = sh / 2;
+  qsh = sh / 4;
+  sxe = sw - 1;
+  sye = sh - 1;
+  rs = screen ? screen->pitch / 2 : 0;
+
+  for (int i = 0; i < 16; i++)
+    skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
+                               (0xE100 - 0xE10 * i) >> 8,
+                               (0xF500 - 0xF50 * i) >> 8);
+  for (int i = 0; i < 14; i++)
+    logopal[1 + i] = map_rgb(255 - 17 * i, (0xFF00 - 0xFC9 * i) >> 8,
+                             (0xFF00 - 0xE92 * i) >> 8);
+  logopal[15] = map_rgb(0, 0, 0);
+
+  // Every index into the buffers is formed in int arithmetic (y * rs + x,
+  // y * sw + x), so sizes past INT_MAX are refused like a failed malloc.
+  int64_t cells = (int64_t)sw * sh;
+  int64_t image = (int64_t)sh * 2 * rs;
+  if (sw <= 0 || sh <= 0 || cells * 2 > INT_MAX || image > INT_MAX)
+    return out_of_memory();
+  if (rs < sw) {
+    puts("Screen surface narrower than the window");
+    return 0;
+  }
+  se = (size_t)cells;
+  bss = (size_t)image;
+
+  layers = (uint8_t *)render_alloc(se * 2);
+  if (!layers) return out_of_memory();
+  bg = (uint16_t *)render_alloc(bss);
+  if (!bg) return out_of_memory();
+  skyrgb = (uint8_t *)render_alloc((size_t)sh * 3);
+  if (!skyrgb) return out_of_memory();
+  click = layers + se;
+  memset(layers, 0, se * 2);
+  memset(bg, 0, bss);  // the padding past sw of each row stays defined
+
+  create_bg();
+  for (int i = 0; i < 55; i++) pal[i] = map_rgb(spal[i][0], spal[i][1], spal[i][2]);
+  for (int i = 0; i < 32768; i++) isqrt[i] = (int32_t)std::sqrt((double)(float)i);
+  for (fpet_rec &f : fpt) f.flying = 0;
+  start_part(1);
+  return 1;
+}
+
+void render_shut() {
+  free(layers);
+  free(bg);
+  free(skyrgb);
+  layers = click = skyrgb = nullptr;
+  bg = nullptr;
+}
