@@ -1,0 +1,100 @@
+// Clouds and butterflies in motion: every object is always on a crossing;
+// when one ends, the object is recycled with new random values. The order
+// of the rand() calls is part of the show (a seed replays it exactly).
+#include "scene/render.h"
+
+#include "app/shell.h"
+#include "draw/render.h"
+
+#include <cstdlib>
+
+static const float pi = 3.14159265358979f;
+
+void reset_cloud(int i) {
+  cloud_rec &c = clouds[i];
+  c.angle = (float)((rand() % 20) * 0.025 + pi / 4);
+  c.dist = (float)((plr >> 8) + qsh + rand() % qsh);
+  c.speed = (float)((rand() % 20 + 10) * 0.000105820);  // 10/9450 .. 29/9450
+}
+
+// A crossing from one side to beyond the other, in `ticks` ticks; the row
+// is base + rand() % span at both ends.
+static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
+  if (rand() & 1) {  // to the right
+    b.x = (rand() % sw - sw) * 256;
+    b.tx = rand() % sw + sw;
+    b.tilt = pi / 6;
+  } else {
+    b.x = (rand() % sw + sw) * 256;
+    b.tx = rand() % sw - sw;
+    b.tilt = -pi / 6;
+  }
+  b.y = (rand() % span + base) * 256;
+  b.ty = rand() % span + base;
+  b.falling = 0;
+  b.dx = (b.tx * 256 - b.x) / ticks;
+  b.dy = (b.ty * 256 - b.y) / ticks;
+}
+
+void reset_bfly(int i) { new_crossing(bflys[i], qsh, midy, 900); }
+
+void reset_bbfly(int i) { new_crossing(bbflys[i], midy, qsh, 1800); }
+
+void sort_clouds_by_speed() {
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (int i = 0; i + 1 < nclouds; i++)
+      if (clouds[i].speed > clouds[i + 1].speed) {
+        cloud_rec t = clouds[i];
+        clouds[i] = clouds[i + 1];
+        clouds[i + 1] = t;
+        swapped = true;
+      }
+  }
+}
+
+// One tick of a crossing; true when the butterfly has arrived (it is then
+// left where it is for the caller to recycle).
+static bool cross(bfly_rec &b) {
+  bool right = b.tx >= (b.x >> 8);
+  b.x += b.dx;
+  if (right ? (b.x >> 8) >= b.tx : (b.x >> 8) <= b.tx) return true;
+  b.y += b.dy;
+  if (b.wingspd > 0) {
+    if (b.wing < 1.0f)
+      b.wing += b.wingspd;
+    else
+      b.wingspd = -b.wingspd;
+  }
+  // deliberately not `else`: a flip above makes this branch run at once
+  if (b.wingspd <= 0) {
+    if (b.wing > 0.5f)
+      b.wing += b.wingspd;
+    else
+      b.wingspd = -b.wingspd;
+  }
+  return false;
+}
+
+void naturetiming() {
+  bool reset = false;
+  for (int i = 0; i < nclouds; i++) {
+    clouds[i].angle -= clouds[i].speed;
+    if (clouds[i].angle < -pi / 2) reset_cloud(i), reset = true;
+  }
+  if (reset) sort_clouds_by_speed();
+  for (int k = 0; k < nbflys; k++)
+    if (cross(bbflys[k])) reset_bbfly(k);
+  for (int k = 0; k < nbflys; k++) {
+    bfly_rec &b = bflys[k];
+    if (b.falling) {
+      b.tilt += b.tilt > 0 ? 0.0688889f : -0.0688889f;  // spins the way it leans
+      if ((b.y >> 8) < midy + sh)
+        b.y = (int)((float)b.y + deaddrop);
+      else
+        reset_bfly(k);
+    } else if (cross(b)) {
+      reset_bfly(k);
+    }
+  }
+}
