@@ -1,0 +1,833 @@
+// The score compiler and its inverse, the dump. A score is read line by line
+// into a module record, checked as a whole, and then laid out byte by byte
+// in the QBL order: header, subsongs, positions, tracks, instruments, names.
+#include "tools/lib/score.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <set>
+
+namespace {
+
+// ---- tables ---------------------------------------------------------------
+
+const char *const note_names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                    "F#", "G-", "G#", "A-", "A#", "B-"};
+// Performance-list waveforms 1..4; 0 keeps the current one, 5..7 are raw.
+const char *const wave_names[5] = {"...", "tri", "saw", "sqr", "noi"};
+
+constexpr int max_channels = 16;   // the player has 16 voices
+constexpr int max_positions = 1000;
+constexpr int max_instruments = 64;
+constexpr int max_rows = 64;
+constexpr uint8_t empty_marker = 0x3F;  // a whole empty step in one byte
+
+// ---- the module record ----------------------------------------------------
+
+struct step {
+  uint8_t note = 0, ins = 0, c1 = 0, p1 = 0, c2 = 0, p2 = 0;
+  bool empty() const { return !note && !ins && !c1 && !p1 && !c2 && !p2; }
+};
+
+struct pentry {
+  uint8_t note = 0, fixed = 0, wave = 0, c0 = 0, p0 = 0, c1 = 0, p1 = 0;
+};
+
+struct instr {
+  std::string name;
+  int volume = 64, wave = 2;
+  int attack_f = 1, attack_v = 64, decay_f = 1, decay_v = 64;
+  int sustain = 0, release_f = 1, release_v = 0;
+  int flower = 0, fupper = 0, fspeed = 0;
+  int sqlower = 0, squpper = 0, sqspeed = 0;
+  int vdelay = 0, vspeed = 0, vdepth = 0;
+  int hcframes = 0, hcrelease = 0;
+  int pspeed = 1;
+  std::vector<pentry> plist;
+};
+
+struct track {
+  bool defined = false;
+  step rows[max_rows];
+  int line[max_rows] = {};   // score line of each written row, 0 if none
+};
+
+struct position {
+  uint8_t trk[max_channels] = {};
+  int8_t tr[max_channels] = {};
+  int count = 0;   // entries written on the line
+  int line = 0;
+};
+
+struct module {
+  std::string title;
+  int mult = 1, rows = 64, channels = 0, stereo = 4, gain = 100, restart = 0;
+  int restart_line = 0, subsong_line = 0;
+  std::vector<int> subsongs;
+  std::vector<instr> ins;        // instrument 1 is ins[0]
+  track tracks[256];
+  std::vector<position> pos;
+};
+
+// ---- small text helpers ---------------------------------------------------
+
+struct token {
+  std::string text;
+  bool quoted = false;
+};
+
+std::string quote(const std::string &s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 32 || c > 126) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+int hexval(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool all_digits(const std::string &s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string note_name(int n) {
+  if (n == 0) return "---";
+  if (n > 60) return "n" + std::to_string(n);
+  return note_names[(n - 1) % 12] + std::to_string((n - 1) / 12 + 1);
+}
+
+std::string command_text(int c, int p) {
+  if (c == 0 && p == 0) return "...";
+  char buf[8];
+  snprintf(buf, sizeof buf, "%X%02X", c, p);
+  return buf;
+}
+
+std::string wave_text(int w) {
+  if (w < 5) return wave_names[w];
+  return "w" + std::to_string(w);
+}
+
+std::string pnote_text(int note, int fixed) {
+  if (note == 0) return "---";
+  if (fixed) return note_name(note);
+  return "+" + std::to_string(note - 1);
+}
+
+// ---- the reader -----------------------------------------------------------
+
+struct reader {
+  std::string file;
+  int line = 0;
+  std::string err;
+  module m;
+
+  bool fail(const std::string &what, int at = -1) {
+    if (err.empty())
+      err = file + ":" + std::to_string(at < 0 ? line : at) + ": " + what;
+    return false;
+  }
+
+  bool number(const token &t, int lo, int hi, const char *what, int &out) {
+    if (t.quoted || !all_digits(t.text) || t.text.size() > 6)
+      return fail(std::string(what) + " must be a number, not '" + t.text + "'");
+    int v = std::stoi(t.text);
+    if (v < lo || v > hi)
+      return fail(std::string(what) + " must be " + std::to_string(lo) + ".." +
+                  std::to_string(hi) + ", not " + t.text);
+    out = v;
+    return true;
+  }
+
+  // Splits a line into tokens; ';' starts a comment outside quotes.
+  bool split(const std::string &s, std::vector<token> &out) {
+    size_t i = 0;
+    while (i < s.size()) {
+      char c = s[i];
+      if (c == ';') break;
+      if (c == ' ' || c == '\t' || c == '\r') {
+        i++;
+        continue;
+      }
+      token t;
+      if (c == '"') {
+        t.quoted = true;
+        i++;
+        for (;;) {
+          if (i >= s.size()) return fail("a quoted name is not closed");
+          char d = s[i++];
+          if (d == '"') break;
+          if (d != '\\') {
+            t.text += d;
+            continue;
+          }
+          if (i >= s.size()) return fail("a quoted name ends in '\\'");
+          char e = s[i++];
+          if (e == 'x') {
+            int hi = i < s.size() ? hexval(s[i]) : -1;
+            int lo = i + 1 < s.size() ? hexval(s[i + 1]) : -1;
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+              return fail("'\\x' needs two hex digits, not 00");
+            t.text += char(hi * 16 + lo);
+            i += 2;
+          } else if (e == '"' || e == '\\') {
+            t.text += e;
+          } else {
+            return fail(std::string("unknown escape '\\") + e + "' in a name");
+          }
+        }
+      } else {
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' &&
+               s[i] != ';')
+          t.text += s[i++];
+      }
+      out.push_back(t);
+    }
+    return true;
+  }
+
+  // A note name (C-1 .. B-5 are 1..60), "---" or a raw "nNN".
+  bool note(const std::string &s, int &out, int maxraw) {
+    if (s == "---") {
+      out = 0;
+      return true;
+    }
+    if (s.size() > 1 && s[0] == 'n' && all_digits(s.substr(1)) && s.size() <= 4) {
+      int v = std::stoi(s.substr(1));
+      if (v >= 1 && v <= maxraw) {
+        out = v;
+        return true;
+      }
+      return fail("raw note '" + s + "' is out of range");
+    }
+    if (s.size() == 3 && s[2] >= '1' && s[2] <= '5') {
+      for (int k = 0; k < 12; k++)
+        if (s.compare(0, 2, note_names[k]) == 0) {
+          out = (s[2] - '1') * 12 + k + 1;
+          return true;
+        }
+    }
+    return fail("'" + s + "' is not a note (C-1 .. B-5, C#3, or ---)");
+  }
+
+  bool command(const std::string &s, uint8_t &c, uint8_t &p) {
+    if (s == "...") {
+      c = p = 0;
+      return true;
+    }
+    int a = s.size() == 3 ? hexval(s[0]) : -1;
+    int b = s.size() == 3 ? hexval(s[1]) : -1;
+    int d = s.size() == 3 ? hexval(s[2]) : -1;
+    if (a < 0 || b < 0 || d < 0)
+      return fail("'" + s + "' is not a command (one hex digit and a hex "
+                  "parameter, like C40, or ...)");
+    c = uint8_t(a);
+    p = uint8_t(b * 16 + d);
+    return true;
+  }
+
+  bool header_line(const std::vector<token> &t, std::set<std::string> &seen) {
+    const std::string &k = t[0].text;
+    if (!seen.insert(k).second) return fail(k + " is given twice");
+    if (k == "title") {
+      if (t.size() != 2 || !t[1].quoted)
+        return fail("title takes one quoted name");
+      if (t[1].text.size() > 127) return fail("the title is longer than 127");
+      m.title = t[1].text;
+      return true;
+    }
+    if (k == "subsongs") {
+      m.subsong_line = line;
+      if (t.size() > 256) return fail("more than 255 subsongs");
+      for (size_t i = 1; i < t.size(); i++) {
+        int v;
+        if (!number(t[i], 0, max_positions - 1, "a subsong start", v)) return false;
+        m.subsongs.push_back(v);
+      }
+      return true;
+    }
+    if (t.size() != 2) return fail(k + " takes one number");
+    if (k == "multiplier") return number(t[1], 1, 4, "multiplier", m.mult);
+    if (k == "rows") return number(t[1], 1, max_rows, "rows", m.rows);
+    if (k == "channels") return number(t[1], 4, max_channels, "channels", m.channels);
+    if (k == "stereo") return number(t[1], 0, 4, "stereo", m.stereo);
+    if (k == "gain") return number(t[1], 0, 255, "gain", m.gain);
+    m.restart_line = line;
+    return number(t[1], 0, max_positions - 1, "restart", m.restart);
+  }
+
+  bool instrument_line(const std::vector<token> &t, instr &in,
+                       std::set<std::string> &seen) {
+    const std::string &k = t[0].text;
+    if (!seen.insert(k).second) return fail(k + " is given twice for this instrument");
+    auto args = [&](size_t n) {
+      return t.size() == n + 1 ||
+             fail(k + " takes " + std::to_string(n) + (n == 1 ? " number" : " numbers"));
+    };
+    if (k == "volume") return args(1) && number(t[1], 0, 64, "volume", in.volume);
+    if (k == "wave") return args(1) && number(t[1], 0, 5, "wave", in.wave);
+    if (k == "attack")
+      return args(2) && number(t[1], 1, 255, "attack frames", in.attack_f) &&
+             number(t[2], 0, 255, "attack level", in.attack_v);
+    if (k == "decay")
+      return args(2) && number(t[1], 1, 255, "decay frames", in.decay_f) &&
+             number(t[2], 0, 255, "decay level", in.decay_v);
+    if (k == "sustain") return args(1) && number(t[1], 0, 255, "sustain frames", in.sustain);
+    if (k == "release")
+      return args(2) && number(t[1], 1, 255, "release frames", in.release_f) &&
+             number(t[2], 0, 255, "release level", in.release_v);
+    if (k == "filter")
+      return args(3) && number(t[1], 0, 127, "filter lower", in.flower) &&
+             number(t[2], 0, 63, "filter upper", in.fupper) &&
+             number(t[3], 0, 63, "filter speed", in.fspeed);
+    if (k == "square")
+      return args(3) && number(t[1], 0, 255, "square lower", in.sqlower) &&
+             number(t[2], 0, 255, "square upper", in.squpper) &&
+             number(t[3], 0, 255, "square speed", in.sqspeed);
+    if (k == "vibrato")
+      return args(3) && number(t[1], 0, 255, "vibrato delay", in.vdelay) &&
+             number(t[2], 0, 255, "vibrato speed", in.vspeed) &&
+             number(t[3], 0, 15, "vibrato depth", in.vdepth);
+    if (k == "hardcut") {
+      if (t.size() == 3 && t[2].text != "release")
+        return fail("hardcut takes frames and optionally 'release', not '" +
+                    t[2].text + "'");
+      if (t.size() != 2 && t.size() != 3)
+        return fail("hardcut takes frames and optionally 'release'");
+      in.hcrelease = t.size() == 3;
+      return number(t[1], 0, 7, "hardcut frames", in.hcframes);
+    }
+    return args(1) && number(t[1], 0, 255, "plist speed", in.pspeed);
+  }
+
+  bool plist_entry(const std::vector<token> &t, instr &in) {
+    int idx;
+    if (!number(t[0], 0, 254, "entry number", idx)) return false;
+    if (idx != int(in.plist.size()))
+      return fail("entry " + std::to_string(in.plist.size()) + " comes next, not " +
+                  t[0].text);
+    if (t.size() != 5) return fail("a plist entry is: number note wave command command");
+    pentry e;
+    const std::string &n = t[1].text;
+    int v = 0;
+    if (n.size() > 1 && n[0] == '+') {
+      if (!all_digits(n.substr(1)) || n.size() > 3 || std::stoi(n.substr(1)) > 62)
+        return fail("relative note '" + n + "' must be +0 .. +62");
+      e.note = uint8_t(std::stoi(n.substr(1)) + 1);
+    } else {
+      if (!note(n, v, 63)) return false;
+      e.note = uint8_t(v);
+      e.fixed = v != 0;
+    }
+    const std::string &w = t[2].text;
+    int wv = -1;
+    for (int k = 0; k < 5; k++)
+      if (w == wave_names[k]) wv = k;
+    if (w.size() == 2 && w[0] == 'w' && w[1] >= '5' && w[1] <= '7') wv = w[1] - '0';
+    if (wv < 0) return fail("'" + w + "' is not a waveform (tri saw sqr noi or ...)");
+    e.wave = uint8_t(wv);
+    if (!command(t[3].text, e.c0, e.p0) || !command(t[4].text, e.c1, e.p1)) return false;
+    in.plist.push_back(e);
+    if (in.plist.size() > 255) return fail("more than 255 plist entries");
+    return true;
+  }
+
+  bool track_row(const std::vector<token> &t, track &tr, int &last) {
+    int r;
+    if (!number(t[0], 0, max_rows - 1, "row", r)) return false;
+    if (r <= last)
+      return fail("row " + t[0].text + " does not follow row " + std::to_string(last));
+    last = r;
+    if (t.size() < 2 || t.size() > 5)
+      return fail("a row is: number note [instrument [command [command]]]");
+    step s;
+    int v;
+    if (!note(t[1].text, v, 255)) return false;
+    if (v == empty_marker) return fail("raw note n63 cannot be stored in a track");
+    s.note = uint8_t(v);
+    if (t.size() > 2 && t[2].text != "..") {
+      int ins;
+      if (!number(t[2], 0, 255, "instrument", ins)) return false;
+      s.ins = uint8_t(ins);
+    }
+    if (t.size() > 3 && !command(t[3].text, s.c1, s.p1)) return false;
+    if (t.size() > 4 && !command(t[4].text, s.c2, s.p2)) return false;
+    tr.rows[r] = s;
+    tr.line[r] = line;
+    return true;
+  }
+
+  bool position_line(const std::vector<token> &t) {
+    int idx;
+    if (!number(t[0], 0, max_positions - 1, "position number", idx)) return false;
+    if (idx != int(m.pos.size()))
+      return fail("position " + std::to_string(m.pos.size()) + " comes next, not " +
+                  t[0].text);
+    position p;
+    p.line = line;
+    p.count = int(t.size()) - 1;
+    if (p.count > max_channels) return fail("more than 16 channels in a position");
+    for (int c = 0; c < p.count; c++) {
+      const std::string &s = t[c + 1].text;
+      size_t sign = s.find_first_of("+-");
+      std::string ts = s.substr(0, sign);
+      if (!all_digits(ts) || ts.size() > 3 || std::stoi(ts) > 255)
+        return fail("'" + s + "' is not a track (0..255, optionally +N or -N)");
+      p.trk[c] = uint8_t(std::stoi(ts));
+      if (sign != std::string::npos) {
+        std::string xs = s.substr(sign + 1);
+        int x = all_digits(xs) && xs.size() <= 3 ? std::stoi(xs) : 999;
+        if (s[sign] == '-') x = -x;
+        if (x < -128 || x > 127)
+          return fail("'" + s + "': the transpose must be -128..127 semitones");
+        p.tr[c] = int8_t(x);
+      }
+    }
+    m.pos.push_back(p);
+    return true;
+  }
+
+  bool read(const std::string &text) {
+    enum { top, in_instr, in_track, in_positions } block = top;
+    std::set<std::string> seen, iseen;
+    bool plist_open = false, positions_seen = false;
+    track *tr = nullptr;
+    int last_row = -1;
+    size_t at = 0;
+    while (at <= text.size()) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string s = text.substr(at, end - at);
+      at = end + 1;
+      line++;
+      std::vector<token> t;
+      if (!split(s, t)) return false;
+      if (t.empty()) continue;
+      const std::string &k = t[0].text;
+      if (t[0].quoted) return fail("a line starts with a quoted name");
+      if (all_digits(k)) {
+        if (block == in_instr && plist_open) {
+          if (!plist_entry(t, m.ins.back())) return false;
+        } else if (block == in_track) {
+          if (!track_row(t, *tr, last_row)) return false;
+        } else if (block == in_positions) {
+          if (!position_line(t)) return false;
+        } else {
+          return fail("a numbered line outside a plist, a track or the positions");
+        }
+        continue;
+      }
+      static const std::set<std::string> ikeys = {
+          "volume", "wave",   "attack",  "decay",   "sustain", "release",
+          "filter", "square", "vibrato", "hardcut", "plist"};
+      if (ikeys.count(k)) {
+        if (block != in_instr) return fail(k + " belongs inside an instrument");
+        if (!instrument_line(t, m.ins.back(), iseen)) return false;
+        if (k == "plist") plist_open = true;
+        continue;
+      }
+      static const std::set<std::string> hkeys = {
+          "title", "multiplier", "rows", "channels", "stereo", "gain", "restart",
+          "subsongs"};
+      if (hkeys.count(k)) {
+        if (block != top) return fail(k + " belongs in the header, before the instruments");
+        if (!header_line(t, seen)) return false;
+        continue;
+      }
+      if (k == "instrument") {
+        int n;
+        if (t.size() != 3 || !t[2].quoted)
+          return fail("instrument takes a number and a quoted name");
+        if (!number(t[1], 1, max_instruments, "instrument number", n)) return false;
+        if (n != int(m.ins.size()) + 1)
+          return fail("instrument " + std::to_string(m.ins.size() + 1) +
+                      " comes next, not " + t[1].text);
+        if (t[2].text.size() > 127) return fail("the name is longer than 127");
+        m.ins.emplace_back();
+        m.ins.back().name = t[2].text;
+        block = in_instr;
+        plist_open = false;
+        iseen.clear();
+        continue;
+      }
+      if (k == "track") {
+        int n;
+        if (t.size() != 2) return fail("track takes one number");
+        if (!number(t[1], 0, 255, "track number", n)) return false;
+        if (m.tracks[n].defined) return fail("track " + t[1].text + " is written twice");
+        tr = &m.tracks[n];
+        tr->defined = true;
+        last_row = -1;
+        block = in_track;
+        continue;
+      }
+      if (k == "positions") {
+        if (t.size() != 1) return fail("positions takes nothing on its line");
+        if (positions_seen) return fail("positions is given twice");
+        positions_seen = true;
+        block = in_positions;
+        continue;
+      }
+      return fail("unknown word '" + k + "'");
+    }
+    return check();
+  }
+
+  // Whole-score checks, made once everything is read.
+  bool check() {
+    if (m.channels == 0) return fail("the score never says how many channels", 1);
+    if (m.pos.empty()) return fail("the song has no positions", line);
+    if (m.restart >= int(m.pos.size()))
+      return fail("restart " + std::to_string(m.restart) + " is past the last position",
+                  m.restart_line);
+    for (int s : m.subsongs)
+      if (s >= int(m.pos.size()))
+        return fail("subsong start " + std::to_string(s) + " is past the last position",
+                    m.subsong_line);
+    for (const position &p : m.pos) {
+      if (p.count != m.channels)
+        return fail("a position names " + std::to_string(p.count) + " tracks for " +
+                        std::to_string(m.channels) + " channels",
+                    p.line);
+      for (int c = 0; c < p.count; c++)
+        if (p.trk[c] != 0 && !m.tracks[p.trk[c]].defined)
+          return fail("track " + std::to_string(p.trk[c]) + " is not written", p.line);
+    }
+    for (const track &t : m.tracks)
+      for (int r = 0; r < max_rows; r++) {
+        if (!t.line[r]) continue;
+        if (r >= m.rows)
+          return fail("row " + std::to_string(r) + " is past the track length " +
+                          std::to_string(m.rows),
+                      t.line[r]);
+        if (t.rows[r].ins > m.ins.size())
+          return fail("instrument " + std::to_string(t.rows[r].ins) + " is not defined",
+                      t.line[r]);
+      }
+    return true;
+  }
+};
+
+void put16(std::vector<uint8_t> &b, int v) {
+  b.push_back(uint8_t(v >> 8));
+  b.push_back(uint8_t(v));
+}
+
+bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
+            const std::string &file) {
+  int track_max = 0;
+  for (int t = 0; t < 256; t++)
+    if (m.tracks[t].defined) track_max = t;
+  bool track0_empty = true;
+  for (int r = 0; r < m.rows; r++)
+    if (!m.tracks[0].rows[r].empty()) track0_empty = false;
+  int npos = int(m.pos.size());
+
+  b = {'Q', 'B', 'L', 0, 0, 0};
+  b.push_back(uint8_t((track0_empty ? 0x80 : 0) | (m.mult - 1) << 5 | (npos >> 8 & 15)));
+  b.push_back(uint8_t(npos));
+  b.push_back(uint8_t((m.channels - 4) << 2 | (m.restart >> 8 & 3)));
+  b.push_back(uint8_t(m.restart));
+  b.push_back(uint8_t(m.rows));
+  b.push_back(uint8_t(track_max));
+  b.push_back(uint8_t(m.ins.size()));
+  b.push_back(uint8_t(m.subsongs.size()));
+  b.push_back(uint8_t(m.gain));
+  b.push_back(uint8_t(m.stereo));
+  for (int s : m.subsongs) put16(b, s);
+  for (const position &p : m.pos)
+    for (int c = 0; c < m.channels; c++) {
+      b.push_back(p.trk[c]);
+      b.push_back(uint8_t(p.tr[c]));
+    }
+  for (int t = track0_empty ? 1 : 0; t <= track_max; t++)
+    for (int r = 0; r < m.rows; r++) {
+      const step &s = m.tracks[t].rows[r];
+      if (s.empty()) {
+        b.push_back(empty_marker);
+        continue;
+      }
+      b.insert(b.end(), {s.note, s.ins, uint8_t(s.c1 << 4 | s.c2), s.p1, s.p2});
+    }
+  for (const instr &in : m.ins) {
+    b.insert(b.end(),
+             {uint8_t(in.volume), uint8_t((in.fspeed & 31) << 3 | in.wave),
+              uint8_t(in.attack_f), uint8_t(in.attack_v), uint8_t(in.decay_f),
+              uint8_t(in.decay_v), uint8_t(in.sustain), uint8_t(in.release_f),
+              uint8_t(in.release_v), 0, 0, 0,
+              uint8_t((in.fspeed >> 5) << 7 | in.flower), uint8_t(in.vdelay),
+              uint8_t(in.hcrelease << 7 | in.hcframes << 4 | in.vdepth),
+              uint8_t(in.vspeed), uint8_t(in.sqlower), uint8_t(in.squpper),
+              uint8_t(in.sqspeed), uint8_t(in.fupper), uint8_t(in.pspeed),
+              uint8_t(in.plist.size())});
+    for (const pentry &e : in.plist)
+      b.insert(b.end(), {e.c0, uint8_t(e.c1 << 3 | e.wave),
+                         uint8_t(e.fixed << 6 | e.note), e.p0, e.p1});
+  }
+  if (b.size() > 0xFFFF) {
+    err = file + ":1: the module is too large (" + std::to_string(b.size()) +
+          " bytes before the names, at most 65535)";
+    b.clear();
+    return false;
+  }
+  b[4] = uint8_t(b.size() >> 8);
+  b[5] = uint8_t(b.size());
+  b.insert(b.end(), m.title.begin(), m.title.end());
+  b.push_back(0);
+  for (const instr &in : m.ins) {
+    b.insert(b.end(), in.name.begin(), in.name.end());
+    b.push_back(0);
+  }
+  return true;
+}
+
+// ---- the dump -------------------------------------------------------------
+
+struct image_reader {
+  const uint8_t *p;
+  size_t len, at;
+  bool take(size_t n) { return at + n <= len ? (at += n, true) : false; }
+  // Reads a NUL-terminated name, bounded by the image and by 127 bytes.
+  std::string name(size_t &from) const {
+    std::string s;
+    while (from < len && p[from]) {
+      if (s.size() < 127) s += char(p[from]);
+      from++;
+    }
+    from++;
+    return s;
+  }
+};
+
+void appendf(std::string &out, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void appendf(std::string &out, const char *fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  out += buf;
+}
+
+}  // namespace
+
+bool score_compile(const std::string &text, const std::string &file,
+                   std::vector<uint8_t> &image, std::string &err) {
+  image.clear();
+  reader rd;
+  rd.file = file;
+  if (!rd.read(text)) {
+    err = rd.err;
+    return false;
+  }
+  return layout(rd.m, image, err, file);
+}
+
+bool score_dump(const uint8_t *image, size_t length, std::string &out,
+                std::string &err) {
+  out.clear();
+  if (length < 16 || memcmp(image, "QBL", 4) != 0) {
+    err = "not a QBL module (magic \"QBL\", version 0)";
+    return false;
+  }
+  const uint8_t *h = image;
+  int npos = (h[6] & 15) << 8 | h[7];
+  int channels = (h[8] >> 2) + 4;
+  int restart = (h[8] & 3) << 8 | h[9];
+  int rows = h[10], track_max = h[11], nins = h[12], nsub = h[13];
+  bool track0_empty = h[6] & 0x80;
+  image_reader rd{image, length, 16};
+
+  size_t nameat = size_t(h[4]) << 8 | h[5];
+  std::string title = rd.name(nameat);
+  appendf(out, "; dumped by qblscore\n");
+  out += "title      " + quote(title) + "\n";
+  appendf(out, "multiplier %d\nrows       %d\nchannels   %d\nstereo     %d\n"
+               "gain       %d\nrestart    %d\n",
+          (h[6] >> 5 & 3) + 1, rows, channels, h[15], h[14], restart);
+  if (nsub) {
+    out += "subsongs  ";
+    for (int i = 0; i < nsub; i++) {
+      size_t a = rd.at;
+      if (!rd.take(2)) {
+        err = "the image ends inside the subsong list";
+        return false;
+      }
+      appendf(out, " %d", image[a] << 8 | image[a + 1]);
+    }
+    out += "\n";
+  }
+  // Positions come before the tracks in the image but read best after them.
+  std::string positions = "\npositions\n;   ";
+  for (int c = 0; c < channels; c++) appendf(positions, " ch%-5d", c);
+  positions += "\n";
+  for (int i = 0; i < npos; i++) {
+    size_t a = rd.at;
+    if (!rd.take(2 * size_t(channels))) {
+      err = "the image ends inside the position list";
+      return false;
+    }
+    appendf(positions, "  %03d", i);
+    for (int c = 0; c < channels; c++) {
+      int t = image[a + 2 * c], x = int8_t(image[a + 2 * c + 1]);
+      char cell[16];
+      if (x)
+        snprintf(cell, sizeof cell, "%d%+d", t, x);
+      else
+        snprintf(cell, sizeof cell, "%d", t);
+      appendf(positions, " %-7s", cell);
+    }
+    while (positions.back() == ' ') positions.pop_back();
+    positions += "\n";
+  }
+  std::string tracks;
+  for (int t = track0_empty ? 1 : 0; t <= track_max; t++) {
+    appendf(tracks, "\ntrack %d\n;  row note ins cmd cmd\n", t);
+    for (int r = 0; r < rows; r++) {
+      size_t a = rd.at;
+      if (!rd.take(1) || (image[a] != empty_marker && !rd.take(4))) {
+        err = "the image ends inside track " + std::to_string(t);
+        return false;
+      }
+      step s;
+      if (image[a] != empty_marker)
+        s = {image[a], image[a + 1], uint8_t(image[a + 2] >> 4), image[a + 3],
+             uint8_t(image[a + 2] & 15), image[a + 4]};
+      char ins[8] = "..";
+      if (s.ins) snprintf(ins, sizeof ins, "%02d", s.ins);
+      appendf(tracks, "    %02d %-4s %-3s %s %s\n", r, note_name(s.note).c_str(), ins,
+              command_text(s.c1, s.p1).c_str(), command_text(s.c2, s.p2).c_str());
+    }
+  }
+  for (int i = 1; i <= nins; i++) {
+    size_t a = rd.at;
+    if (!rd.take(22)) {
+      err = "the image ends inside instrument " + std::to_string(i);
+      return false;
+    }
+    const uint8_t *q = image + a;
+    std::string name = nameat < length ? rd.name(nameat) : std::string();
+    out += "\ninstrument " + std::to_string(i) + " " + quote(name) + "\n";
+    appendf(out, "  volume  %d\n  wave    %d\n", q[0], q[1] & 7);
+    appendf(out, "  attack  %d %d\n  decay   %d %d\n  sustain %d\n  release %d %d\n",
+            q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
+    appendf(out, "  filter  %d %d %d\n", q[12] & 127, q[19] & 63,
+            (q[1] >> 3) | (q[12] >> 7) << 5);
+    appendf(out, "  square  %d %d %d\n", q[16], q[17], q[18]);
+    appendf(out, "  vibrato %d %d %d\n", q[13], q[15], q[14] & 15);
+    appendf(out, "  hardcut %d%s\n", q[14] >> 4 & 7, q[14] & 0x80 ? " release" : "");
+    appendf(out, "  plist   %d\n", q[20]);
+    int n = q[21];
+    if (n) out += ";  #  note wave cmd cmd\n";
+    for (int e = 0; e < n; e++) {
+      size_t b = rd.at;
+      if (!rd.take(5)) {
+        err = "the image ends inside instrument " + std::to_string(i) + "'s plist";
+        return false;
+      }
+      const uint8_t *x = image + b;
+      appendf(out, "    %02d %-4s %-4s %s %s\n", e,
+              pnote_text(x[2] & 63, x[2] >> 6 & 1).c_str(), wave_text(x[1] & 7).c_str(),
+              command_text(x[0] & 15, x[3]).c_str(),
+              command_text(x[1] >> 3 & 15, x[4]).c_str());
+    }
+  }
+  out += tracks;
+  out += positions;
+  return true;
+}
+
+bool score_read_file(const std::string &path, std::string &out) {
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out.clear();
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !ferror(f);
+  fclose(f);
+  return ok;
+}
+
+bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
+                       std::string &err) {
+  tunes.assign(9, score_tune());
+  DIR *d = opendir(dir.c_str());
+  if (!d) {
+    err = dir + ": cannot open the folder";
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent *e = readdir(d)) names.push_back(e->d_name);
+  closedir(d);
+  for (const std::string &n : names) {
+    if (n.size() < 7 || n[0] < '0' || n[0] > '8' || n[1] != '-' ||
+        n.compare(n.size() - 4, 4, ".qbs") != 0)
+      continue;
+    score_tune &t = tunes[n[0] - '0'];
+    std::string path = dir + "/" + n;
+    if (!t.file.empty()) {
+      err = path + ": a second score for tune " + n.substr(0, 1) + " (" + t.file + ")";
+      return false;
+    }
+    t.file = path;
+  }
+  for (int i = 0; i < 9; i++) {
+    score_tune &t = tunes[i];
+    if (t.file.empty()) {
+      err = dir + ": no score for tune " + std::to_string(i) + " (" +
+            std::to_string(i) + "-name.qbs)";
+      return false;
+    }
+    std::string text;
+    if (!score_read_file(t.file, text)) {
+      err = t.file + ": cannot read the file";
+      return false;
+    }
+    if (!score_compile(text, t.file, t.image, err)) return false;
+  }
+  return true;
+}
+
+std::string score_images_source(const std::vector<score_tune> &tunes) {
+  std::string s =
+      "// generated by qblscore from assets/tunes/*.qbs; do not edit\n"
+      "#include \"assets/tunes.h\"\n";
+  for (size_t i = 0; i < tunes.size(); i++) {
+    const std::vector<uint8_t> &img = tunes[i].image;
+    appendf(s, "\n// %s, %zu bytes\nstatic const unsigned char image%zu[] = {",
+            tunes[i].file.c_str(), img.size(), i);
+    size_t n = img.size() + (i < 8 ? 1 : 0);  // the trailing zero of 0..7
+    for (size_t k = 0; k < n; k++) {
+      if (k % 16 == 0) s += "\n ";
+      appendf(s, " %u,", k < img.size() ? img[k] : 0u);
+    }
+    s += "\n};\n";
+  }
+  s += "\nconst unsigned char *const tune_image[9] = {";
+  for (size_t i = 0; i < tunes.size(); i++) appendf(s, "%simage%zu", i ? ", " : "", i);
+  s += "};\nconst int tune_length[9] = {";
+  for (size_t i = 0; i < tunes.size(); i++)
+    appendf(s, "%s%zu", i ? ", " : "", tunes[i].image.size());
+  s += "};\n";
+  return s;
+}
