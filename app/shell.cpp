@@ -1,18 +1,10 @@
-// The program shell: start-up, options, the event loop and shut-down.
+// The program shell's state, its option parser, the handling of events and
+// the scene clock: everything that runs without the other modules.
 #include "app/shell.h"
-
-#include "app/audio.h"
-#include "draw/render.h"
-#include "draw/shapes.h"
-#include "replayer/qbl_replay.h"
-#include "scene/render.h"
-#include "text/fonts.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 int sw = 320, sh = 240;
 SDL_Surface *screen = nullptr;
@@ -137,19 +129,6 @@ int finish_batch(const event_batch_result &res, int (*draw)()) {
   return res.quit;
 }
 
-// Blocks for the first event of a batch, drains the rest, answers the batch.
-static void event_loop() {
-  for (;;) {
-    SDL_Event ev;
-    if (!SDL_WaitEvent(&ev)) break;  // the event system has failed: stop
-    event_batch_result res{0, 0};
-    handle_event(ev, res);
-    while (SDL_PollEvent(&ev)) handle_event(ev, res);
-    if (finish_batch(res, render)) break;
-  }
-  SDL_PauseAudio(1);
-}
-
 // ---------------------------------------------------------------- timer
 
 int ticks_due(uint32_t now, uint32_t &next_tick) {
@@ -165,76 +144,4 @@ int ticks_due(uint32_t now, uint32_t &next_tick) {
   }
   next_tick += 22u * (uint32_t)n;
   return n;
-}
-
-// SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
-// would fire every 30 ms and the show would lag the music. A 10 ms timer
-// instead runs one scene tick for every 22 ms of clock time.
-static uint32_t next_tick;
-
-static Uint32 tick_clock(Uint32 interval, void *) {
-  for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
-  return interval;
-}
-
-// ---------------------------------------------------------------- start and end
-
-void death() {
-  SDL_Quit();
-  if (tune) {
-    qbl_FreeTune(tune);
-    tune = nullptr;
-  }
-  text_shut();
-  shapes_shut();
-  render_shut();
-}
-
-static int sdl_failed() {
-  printf("SDL says: %s\n", SDL_GetError());
-  return 0;
-}
-
-// The drawing buffers are sized in int arithmetic: refuse sizes whose
-// largest buffer (two byte maps, or a 16-bit image at a padded stride) could
-// not be counted in an int, before anything is asked of the platform.
-static bool size_fits(int w, int h) {
-  return (long long)w * h * 4 <= INT_MAX;
-}
-
-int shell_main(int argc, char **argv) {
-  volume = 16;
-  srand((unsigned)time(nullptr));
-
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
-  atexit(death);
-
-  uint32_t flags = parse_options(argc, argv);
-  if (!size_fits(sw, sh)) {
-    puts("Out of memory");
-    return 0;
-  }
-  screen = SDL_SetVideoMode(sw, sh, 16, flags);
-  if (!screen) return sdl_failed();
-  SDL_WM_SetCaption("Florisong", nullptr);
-  SDL_ShowCursor(0);
-
-  if (!render_init() || !shapes_init() || !text_init()) return 0;
-
-  SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
-  wanted.format = AUDIO_S16LSB;
-  wanted.channels = 2;
-  wanted.samples = 4096;
-  wanted.callback = do_the_music;
-  wanted.userdata = nullptr;
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) return sdl_failed();
-
-  next_tick = SDL_GetTicks() + 22;
-  if (!SDL_AddTimer(10, tick_clock, nullptr)) return sdl_failed();
-
-  qbl_InitReplayer();
-  if (!start_tune(0)) return 0;
-  event_loop();
-  return 0;
 }
