@@ -1,5 +1,10 @@
 #include "support/module_builder.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace mb {
 
 std::vector<step> &module::track(int n) {
@@ -126,6 +131,19 @@ layout ahx_layout(const module &m) {
   layout at;
   build(m, true, &at);
   return at;
+}
+
+load_result load_image(const std::vector<uint8_t> &image, int32_t stereo_mode) {
+  static const int tables_ready = qbl_InitReplayer();
+  (void)tables_ready;
+  unsigned char *copy = (unsigned char *)malloc(image.empty() ? 1 : image.size());
+  if (!image.empty()) memcpy(copy, image.data(), image.size());
+  testing::internal::CaptureStdout();
+  qbl_tune *t = qbl_reset(copy, (uint32_t)image.size(), stereo_mode, 44100, 1);
+  load_result r;
+  r.out = testing::internal::GetCapturedStdout();
+  r.tune.reset(t);
+  return r;
 }
 
 }  // namespace mb

@@ -17,8 +17,11 @@
 // cut the returned bytes; the layout helpers below say where things are.
 #pragma once
 
+#include "replayer/qbl_replay.h"
+
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -111,5 +114,22 @@ struct layout {
 };
 layout qbl_layout(const module &m);
 layout ahx_layout(const module &m);
+
+// --- Loading built images ---------------------------------------------------
+
+struct tune_deleter {
+  void operator()(qbl_tune *t) const { qbl_FreeTune(t); }
+};
+using tune_ptr = std::unique_ptr<qbl_tune, tune_deleter>;
+
+struct load_result {
+  tune_ptr tune;    // null when refused
+  std::string out;  // everything printed on stdout during the load
+};
+
+// qbl_reset at 44 100 Hz on a copy of the image in a malloc block of exactly
+// its size, passed as owned, so a sanitizer sees any read past the end, any
+// leak and any double release. Runs qbl_InitReplayer once first.
+load_result load_image(const std::vector<uint8_t> &image, int32_t stereo_mode = 4);
 
 }  // namespace mb
