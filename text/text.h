@@ -53,8 +53,9 @@ struct title_rec {
 };
 extern title_rec introdat[4];
 
-extern int introappear[17];  // per slot: 0..24 visible in frame value / 4; < 0 waiting, -1 gone in the vanish
-extern float introzoom[17];  // per slot scale: 1.0 is 20 x 20 pixels
+constexpr int introslots = 18;  // slots of the longest title
+extern int introappear[introslots];  // per slot: 0..24 visible in frame value / 4; < 0 waiting, -1 gone in the vanish
+extern float introzoom[introslots];  // per slot scale: 1.0 is 20 x 20 pixels
 extern int intropart;        // title shown 0..2, 3 when all are done
 extern int introdoing;       // phase: 0 appear, 1 shine, 2 vanish
 extern float introzoomtarg;  // scale letters settle at: 1.0 (sh < 400) or 2.0

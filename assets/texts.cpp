@@ -1,0 +1,160 @@
+// The box texts and the idle captions. Box markup: '|' centre, '{' left,
+// '}' right, at the start of a line; the mode holds until the next one.
+// The fonts have lower-case letters, digits and ! = . , : ; ( ) " / _ - # % * ' ? @
+// only; anything else prints as a blank.
+#include "assets/texts.h"
+
+static const char welcome[] =
+    "|welcome to florisong\n"
+    "\n"
+    "{hello, and thank you for stopping by our little garden!\n"
+    "\n"
+    "florisong is a music disk: nine small chip tunes, grown from a synth that "
+    "lives inside this program. nothing is sampled, every note is made while "
+    "you listen.\n"
+    "\n"
+    "what grows here:\n"
+    "\n"
+    "- eight tunes, one on each petal of the big flower\n"
+    "- one bonus tune, hidden in a cloud\n"
+    "- eight little texts on the petals of the small flower, like this one\n"
+    "- butterflies, who would rather not be caught\n"
+    "\n"
+    "click a petal to pluck it. a flower's head grows its petals back. "
+    "drag this box by its body, scroll it with the arrows or the knob, and "
+    "close it with the button in its corner.\n"
+    "\n"
+    "return pauses the music, space and left shift turn it up and down, f "
+    "switches to full screen. when you are done, click the sun and it will "
+    "set for you.\n";
+
+static const char credits[] =
+    "|credits\n"
+    "\n"
+    "{code and synth\n"
+    "}moss\n"
+    "{garden and sky\n"
+    "}moss\n"
+    "{letters and box pictures\n"
+    "}wren\n"
+    "{fonts\n"
+    "}wren\n"
+    "{words\n"
+    "}bramble\n"
+    "{music\n"
+    "}the seed gardeners\n"
+    "\n"
+    "{each tune names its composer at the top of the screen when it starts, "
+    "with a few words about the piece.\n"
+    "\n"
+    "{the text is set in our own cut of a free font, drawn pixel by pixel "
+    "for small screens.\n"
+    "\n"
+    "|made with love, tea and far too many late evenings.\n";
+
+static const char greetings[] =
+    "|greetings\n"
+    "\n"
+    "{warm hellos, in no order at all, to:\n"
+    "\n"
+    "|everyone who still writes music for tiny machines\n"
+    "\n"
+    "the people who keep old computers humming\n"
+    "\n"
+    "whoever left the first tracker sheet on a train seat and made someone "
+    "curious\n"
+    "\n"
+    "our families, who heard the same four bars for weeks\n"
+    "\n"
+    "the bees in the back garden, our first listeners\n"
+    "\n"
+    "and you, for clicking this petal.\n"
+    "\n"
+    "{if you make something small and lovely, send it into the world. we "
+    "would love to hear it.\n";
+
+static const char tools[] =
+    "|grow your own tunes\n"
+    "\n"
+    "{every tune on this disk began as a plain text score: one file per tune, "
+    "in the folder assets/tunes of the source. a score reads like a tracker "
+    "sheet, row after row, with the instruments written out above.\n"
+    "\n"
+    "the compiler tools/qblscore turns a score into a module and also writes "
+    "the data that is built into the program. tools/qblrender plays any "
+    "module into a wav file, so you can listen without starting the garden.\n"
+    "\n"
+    "to write a new tune:\n"
+    "\n"
+    "1. copy a score you like and give it a new name.\n"
+    "2. change the notes, the drums, the instruments.\n"
+    "3. compile it with qblscore.\n"
+    "4. listen with qblrender, and go back to 2.\n"
+    "\n"
+    "the notes on the format sit right next to the scores. start small: one "
+    "bass line, one melody. the rest grows by itself.\n";
+
+static const char note_moss[] =
+    "|a note from moss\n"
+    "\n"
+    "{i wanted a program you could hold in one hand: no files, no installer, "
+    "just a garden that starts singing.\n"
+    "\n"
+    "the synth was the fun part. every sound is a little wave made at start-up, "
+    "pushed through filters and envelopes fifty times a second. the first "
+    "time the bass line came out right i walked around the room grinning.\n"
+    "\n"
+    "the hardest part was the petals. they kept falling through the ground. "
+    "now they land, and they stay.\n";
+
+static const char note_wren[] =
+    "|a note from wren\n"
+    "\n"
+    "{i drew the letters of the intro at twenty pixels square, which is about "
+    "the size of a postage stamp on an old screen. every letter got a black "
+    "line around it so it would still read against the stars.\n"
+    "\n"
+    "the flowers are only triangles and circles. i like that: if you look "
+    "closely you can see how they are made, and if you lean back they are "
+    "just flowers.\n"
+    "\n"
+    "my favourite moment is the sunrise, when the planet turns green.\n";
+
+static const char note_bramble[] =
+    "|a note from bramble\n"
+    "\n"
+    "{i wrote the little words you see floating at the top of the screen, and "
+    "the texts in this box.\n"
+    "\n"
+    "we wanted it to feel like a friend showing you their garden: no hurry, "
+    "nothing to win, a few things to find. if you leave it alone for a while "
+    "it will talk to you.\n"
+    "\n"
+    "everything is written in small letters, because the font has no capitals. "
+    "i have come to like it. it sounds softer, somehow.\n";
+
+static const char goodbye[] =
+    "|see you soon\n"
+    "\n"
+    "{that is all from us. the tunes go on as long as you like, and the "
+    "flowers never run out of petals.\n"
+    "\n"
+    "when it is time, click the sun. it will set slowly, and the garden "
+    "will go to sleep.\n"
+    "\n"
+    "|thank you for listening!\n"
+    "\n"
+    "|- the seed gardeners\n";
+
+const char *const othertexts[8] = {welcome,   credits,   greetings,    tools,
+                                   note_moss, note_wren, note_bramble, goodbye};
+
+const char *const top_blah[7] = {
+    "a plucked flower grows its petals back",
+    "one of the clouds is humming a secret",
+    "try catching a little butterfly",
+    "the small flower has stories to tell",
+    "space and left shift change the volume",
+    "the sun will set when you click it",
+    nullptr,
+};

@@ -1,0 +1,118 @@
+// Bitmap fonts and text printing.
+#include "text/fonts.h"
+
+#include <cstdlib>
+
+#include "assets/fonts.h"
+#include "draw/render.h"
+#include "text/text.h"
+
+// ---- State -------------------------------------------------------------------
+// The glyph order and column tables are in assets/fonttab.cpp.
+
+const uint8_t *fdat = fontsmall;
+const int32_t *foffs = foffss;
+int fm = 367, fontheight = 12, spcw = 4;
+int tbw = 180, tbh = 96, tbaw = 158, tbbrd = 4;
+
+// The caption sparkle draws one number per pixel; a private generator keeps
+// that off the C library's rand(), whose sequence the scene relies on.
+static uint32_t sparkle = 0x9e3779b9u;
+
+// ---- Small functions --------------------------------------------------------
+
+static inline uint32_t sparkle_next() {
+  sparkle ^= sparkle << 13;
+  sparkle ^= sparkle >> 17;
+  sparkle ^= sparkle << 5;
+  return sparkle >> 1;
+}
+
+// Glyph index of c, or -1 for a byte without a glyph.
+static inline int glyph_of(int c) {
+  for (int i = 0; fntab[i]; i++)
+    if ((unsigned char)fntab[i] == c) return i;
+  return -1;
+}
+
+// One printer for every destination: D columns of stride `stride`. level < 0
+// prints true shades; 0..31 caps every pixel at a random shade (sparkle).
+static void print_run(uint16_t *dst, int stride, int D, int x, int y,
+                      const char *str, const uint16_t *palette, int level) {
+  if (x > D) return;
+  int lo = 0, range = 0;
+  if (level >= 0) {
+    lo = level > 16 ? level - 16 : 0;
+    range = level - lo;
+  }
+  uint16_t paper = palette[4];
+  int pen = x;
+  for (const unsigned char *p = (const unsigned char *)str; *p; p++) {
+    int g = glyph_of(*p);
+    int w = g < 0 ? spcw : foffs[g + 1] - foffs[g];
+    int c0 = pen > 0 ? pen : 0;
+    int c1 = pen + w < D ? pen + w : D;
+    for (int r = 0; r < fontheight; r++) {
+      uint16_t *row = dst + (y + r) * stride;
+      if (g < 0) {
+        for (int c = c0; c < c1; c++) row[c] = paper;
+        continue;
+      }
+      const uint8_t *src = fdat + r * fm + foffs[g] - pen;
+      if (level < 0) {
+        for (int c = c0; c < c1; c++) row[c] = palette[src[c]];
+      } else {
+        for (int c = c0; c < c1; c++) {
+          int s = src[c] - 4;
+          int cap = range > 0 ? lo + (int)(sparkle_next() % (uint32_t)range) : lo;
+          row[c] = palette[4 + (s < cap ? s : cap)];
+        }
+      }
+    }
+    pen = c1;  // min(pen + w, D): a cell left of column 0 still advances
+  }
+}
+
+// ---- Public entry points ----------------------------------------------------
+
+int text_init() {
+  if (sh >= 400) {
+    fdat = fontbig, foffs = foffsb, fm = 714, fontheight = 24, spcw = 8;
+    tbw = 360, tbh = 192, tbaw = 316, tbbrd = 8;
+  } else {
+    fdat = fontsmall, foffs = foffss, fm = 367, fontheight = 12, spcw = 4;
+    if (sw >= 320)
+      tbw = 180, tbh = 96, tbaw = 158;
+    else
+      tbw = 166, tbh = 88, tbaw = 142;
+    tbbrd = 4;
+  }
+  sparkle = (uint32_t)rand() | 1u;
+  return 1;
+}
+
+void text_shut() {}
+
+int charwidth(int c) {
+  int g = glyph_of(c);
+  return g < 0 ? spcw : foffs[g + 1] - foffs[g];
+}
+
+int textlen(const char *str) {
+  int n = 0;
+  for (const unsigned char *p = (const unsigned char *)str; *p; p++) n += charwidth(*p);
+  return n;
+}
+
+void textprint(int x, int y, const char *str, const uint16_t *palette) {
+  print_run((uint16_t *)screen->pixels, rs, sw, x, y, str, palette, -1);
+}
+
+void textboxprint(int x, int y, const char *str) {
+  if (!tbab) return;
+  print_run(tbab, tbaw, tbaw, x, y, str, pal, -1);
+}
+
+void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette) {
+  print_run((uint16_t *)screen->pixels, rs, sw, x, y, str, palette, level < 0 ? 0 : level);
+}

@@ -1,0 +1,338 @@
+// The text box layout, the fading captions and the intro titles.
+#include "text/text.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "app/audio.h"
+#include "assets/letters.h"
+#include "draw/render.h"
+#include "text/fonts.h"
+
+// ---- Tables and state -------------------------------------------------------
+
+// (first, count, x, endpos): "the seed gardeners", "present", "florisong"
+// (llorder) and the terminator. x is set by intro_setup; endpos is the song
+// row where each title stops holding.
+title_rec introdat[4] = {{0, 18, 0, 110}, {18, 7, 0, 180}, {25, 9, 0, 310}, {0, 0, 0, 0}};
+
+uint16_t *tbab = nullptr;
+int tbah = 0, tbauh = 0, tbyo = 0;
+
+const char *fadetext = nullptr;
+int fadex = 0, fadepos = 0, fadeend = 0;
+const char *nextfadetext = nullptr;
+int nextfadex = 0;
+static std::mutex caption_mutex;
+
+int introappear[introslots];
+float introzoom[introslots];
+int intropart = 0, introdoing = 0;
+float introzoomtarg = 1.0f, introzoomsub = 0.2222222f;
+int is1 = 10, is2 = 17;
+
+enum { align_left, align_right, align_centre };
+
+// ---- Text box ---------------------------------------------------------------
+
+static void fill_rows(int y0, int y1) {
+  uint16_t paper = pal[4];
+  for (uint16_t *p = tbab + y0 * tbaw, *e = tbab + y1 * tbaw; p < e; p++) *p = paper;
+}
+
+// Adds 8 lines to the bitmap. On failure drops the bitmap and returns 0.
+static int grow_bitmap() {
+  int newh = tbah + 8 * fontheight;
+  uint16_t *nb = (uint16_t *)malloc((size_t)newh * tbaw * sizeof(uint16_t));
+  if (!nb) {
+    free(tbab);
+    tbab = nullptr;
+    fade_in("out of memory !!!!", 1);
+    return 0;
+  }
+  memcpy(nb, tbab, (size_t)tbah * tbaw * sizeof(uint16_t));
+  free(tbab);
+  tbab = nb;
+  int old = tbah;
+  tbah = newh;
+  fill_rows(old, newh);
+  return 1;
+}
+
+// Lays out one line from *pp at row y and prints it. The line buffer stays
+// far below its size: only characters that fit in tbaw pixels (each at least
+// 3 wide) and one space after each word are appended.
+static void layout_line(const char **pp, int y, int *align) {
+  const char *p = *pp;
+  char buf[256];
+  int n = 0, width = 0, words = 0;
+  fill_rows(y, y + fontheight);
+  for (;;) {
+    while (*p == ' ') p++;
+    if (*p == 0 || *p == '\n') {
+      // Only a trailing space can push the width past tbaw; the newline is
+      // then left to make an empty line of its own.
+      if (width <= tbaw && *p == '\n') p++;
+      break;
+    }
+    const char *word = p;
+    int n0 = n, width0 = width;
+    int overflow = 0;
+    for (; *p && *p != ' ' && *p != '\n'; p++) {
+      int c = (unsigned char)*p;
+      if (c == '{') {
+        *align = align_left;
+      } else if (c == '}') {
+        *align = align_right;
+      } else if (c == '|') {
+        *align = align_centre;
+      } else {
+        width += charwidth(c);
+        if (width > tbaw) {
+          overflow = 1;
+          break;
+        }
+        buf[n++] = (char)c;
+      }
+    }
+    if (!overflow && width > tbaw) overflow = 1;  // a word of markup alone after a trailing space
+    if (overflow) {
+      if (words > 0) {
+        p = word, n = n0, width = width0;  // the word starts the next line
+      } else {
+        width -= charwidth((unsigned char)*p);  // break it: keep what fits
+      }
+      break;
+    }
+    if (*p == ' ') {
+      buf[n++] = ' ';
+      width += spcw;
+      words++;
+      continue;
+    }
+    if (*p == '\n') p++;
+    break;
+  }
+  buf[n] = 0;
+  int x = *align == align_left ? 0 : *align == align_right ? tbaw - width : (tbaw - width) / 2;
+  textboxprint(x, y, buf);
+  *pp = p;
+}
+
+void textbox_layout(const char *str) {
+  tbyo = 0;
+  tbauh = 0;
+  if (!str) return;
+  if (!tbab) {
+    tbab = (uint16_t *)malloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
+    if (!tbab) {
+      fade_in("out of memory !!!!", 1);
+      return;
+    }
+    tbah = 16 * fontheight;
+    fill_rows(0, tbah);
+  }
+  if (!*str) return;
+  int y = 0, align = align_left;
+  const char *p = str;
+  while (*p) {
+    if (y >= tbah && !grow_bitmap()) return;
+    layout_line(&p, y, &align);
+    y += fontheight;
+  }
+  tbauh = y;
+}
+
+// ---- Captions -----------------------------------------------------------------
+
+static void start_caption(const char *str) {
+  fadetext = str;
+  fadex = (sw - textlen(str)) / 2;
+  fadepos = 0;
+  fadeend = (int)strlen(str) + 90;
+}
+
+void fade_in(const char *str, int now) {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  if (!now && fadetext) {
+    nextfadetext = str;
+    nextfadex = (sw - textlen(str)) / 2;
+    return;
+  }
+  start_caption(str);
+  nextfadetext = nullptr;
+}
+
+static void promote_queued() {
+  fadetext = nextfadetext;
+  fadex = nextfadex;
+  nextfadetext = nullptr;
+  fadepos = 0;
+  fadeend = (int)strlen(fadetext) + 90;
+}
+
+int do_fade(int step) {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  if (!fadetext) {
+    if (!nextfadetext) {
+      fadepos = 0;
+      return 1;
+    }
+    promote_queued();
+  }
+  fadepos += step;
+  if (fadepos < 32) {
+    textprintfade(fadex, 0, fadepos, fadetext, skytxtpal);
+    return 0;
+  }
+  if (fadepos < fadeend) {
+    textprint(fadex, 0, fadetext, skytxtpal);
+    return 0;
+  }
+  int level = fadeend + 31 - fadepos;
+  if (level > 0) {
+    textprintfade(fadex, 0, level, fadetext, skytxtpal);
+    return 0;
+  }
+  if (nextfadetext) {
+    promote_queued();  // shown from the next call; this frame has no caption
+    return 0;
+  }
+  fadetext = nullptr;
+  fadepos = 0;
+  return 1;
+}
+
+// ---- Intro titles -------------------------------------------------------------
+
+static float later_start_zoom() { return sh < 400 ? 3.0f : 6.0f; }
+
+void intro_setup() {
+  intropart = 0;
+  introdoing = 0;
+  int big = sh >= 400;
+  is1 = big ? 20 : 10;
+  is2 = big ? 34 : 17;
+  introzoomsub = big ? 0.4444444f : 0.2222222f;
+  introzoomtarg = big ? 2.0f : 1.0f;
+  for (int t = 0; t < 3; t++) {
+    int width = 0;
+    for (int i = 0; i < introdat[t].count; i++)
+      width += llorder[introdat[t].first + i] > 0 ? is2 : is1;
+    introdat[t].x = is1 + midx - width / 2;
+  }
+  for (int i = 0; i < introslots; i++) {
+    introappear[i] = -3 * (i + 1);
+    introzoom[i] = big ? 8.0f : 4.0f;
+  }
+}
+
+void intro_timing() {
+  if (!tune || intropart >= 3) return;
+  int n = introdat[intropart].count;
+  int pos = tune_position() * 64 + tune_row();
+  if (introdoing == 0) {
+    if (pos < 64) return;
+    for (int i = 0; i < n; i++) {
+      if (introappear[i] < 24 && ++introappear[i] <= 0) continue;
+      if (introzoom[i] > introzoomtarg) {
+        introzoom[i] -= introzoomsub;
+        if (introzoom[i] < introzoomtarg) introzoom[i] = introzoomtarg;
+      }
+    }
+    if (introappear[n - 1] == 24) {
+      for (int i = 0; i < n; i++) introappear[i] = -2 * i;
+      introdoing = 1;
+    }
+  } else if (introdoing == 1) {
+    for (int i = 0; i < n; i++)
+      if (introappear[i] < 24) introappear[i] = introappear[i] + 2 > 24 ? 24 : introappear[i] + 2;
+    if (pos >= introdat[intropart].endpos) introdoing = 2;
+  } else {
+    for (int i = 0; i < n; i++) {
+      if (introappear[i] < 0) continue;
+      introappear[i]--;
+      introzoom[i] -= introzoomsub;
+      if (introzoom[i] < 0.02f) introzoom[i] = 0.02f;
+      if (introappear[i] >= 22) break;
+    }
+    if (introappear[n - 1] == -1) {
+      intropart++;
+      introdoing = 0;
+      if (intropart < 3) {
+        for (int i = 0; i < introdat[intropart].count; i++) {
+          introappear[i] = -3 * i;
+          introzoom[i] = later_start_zoom();
+        }
+      }
+    }
+  }
+}
+
+void render_intro_text(int title) {
+  if (title < 0 || title > 3) return;
+  const title_rec &t = introdat[title];
+  int pen = t.x;
+  for (int i = 0; i < t.count; i++) {
+    int c = llorder[t.first + i];
+    if (c < 0) {
+      pen += 10;
+      continue;
+    }
+    if (introappear[i] >= 0)
+      logoletter(pen, midy - 10, introappear[i] / 4, introzoom[i], c);
+    else if (introdoing == 1)
+      logoletter(pen, midy - 10, 6, introzoom[i], c);
+    pen += c == 0 ? is1 : is2;
+  }
+}
+
+// Byte offset of letter code's image in frame f: codes 0 and 1 have six
+// images, frames 1 and 2 sharing one.
+static int letter_offset(int code, int f) {
+  if (code < 2) return code * 2400 + (f < 2 ? f : f - 1) * 400;
+  return 4800 + (code - 2) * 2800 + f * 400;
+}
+
+// Writes image pixel b at screen (x, y) unless transparent or off screen.
+static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
+  if (b && (unsigned)x < (unsigned)sw && (unsigned)y < (unsigned)sh) px[y * rs + x] = logopal[b];
+}
+
+void logoletter(int x, int y, int frame, float zoom, int code) {
+  if (code < 0 || code > 15 || frame < 0 || frame > 6) return;
+  const uint8_t *img = introfont + letter_offset(code, frame);
+  uint16_t *px = (uint16_t *)screen->pixels;
+  // Letters near the left or right edge are pushed inside the screen; what
+  // still does not fit (a letter wider or taller than the screen) is clipped.
+  if (zoom > 0.9f && zoom < 1.1f) {
+    int left = x - 10 < 0 ? 0 : x - 10;
+    if (left > sw - 20) left = sw - 20;
+    for (int r = 0; r < 20; r++)
+      for (int c = 0; c < 20; c++) logo_pixel(px, left + c, y - 10 + r, img[r * 20 + c]);
+    return;
+  }
+  if (zoom > 1.9f && zoom < 2.1f) {
+    int left = x - 20 < 0 ? 0 : x - 20;
+    if (left > sw - 40) left = sw - 40;
+    for (int r = 0; r < 40; r++)
+      for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
+    return;
+  }
+  int size = (int)(20.0f * zoom);
+  if (size < 1) return;
+  int half = size / 2;
+  int left = x - half < 0 ? 0 : x - half;
+  if (left > sw - size) left = sw - size;
+  float inv = 1.0f / zoom;
+  float sy = 0.0f;
+  for (int r = 0; r < size; r++, sy += inv) {
+    int iy = (int)sy > 19 ? 19 : (int)sy;
+    float sx = 0.0f;
+    for (int c = 0; c < size; c++, sx += inv) {
+      int ix = (int)sx > 19 ? 19 : (int)sx;
+      logo_pixel(px, left + c, y - half + r, img[iy * 20 + ix]);
+    }
+  }
+}
