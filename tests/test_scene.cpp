@@ -1,0 +1,467 @@
+// The scene's parts, tick, motion, pointer actions and captions, driven
+// directly (no recorder): each test builds the world it needs.
+#include "scene/render.h"
+
+#include "app/audio.h"
+#include "app/shell.h"
+#include "assets/texts.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "text/fonts.h"
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A screen and every drawing and text module, as the program starts them.
+class Scene : public ::testing::Test {
+ protected:
+  void open(int w, int h) {
+    sw = w, sh = h;
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    screen = SDL_SetVideoMode(sw, sh, 16, 0);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    srand(1);
+    paused = 0, voltimer = 0;
+    ASSERT_TRUE(render_init());
+    ASSERT_TRUE(shapes_init());
+    ASSERT_TRUE(text_init());
+    fadetext = nullptr, nextfadetext = nullptr;  // no caption left from an earlier test
+  }
+  void SetUp() override { open(320, 240); }
+  void TearDown() override {
+    text_shut();
+    shapes_shut();
+    render_shut();
+    SDL_Quit();
+    screen = nullptr;
+  }
+
+  // The garden with both flowers grown and the planet where part 3 leaves it.
+  void garden() {
+    start_part(2);
+    start_part(3);
+    plx = ((7 * sw) / 10) * 256, ply = ptrg * 256, plr = ((4 * sw) / 3) * 256;
+    start_part(5);
+    start_part(6);
+    for (flower_rec &f : flwr) {
+      f.count = 54;
+      f.headr = f.headmax * 256;
+      f.scale = 1;
+      for (petal_rec &p : f.petals) p.opening = 0, p.wobbling = 0, p.len = p.wid = 1, p.amp = 0;
+    }
+    tbpressed = dragger = wdragger = 0;
+    tbsc = 0;
+    nextfpet = 0;
+    for (fpet_rec &r : fpt) r = fpet_rec{};
+    start_part(7);
+  }
+  static void ticks(int n) {
+    for (int i = 0; i < n; i++) timing(22, nullptr);
+  }
+};
+
+TEST(ScenePlanet, TargetHeightFollowsTheScreenShape) {
+  struct {
+    int w, h, ptrg;
+  } cases[] = {
+      {320, 240, 600},     // no special shape
+      {1280, 1024, 2389},  // 5:4
+      {1280, 800, 2133},   // 16:10
+      {1280, 720, 2160},   // 16:9
+  };
+  for (const auto &c : cases) {
+    sw = c.w, sh = c.h, midx = sw / 2, midy = sh / 2;
+    start_part(2);
+    start_part(3);
+    EXPECT_EQ(ptrg, c.ptrg) << c.w << "x" << c.h;
+  }
+}
+
+TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
+  start_part(2);
+  int n = 0;
+  for (; (plx >> 8) > ptrg && n < 200; n++) timing(22, nullptr);
+  EXPECT_NEAR(n, 90, 2) << "the planet reaches the centre in about 90 ticks";
+  start_part(3);
+  for (n = 0; (ply >> 8) < ptrg && n < 200; n++) timing(22, nullptr);
+  // truncated steps leave it one tick short of the target after 90 ticks,
+  // so a 91st step overshoots the radius by one step
+  EXPECT_EQ(ptrg, 600);
+  EXPECT_NEAR(plr >> 8, 426, 5);
+  EXPECT_EQ(plx >> 8, 224);
+  EXPECT_NEAR((ply - plr) >> 8, 174, 5) << "the horizon";
+}
+
+TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
+  struct {
+    int part, wraps, step;
+  } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 0, 1}, {4, 0, 2}};
+  for (const auto &c : cases) {
+    start_part(c.part);
+    star_rec &s = stars[5];
+    s.x = (-(sw / 5)) * 256;  // one step from leaving
+    int before = s.x;
+    timing(22, nullptr);
+    int want = c.wraps ? (sw + sw / 5) * 256 : before - c.step * s.speed;
+    EXPECT_EQ(s.x, want) << "part " << c.part;
+    EXPECT_GE(s.y, 0);
+    EXPECT_LT(s.y, sh);
+  }
+}
+
+TEST_F(Scene, PausedTickChangesNothing) {
+  start_part(1);
+  paused = 1, voltimer = 7;
+  std::vector<star_rec> before(stars, stars + nstars);
+  EXPECT_EQ(timing(22, nullptr), 22u);
+  EXPECT_EQ(voltimer, 7);
+  EXPECT_EQ(memcmp(before.data(), stars, sizeof stars), 0);
+  paused = 0;
+  timing(22, nullptr);
+  EXPECT_EQ(voltimer, 6);
+  EXPECT_NE(memcmp(before.data(), stars, sizeof stars), 0);
+}
+
+TEST_F(Scene, FlowerOneOpensFirstAndTheGardenWaitsForFlowerZero) {
+  garden();
+  start_part(6);
+  int opened[2] = {-1, -1};
+  int visible1 = -1;  // first tick petal 1 of flower 0 shows
+  int visible0 = -1;
+  for (int t = 1; t < 400 && part == 6; t++) {
+    timing(22, nullptr);
+    for (int f = 0; f < 2; f++)
+      if (opened[f] < 0 && flwr[f].petals[7].opening == 0) opened[f] = t;
+    if (visible0 < 0 && flwr[0].petals[0].wid > 0) visible0 = t;
+    if (visible1 < 0 && flwr[0].petals[1].wid > 0) visible1 = t;
+    ASSERT_EQ(render(), 0);
+  }
+  ASSERT_GT(opened[0], 0);
+  ASSERT_GT(opened[1], 0);
+  EXPECT_LT(opened[1], opened[0]) << "flower 1 starts 20 ticks earlier";
+  EXPECT_NEAR(visible1 - visible0, 6, 1) << "petals unfold about 6 ticks apart";
+  EXPECT_EQ(part, 7) << "the garden begins once flower 0's last petal is open";
+  EXPECT_EQ(flwr[0].count, 54);
+}
+
+TEST_F(Scene, IdleLinesEvery450TicksCycling) {
+  garden();
+  std::vector<const char *> seen;
+  for (int t = 1; t <= 7 * 450; t++) {
+    antxtptr = nullptr;  // the notes have run out
+    timing(22, nullptr);
+    if (t % 450 == 449) {
+      EXPECT_EQ(notxttime, 449) << t;
+    }
+    if (t % 450 == 0) seen.push_back(nextfadetext ? nextfadetext : fadetext);
+  }
+  ASSERT_EQ(seen.size(), 7u);
+  for (int k = 0; k < 6; k++) EXPECT_EQ(seen[k], top_blah[k]) << k;
+  EXPECT_EQ(seen[6], top_blah[0]) << "back to the first after the sixth";
+
+  antxtptr = "more";
+  notxttime = 300;
+  timing(22, nullptr);
+  EXPECT_EQ(notxttime, 0) << "notes still to show hold the idle clock";
+}
+
+TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
+  garden();
+  for (int f = 0; f < 2; f++)
+    for (int k = 0; k < 8; k++) flwr[f].petals[k].px = 40 + 10 * k, flwr[f].petals[k].py = 50 + f;
+  for (int n = 0; n < 32; n++) {
+    user_interaction(9 + n % 8);  // flower 1: no tune changes
+    if (n % 8 == 7) user_interaction(18);
+  }
+  EXPECT_EQ(nextfpet, 0);
+  for (const fpet_rec &r : fpt) EXPECT_TRUE(r.flying);
+  const fpet_rec &r = fpt[0];
+  EXPECT_EQ(r.x, 40);
+  EXPECT_EQ(r.y, 51 * 256);
+  EXPECT_GE(r.groundy, (9 * sh) / 10);
+  EXPECT_LT(r.groundy, sh);
+
+  ticks(5);
+  ASSERT_GT(fpt[0].y, 51 * 256) << "the first petal has fallen a little";
+  flwr[1].petals[3].px = 77;
+  user_interaction(12);
+  EXPECT_EQ(nextfpet, 1);
+  EXPECT_EQ(fpt[0].x, 77) << "the 33rd petal takes slot 0";
+  EXPECT_EQ(fpt[0].y, 51 * 256);
+  EXPECT_FLOAT_EQ(fpt[0].swayph, 0);
+}
+
+TEST_F(Scene, PetalsLandInTheLowestTenth) {
+  garden();
+  flwr[0].petals[2].px = 100, flwr[0].petals[2].py = 60;
+  user_interaction(3);
+  fpet_rec &r = fpt[0];
+  int t = 0;
+  while (r.flying && t < 2000) timing(22, nullptr), t++;
+  EXPECT_TRUE(r.landed);
+  EXPECT_GE(r.y >> 8, r.groundy);
+  EXPECT_LT((r.y - (32 * sh) / 45) >> 8, r.groundy);
+  EXPECT_FLOAT_EQ(r.len, 1.0f);
+  EXPECT_FLOAT_EQ(r.wid, 0.2f);
+}
+
+TEST(SceneClouds, SortKeepsEqualSpeedsInOrder) {
+  float speeds[4] = {3, 1, 2, 1};
+  for (int i = 0; i < 4; i++) clouds[i] = cloud_rec{0, (float)i, speeds[i]};
+  sort_clouds_by_speed();
+  float dists[4] = {1, 3, 2, 0};  // the two speed-1 clouds keep their order
+  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(clouds[i].dist, dists[i]) << "slot " << i;
+}
+
+TEST_F(Scene, CloudPastTheLeftIsReplacedAndSortedAtOnce) {
+  garden();
+  for (int i = 0; i < 4; i++) clouds[i] = cloud_rec{1.0f, 50.0f + i, 0.001f * (i + 1)};
+  clouds[3].angle = -1.5707f;  // the fastest is about to leave
+  naturetiming();
+  for (int i = 0; i + 1 < 4; i++) EXPECT_LE(clouds[i].speed, clouds[i + 1].speed);
+  bool fresh = false;
+  for (const cloud_rec &c : clouds) fresh |= c.angle >= 0.78f && c.angle < 1.27f && c.dist > 100;
+  EXPECT_TRUE(fresh) << "a new cloud on the upper right";
+}
+
+TEST_F(Scene, HitButterflySpinsItsOwnWayDropsAndIsRecycled) {
+  garden();
+  for (int k = 0; k < 2; k++) {
+    bfly_rec &b = bflys[k];
+    b.tilt = k ? -0.5f : 0.5f;
+    int x = b.x;
+    user_interaction(100 + k);
+    ASSERT_TRUE(b.falling);
+    naturetiming();
+    EXPECT_FLOAT_EQ(b.tilt, k ? -0.5f - 0.0688889f : 0.5f + 0.0688889f);
+    EXPECT_EQ(b.x, x) << "no sideways move while falling";
+    int n = 0;
+    while (b.falling && n < 2000) naturetiming(), n++;
+    EXPECT_FALSE(b.falling) << "recycled after dropping below the screen";
+    EXPECT_LE(n, 160);
+  }
+  user_interaction(100);
+  int y = bflys[0].y;
+  naturetiming();
+  user_interaction(100);  // a second hit changes nothing
+  EXPECT_TRUE(bflys[0].falling);
+  EXPECT_GT(bflys[0].y, y);
+}
+
+TEST_F(Scene, HeadsRegrowPluckedPetalsOneAfterTheOther) {
+  garden();
+  user_interaction(10);
+  user_interaction(13);
+  user_interaction(16);
+  user_interaction(18);
+  const petal_rec *p = flwr[1].petals;
+  EXPECT_FLOAT_EQ(p[1].wid, 0);
+  EXPECT_FLOAT_EQ(p[4].wid, -1);
+  EXPECT_FLOAT_EQ(p[7].wid, -2);
+  for (int i = 0; i < 8; i++) EXPECT_TRUE(p[i].attached) << i;
+  EXPECT_TRUE(p[4].opening);
+  EXPECT_FALSE(p[0].opening) << "petals on the flower are left alone";
+  flower_rec before = flwr[1];
+  user_interaction(18);
+  EXPECT_EQ(memcmp(&before, &flwr[1], sizeof before), 0) << "complete flower: nothing";
+}
+
+TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
+  garden();
+  user_interaction(9);
+  ASSERT_TRUE(tbon);
+  int t = 0;
+  for (; tbsc < 1.0f && t < 100; t++) {
+    user_interaction(21);
+    EXPECT_EQ(tbpressed, 0) << "close button while opening, tick " << t;
+    timing(22, nullptr);
+    EXPECT_LE(tbsc, 1.0f);
+  }
+  EXPECT_NEAR(t, 45, 1);
+  user_interaction(21);
+  EXPECT_EQ(tbpressed, 1);
+  enddragger = 1;  // released anywhere
+  render();
+  EXPECT_TRUE(tbclos);
+  EXPECT_EQ(tbpressed, 0);
+  for (t = 0; tbon && t < 100; t++) {
+    timing(22, nullptr);
+    EXPECT_GE(tbsc, 0.0f);
+  }
+  EXPECT_NEAR(t, 45, 1);
+  EXPECT_FALSE(tbon);
+}
+
+TEST_F(Scene, SunsetClosesTheBoxBeforeTheSkyDarkens) {
+  garden();
+  user_interaction(9);
+  ticks(60);
+  ASSERT_FLOAT_EQ(tbsc, 1.0f);
+  user_interaction(19);
+  ASSERT_EQ(part, 8);
+  int t = 0;
+  for (; tbon; t++) {
+    timing(22, nullptr);
+    if (tbon) {
+      EXPECT_EQ(gcount, 256);
+    }
+  }
+  EXPECT_NEAR(t, 23, 1) << "twice as fast as opening";
+  for (t = 0; t < 127; t++) {
+    timing(22, nullptr);
+    ASSERT_EQ(render(), 0) << t;
+  }
+  timing(22, nullptr);
+  EXPECT_EQ(gcount, 0);
+  EXPECT_EQ(render(), 1) << "the sunset is over";
+}
+
+TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
+  garden();
+  user_interaction(9);
+  ticks(60);
+  int x = tbx + tbbrd + tbaw + 2;
+  struct {
+    int dy, pressed, drag;
+  } cases[] = {{10, 2, 0}, {tbh / 2, 0, 1}, {tbh - 10, 3, 0}};
+  for (const auto &c : cases) {
+    tbpressed = dragger = 0;
+    clickx = x, clicky = tby + c.dy, clicked = 1;
+    render();
+    EXPECT_EQ(tbpressed, c.pressed) << "row " << c.dy;
+    EXPECT_EQ(dragger, c.drag) << "row " << c.dy;
+    EXPECT_FALSE(clicked);
+  }
+}
+
+TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
+  garden();
+  user_interaction(9);
+  ticks(60);
+  int horizon = (ply - plr) >> 8;
+  struct {
+    int x, y, tbx, tby;
+  } cases[] = {
+      {-500, -500, 0, fontheight},
+      {5000, 5000, sw - tbw, horizon - tbh},
+      {10, 40, 10 + 3, 40 + 4},
+  };
+  for (const auto &c : cases) {
+    wdragger = 1, wdxo = 3, wdyo = 4, dragx = c.x, dragy = c.y, enddragger = 0;
+    render();
+    EXPECT_EQ(tbx, c.tbx) << c.x << "," << c.y;
+    EXPECT_EQ(tby, c.tby) << c.x << "," << c.y;
+  }
+  ply = plr + (fontheight + tbh - 5) * 256;  // no room: the horizon wins
+  dragy = -500;
+  render();
+  EXPECT_EQ(tby, fontheight - 5);
+  enddragger = 1;
+  render();
+  EXPECT_FALSE(wdragger);
+}
+
+TEST_F(Scene, EmptyPixelClickDoesNothing) {
+  garden();
+  render();
+  int x = -1, y = -1;
+  for (size_t i = 0; i < se && x < 0; i++)
+    if (click[i] == 0) x = (int)(i % sw), y = (int)(i / sw);
+  ASSERT_GE(x, 0);
+  flower_rec before[2] = {flwr[0], flwr[1]};
+  clickx = x, clicky = y, clicked = 1;
+  render();
+  EXPECT_EQ(memcmp(before, flwr, sizeof before), 0);
+  EXPECT_EQ(part, 7);
+  EXPECT_FALSE(tbon);
+}
+
+// ---------------------------------------------------------------- captions
+
+// The pieces nextauthnote cuts from text at the current screen width.
+static std::vector<std::string> pieces(const char *text) {
+  std::vector<std::string> out;
+  antxtptr = text;
+  for (int n = 0; antxtptr && n < 100; n++) {
+    fadetext = nextfadetext = nullptr;  // nothing showing: a piece starts at once
+    nextauthnote();
+    if (fadetext) out.push_back(fadetext);
+  }
+  return out;
+}
+
+TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
+  EXPECT_EQ(pieces("  a few   words"), (std::vector<std::string>{"a few words"}));
+  EXPECT_EQ(antxtptr, nullptr);
+  EXPECT_TRUE(pieces("").empty());
+  EXPECT_TRUE(pieces("     ").empty());
+  EXPECT_EQ(antxtptr, nullptr);
+  EXPECT_EQ(pieces("end with spaces   "), (std::vector<std::string>{"end with spaces"}));
+
+  std::string words;
+  for (int i = 0; i < 60; i++) words += "word" + std::to_string(i) + (i % 3 ? " " : "  ");
+  std::vector<std::string> got = pieces(words.c_str());
+  ASSERT_GT(got.size(), 2u);
+  std::string joined;
+  for (const std::string &p : got) {
+    EXPECT_LE(textlen(p.c_str()), sw) << p;
+    EXPECT_NE(p.front(), ' ');
+    joined += (joined.empty() ? "" : " ") + p;
+  }
+  std::string normal;
+  for (int i = 0; i < 60; i++) normal += (i ? " word" : "word") + std::to_string(i);
+  EXPECT_EQ(joined, normal) << "no word lost, one space between words";
+  for (size_t i = 0; i + 1 < got.size(); i++) {
+    std::string next = got[i] + " " + got[i + 1].substr(0, got[i + 1].find(' '));
+    EXPECT_GT(textlen(next.c_str()), sw) << "piece " << i << " could have taken a word more";
+  }
+}
+
+TEST_F(Scene, WordWiderThanTheScreenStandsAlone) {
+  std::string wide(sw, 'm');
+  std::string text = "hi " + wide + " there";
+  EXPECT_EQ(pieces(text.c_str()), (std::vector<std::string>{"hi", wide, "there"}));
+}
+
+TEST_F(Scene, PieceLongerThanItsBufferIsCutNotOverrun) {
+  int keep = sw;
+  sw = 1 << 30;  // nothing is too wide: only the buffer limits the piece
+  std::string word(700, 'x');
+  std::string text = "ab " + word + " cd";
+  std::vector<std::string> got = pieces(text.c_str());
+  sw = keep;
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "ab");
+  EXPECT_EQ(got[1], std::string(511, 'x'));
+  EXPECT_EQ(got[2], std::string(189, 'x') + " cd");
+}
+
+TEST_F(Scene, NarrowScreenShowsTheComposerAsItsOwnCaption) {
+  TearDown();
+  open(256, 192);
+  ctune = 1;
+  show_now_playing(1);
+  EXPECT_EQ(std::string(fadetext), std::string("now playing: \"") + tunename[1] + "\"");
+  fadetext = nullptr;
+  nextauthnote();
+  EXPECT_EQ(std::string(fadetext), std::string("by ") + author[1]);
+  EXPECT_EQ(antxtptr, authnotes[1]) << "the notes follow the composer line";
+
+  TearDown();
+  open(320, 240);
+  ctune = 1;
+  show_now_playing(1);
+  EXPECT_EQ(std::string(fadetext),
+            std::string("now playing: \"") + tunename[1] + "\" by " + author[1]);
+  EXPECT_EQ(antxtptr, authnotes[1]);
+  ctune = 0;
+}
+
+}  // namespace

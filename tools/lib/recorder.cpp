@@ -1,0 +1,363 @@
+// The show recorder's core; see recorder.h.
+#include "tools/lib/recorder.h"
+
+#include "app/audio.h"
+#include "app/shell.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "replayer/qbl_replay.h"
+#include "scene/render.h"
+#include "text/fonts.h"
+#include "text/text.h"
+
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+// The device buffer of the program: 4096 sample frames of 16-bit stereo.
+static const int device_frames = 4096;
+// Sample frames per tick, times 10: 22 ms at 44 100 Hz is 970.2.
+static const long long tick_frames_x10 = 9702;
+
+static void logf(recorder &r, const char *fmt, ...) {
+  char line[600];
+  int n = snprintf(line, sizeof line, "tick %d: ", r.tick);
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(line + n, sizeof line - n, fmt, ap);
+  va_end(ap);
+  r.log.push_back(line);
+  if (r.cfg.log) fprintf(r.cfg.log, "%s\n", line), fflush(r.cfg.log);
+}
+
+// ---------------------------------------------------------------- parsing
+
+static const struct {
+  const char *name;
+  int sym;
+} key_names[] = {
+    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"space", SDLK_SPACE},
+    {"shift", SDLK_LSHIFT},  {"f", SDLK_f},           {"f1", SDLK_F1},
+};
+
+static bool parse_int(const char *&s, int &v) {
+  char *end;
+  long n = strtol(s, &end, 10);
+  if (end == s || n < -1000000 || n > 1000000) return false;
+  v = (int)n;
+  s = end;
+  return true;
+}
+
+static bool parse_point(const char *&s, int &x, int &y) {
+  return parse_int(s, x) && *s++ == ',' && parse_int(s, y);
+}
+
+// "X,Y" or "#N".
+static bool parse_place(const char *&s, rec_event &e) {
+  if (*s == '#') {
+    s++;
+    return parse_int(s, e.id) && e.id >= 0 && e.id <= 255;
+  }
+  e.id = -1;
+  return parse_point(s, e.x, e.y);
+}
+
+int rec_parse_event(const char *text, rec_event &e, std::string *error) {
+  e = rec_event{};
+  const char *at = strchr(text, '@');
+  std::string kind(text, at ? (size_t)(at - text) : strlen(text));
+  const char *s = at ? at + 1 : "";
+  bool ok = at && parse_int(s, e.tick) && e.tick >= 1 && *s++ == ':';
+  if (ok && kind == "key") {
+    e.kind = rec_event::key;
+    ok = false;
+    for (const auto &k : key_names)
+      if (strcmp(s, k.name) == 0) e.sym = k.sym, ok = true;
+    if (!ok) ok = parse_int(s, e.sym) && !*s && e.sym > 0 && e.sym < SDLK_LAST;
+  } else if (ok && kind == "click") {
+    e.kind = rec_event::click;
+    ok = parse_place(s, e) && !*s;
+  } else if (ok && kind == "drag") {
+    e.kind = rec_event::drag;
+    ok = parse_place(s, e) && *s++ == ':' && parse_point(s, e.x2, e.y2) && !*s;
+  } else {
+    ok = false;
+  }
+  if (!ok && error) *error = std::string("bad event \"") + text + "\"";
+  return ok;
+}
+
+// ---------------------------------------------------------------- input
+
+static SDL_Event mouse_event(int type, int x, int y) {
+  SDL_Event ev{};
+  ev.type = (Uint8)type;
+  x = x < 0 ? 0 : x > 65535 ? 65535 : x;
+  y = y < 0 ? 0 : y > 65535 ? 65535 : y;
+  if (type == SDL_MOUSEMOTION) {
+    ev.motion.x = (Uint16)x, ev.motion.y = (Uint16)y;
+  } else {
+    ev.button.button = SDL_BUTTON_LEFT;
+    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.button.x = (Uint16)x, ev.button.y = (Uint16)y;
+  }
+  return ev;
+}
+
+static void later(recorder &r, int tick, const SDL_Event &ev) {
+  r.later.push_back(ev);
+  r.later_tick.push_back(tick);
+}
+
+int rec_find_hit(int id, int &x, int &y) {
+  if (!click) return 0;
+  for (size_t i = 0; i < se; i++)
+    if (click[i] == id) {
+      x = (int)(i % sw), y = (int)(i / sw);
+      return 1;
+    }
+  return 0;
+}
+
+// Turns a scripted event that is due now into platform events, some of them
+// for later ticks (releases and drag moves).
+static void expand(recorder &r, const rec_event &e) {
+  if (e.kind == rec_event::key) {
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.state = SDL_PRESSED;
+    ev.key.keysym.sym = (SDLKey)e.sym;
+    later(r, r.tick, ev);
+    logf(r, "key %d", e.sym);
+    return;
+  }
+  int x = e.x, y = e.y;
+  if (e.id >= 0 && !rec_find_hit(e.id, x, y)) {
+    logf(r, "no pixel with hit id %d", e.id);
+    return;
+  }
+  later(r, r.tick, mouse_event(SDL_MOUSEMOTION, x, y));
+  later(r, r.tick, mouse_event(SDL_MOUSEBUTTONDOWN, x, y));
+  int end = r.tick + 1;
+  if (e.kind == rec_event::drag) {
+    int n = e.steps > 0 ? e.steps : 1;
+    for (int k = 1; k <= n; k++)
+      later(r, r.tick + k,
+            mouse_event(SDL_MOUSEMOTION, x + (e.x2 - x) * k / n, y + (e.y2 - y) * k / n));
+    end = r.tick + n + 1;
+    logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
+  } else {
+    logf(r, "click %d,%d (id %d)", x, y, click ? click[(size_t)y * sw + x] : 0);
+  }
+  later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
+                            e.kind == rec_event::drag ? e.y2 : y));
+}
+
+// ---------------------------------------------------------------- run
+
+static void reset_scene_state() {
+  memset(stars, 0, sizeof stars);
+  memset(clouds, 0, sizeof clouds);
+  memset(bflys, 0, sizeof bflys);
+  memset(bbflys, 0, sizeof bbflys);
+  memset(flwr, 0, sizeof flwr);
+  memset(fpt, 0, sizeof fpt);
+  part = 0;
+  nextfpet = fader = fadeadd = notxttime = tbtxtnum = 0;
+  tbon = tbclos = tbpressed = dragger = wdragger = 0;
+  tbsc = 0;
+  sunang = fla1 = fla2 = 0;
+  antxtptr = nullptr;
+  clickx = clicky = clicked = dragx = dragy = enddragger = 0;
+  volume = 16, voltimer = 0, paused = 0;
+}
+
+int rec_start(recorder &r, const rec_config &cfg) {
+  r = recorder{};
+  r.cfg = cfg;
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  sw = cfg.w < 256 ? 256 : cfg.w;
+  sh = cfg.h < 192 ? 192 : cfg.h;
+  reset_scene_state();
+  srand(cfg.seed);
+  // No timer and no audio device: the recorder is the clock and the device.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    logf(r, "SDL says: %s", SDL_GetError());
+    return 0;
+  }
+  r.up = true;
+  screen = SDL_SetVideoMode(sw, sh, 16, 0);
+  if (!screen) {
+    logf(r, "SDL says: %s", SDL_GetError());
+    return 0;
+  }
+  if (!render_init() || !shapes_init() || !text_init()) {
+    logf(r, "module start failed");
+    return 0;
+  }
+  if (!cfg.wav_path.empty() && !wav_open(r.wav, cfg.wav_path.c_str())) {
+    logf(r, "audio file: %s", r.wav.error.c_str());
+    return 0;
+  }
+  qbl_InitReplayer();
+  start_tune(0);
+  return 1;
+}
+
+void rec_schedule(recorder &r, const rec_event &e) { r.pending.push_back(e); }
+
+// The device asks for a buffer whenever one is due, unless audio is paused.
+static void run_audio(recorder &r) {
+  if (paused) return;
+  r.audio_due += tick_frames_x10;
+  static int16_t buf[device_frames * 2];
+  while ((r.audio_frames + device_frames) * 10 <= r.audio_due) {
+    memset(buf, 0, sizeof buf);
+    do_the_music(nullptr, (Uint8 *)buf, (int)sizeof buf);
+    r.audio_frames += device_frames;
+    if (r.wav.f && !wav_append(r.wav, buf, device_frames)) {
+      logf(r, "audio file: %s", r.wav.error.c_str());
+      wav_abort(r.wav);
+    }
+  }
+}
+
+static void note_changes(recorder &r) {
+  int p = part.load();
+  if (p != r.last_part) logf(r, "part %d", p), r.last_part = p;
+  if (ctune != r.last_tune) logf(r, "tune %d \"%s\"", ctune, tunename[ctune]), r.last_tune = ctune;
+  if (fadetext && (fadetext != r.last_fadetext || fadepos < r.last_fadepos))
+    logf(r, "caption \"%.500s\"", fadetext);
+  r.last_fadetext = fadetext;
+  r.last_fadepos = fadepos;
+  if (tbon != r.last_box) logf(r, tbon ? "box opened" : "box closed"), r.last_box = tbon;
+}
+
+int rec_step(recorder &r) {
+  if (r.ended || !r.up) return 0;
+  r.tick++;
+  for (size_t i = 0; i < r.pending.size();) {
+    if (r.pending[i].tick <= r.tick) {
+      rec_event e = r.pending[i];
+      r.pending.erase(r.pending.begin() + i);
+      expand(r, e);
+    } else {
+      i++;
+    }
+  }
+  for (size_t i = 0; i < r.later.size();) {
+    if (r.later_tick[i] <= r.tick) {
+      SDL_PushEvent(&r.later[i]);
+      r.later.erase(r.later.begin() + i);
+      r.later_tick.erase(r.later_tick.begin() + i);
+    } else {
+      i++;
+    }
+  }
+  timing(22, nullptr);
+  run_audio(r);
+  event_batch_result res{0, 0};
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) handle_event(ev, res);
+  int done = 0;
+  if (res.frame) {
+    r.frames++;
+    done = render();
+  }
+  note_changes(r);
+  if (done) {
+    r.ended = 1;
+    logf(r, "the sunset is over");
+  } else if (res.quit) {
+    r.ended = 2;
+    logf(r, "quit");
+  }
+  return !r.ended;
+}
+
+int rec_save_frame(recorder &r, const char *path) {
+  if (!screen || SDL_SaveBMP(screen, path) < 0) {
+    logf(r, "frame %s: %s", path, SDL_GetError());
+    return 0;
+  }
+  logf(r, "frame %s", path);
+  return 1;
+}
+
+int rec_finish(recorder &r) {
+  int ok = r.wav.error.empty();
+  if (r.wav.f) {
+    ok = wav_close(r.wav);
+    if (!ok) logf(r, "audio file: %s", r.wav.error.c_str());
+  }
+  if (r.up) {
+    SDL_Quit();
+    if (tune) qbl_FreeTune(tune), tune = nullptr;
+    text_shut();
+    shapes_shut();
+    render_shut();
+    screen = nullptr;
+    r.up = false;
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- live
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+static void push_mouse(int type, int x, int y) {
+  SDL_Event ev = mouse_event(type, x, y);
+  SDL_PushEvent(&ev);
+}
+
+// Plays the listener from outside the program: only SDL_PushEvent crosses
+// into it, so this thread shares no state with the show.
+static void clicker(int w, int h, int seconds, unsigned seed) {
+  std::mt19937 rng(seed);
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  pause(500);  // let the program open its window and its event queue
+  for (int n = 0; std::chrono::steady_clock::now() < end; n++) {
+    int x = w / 3 + (int)(rng() % (unsigned)(w - w / 3));
+    int y = (int)(rng() % (unsigned)h);
+    push_mouse(SDL_MOUSEMOTION, x, y);
+    push_mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    if (n % 7 == 0) {  // a drag
+      for (int k = 1; k <= 5; k++) {
+        pause(20);
+        push_mouse(SDL_MOUSEMOTION, x + k * 6, y - k * 4);
+      }
+    }
+    pause(30);
+    push_mouse(SDL_MOUSEBUTTONUP, x, y);
+    if (n % 40 == 0) {
+      SDL_Event ev{};
+      ev.type = SDL_KEYDOWN;
+      ev.key.state = SDL_PRESSED;
+      ev.key.keysym.sym = n % 80 ? SDLK_SPACE : SDLK_LSHIFT;
+      SDL_PushEvent(&ev);
+    }
+    pause(40);
+  }
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+}
+
+int rec_live(int w, int h, int seconds, unsigned seed) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  char size[64];
+  snprintf(size, sizeof size, "-r%dx%d", w, h);
+  char prog[] = "florisong", win[] = "-w";
+  char *argv[] = {prog, win, size, nullptr};
+  std::thread listener(clicker, w < 256 ? 256 : w, h < 192 ? 192 : h, seconds, seed);
+  int status = shell_main(3, argv);
+  listener.join();
+  return status;
+}
