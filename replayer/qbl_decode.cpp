@@ -1,0 +1,815 @@
+// Playback: the steps of each row and their commands, the per-frame work of
+// every voice (envelope, slides, vibrato, sweeps, performance list, ring
+// modulation), the sample steps and buffers, and the mixer.
+//
+// Field arithmetic is signed 16-bit with 32-bit intermediates, as the
+// records store it; right shifts of negative values are arithmetic.
+#include "replayer/qbl_replay.h"
+#include "replayer/qbl_tables.h"
+
+#include "app/shell.h"
+
+#include <cstring>
+
+// A voice buffer holds 640 bytes of whole cycles; positions wrap there.
+static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
+
+// Period-to-step numerator: the 3 546 897 Hz period clock in 16.16.
+static const float step_clock = 3546897.0f * 65536.0f;
+
+static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+static int channel_count(const qbl_tune *t) { return t->channels < 16 ? t->channels : 16; }
+
+static void set_pan(qbl_voice *v, int pos) {
+  v->pan = pos;
+  v->pan_mul_left = panning_left[pos];
+  v->pan_mul_right = panning_right[pos];
+}
+
+// Pan commands map 0x80 to hard left, 0x00 to the centre, 0x7F to hard right.
+static int pan_from_param(int p) { return p < 128 ? p + 128 : p - 128; }
+
+// The wave set of a filter position. Position 0 (a voice that has never
+// been triggered) and anything else outside 1..63 read the plain set.
+static const int8_t *wave_set(int filter_pos) {
+  int set = filter_pos >= 1 && filter_pos <= 63 ? filter_pos - 1 : qbl_plain_set;
+  return waves + set * qbl_set_size;
+}
+
+// ---- Row steps -------------------------------------------------------------
+
+// Loads the instrument into the voice; see the field comments in the header
+// for what each counter means.
+static void trigger(qbl_voice *v, const qbl_instrument *in) {
+  v->instrument_volume = 64;
+  v->slide_target = v->slide_offset = v->slide_speed = 0;
+  set_pan(v, v->set_pan);
+
+  v->sustain_frames = in->sustain_frames;
+  v->attack_frames = in->attack_frames;
+  v->decay_frames = in->decay_frames;
+  v->release_frames = in->release_frames;
+  v->adsr_volume = 0;
+  v->instrument = in;
+  v->sample_pos = 0;
+  // A zero-length phase is skipped by the envelope, so its delta is unused:
+  // 0 keeps the division away.
+  v->attack_delta = (int16_t)(in->attack_frames ? in->attack_volume * 256 / in->attack_frames : 0);
+  v->decay_delta = (int16_t)(in->decay_frames
+                                 ? (in->decay_volume - in->attack_volume) * 256 / in->decay_frames
+                                 : 0);
+  v->release_delta = (int16_t)(in->release_frames
+                                   ? (in->release_volume - in->decay_volume) * 256 / in->release_frames
+                                   : 0);
+
+  const int L = in->wave_length;
+  v->wave_length = (uint16_t)L;
+  v->note_volume = in->init_volume;
+
+  v->vibrato_index = 0;
+  v->vibrato_offset = 0;
+  v->vibrato_delay = in->vibrato_delay;
+  v->vibrato_depth = in->vibrato_depth;
+  v->vibrato_speed = in->vibrato_speed;
+
+  v->hardcut_release = in->hardcut_release;
+  v->hardcut_frames = in->hardcut_frames;
+
+  v->square_on = v->square_wait = v->square_slide_in = v->square_hold = 0;
+  int a = in->square_lower >> (5 - L), b = in->square_upper >> (5 - L);
+  v->square_lower = (int16_t)(a < b ? a : b);
+  v->square_upper = (int16_t)(a < b ? b : a);
+
+  v->filter_on = v->filter_wait = v->filter_slide_in = v->filter_hold = 0;
+  v->filter_speed = in->filter_speed;
+  a = in->filter_lower % 128;
+  b = in->filter_upper % 128;
+  v->filter_lower = (int16_t)(a < b ? a : b);
+  v->filter_upper = (int16_t)(a < b ? b : a);
+  v->filter_pos = 32;
+
+  v->plist_pos = 0;
+  v->plist_wait = 0;
+  v->plist_speed = in->plist_speed;
+  v->plist = in;
+
+  v->ring_src = nullptr;
+  v->ring_pos = 0;
+  v->ring_new_period = 0;
+  v->ring_on = 0;
+}
+
+// Tone portamento toward note n (3xx, and the slide half of 5xx). Notes
+// above 60 fit the step byte but not period_tab: they slide to note 60.
+static void tone_portamento(qbl_voice *v, int p, int *n) {
+  if (p) v->slide_speed = (int16_t)p;
+  if (*n) {
+    int d = period_tab[clampi(v->note, 0, 60)] - period_tab[clampi(*n, 0, 60)];
+    if (d + v->slide_offset != 0) v->slide_target = (int16_t)-d;
+    *n = 0;
+  }
+  v->slide_on = 1;
+  v->slide_to_target = 1;
+}
+
+void qbl_process_stepfx_1(qbl_tune *t, qbl_voice *v, int command, int param) {
+  const int x = param >> 4, y = param & 15;
+  switch (command) {
+    case 0x0:  // 0y: hundreds of the next B jump
+      if (y >= 1 && y <= 9) t->next_position = (uint16_t)y;
+      break;
+    case 0x5:  // 5xy: volume slide half (the portamento half is pass 2)
+    case 0xA:  // Axy: volume slide, up x and down y per frame
+      v->vol_slide_up = (int16_t)x;
+      v->vol_slide_down = (int16_t)y;
+      break;
+    case 0x7:  // 7xx: pan, kept for later triggers
+      v->set_pan = pan_from_param(param);
+      set_pan(v, v->set_pan);
+      break;
+    case 0xB:  // Bxy: jump to position (hundreds) * 100 + decimal xy
+      t->next_position = (uint16_t)(t->next_position * 100 + 10 * x + y);
+      t->position_break = 1;
+      if (t->position >= t->next_position) t->song_end = 1;
+      break;
+    case 0xD:  // Dxy: next position, starting at decimal row xy
+      t->next_row = (uint16_t)(10 * x + y);
+      t->next_position = (uint16_t)(t->position + 1);
+      t->position_break = 1;
+      if (t->next_row >= t->track_length) t->next_row = 0;
+      break;
+    case 0xE:
+      if (x == 0xC) {  // ECy: note cut after y frames, silencing at once
+        if (y > 0 && y < t->tempo) {
+          v->note_cut_wait = (int16_t)y;
+          v->note_cut_on = 1;
+          v->hardcut_release = 0;
+        }
+      } else if (x == 0xD) {  // EDy: play the row again after y frames
+        if (v->note_delay_on) {
+          v->note_delay_on = 0;
+        } else if (y > 0 && y < t->tempo) {
+          v->note_delay_wait = (int16_t)y;
+          v->note_delay_on = 1;
+        }
+      }
+      break;
+    case 0xF:  // Fxx: tempo; 0 stops the row clock
+      t->tempo = (int16_t)param;
+      if (param == 0) t->song_end = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void qbl_process_stepfx_2(qbl_tune *t, qbl_voice *v, int command, int param, int *note_ref) {
+  switch (command) {
+    case 0x3:  // 3xx: tone portamento
+    case 0x5:  // 5xy: tone portamento with the volume slide of pass 1
+      tone_portamento(v, param, note_ref);
+      break;
+    case 0x9:  // 9xx: square wave of pulse width xx
+      v->square_pos = (int16_t)(param >> (5 - v->wave_length));
+      v->square_hold = 1;
+      v->square_regen = 1;
+      break;
+    default:
+      break;
+  }
+}
+
+void qbl_process_stepfx_3(qbl_tune *t, qbl_voice *v, int command, int param) {
+  const int x = param >> 4, y = param & 15;
+  switch (command) {
+    case 0x1:  // 1xx: portamento up
+      v->slide_speed = (int16_t)-param;
+      v->slide_on = 1;
+      v->slide_to_target = 0;
+      break;
+    case 0x2:  // 2xx: portamento down
+      v->slide_speed = (int16_t)param;
+      v->slide_on = 1;
+      v->slide_to_target = 0;
+      break;
+    case 0x4:  // 4xx: filter override
+      if (param >= 0x01 && param <= 0x3F) {
+        v->filter_hold = (int16_t)param;
+      } else if (param >= 0x41 && param <= 0x7F) {
+        v->filter_pos = (int16_t)(param - 0x40);
+      }
+      break;
+    case 0xC:  // Cxx: note volume, global master volume, channel master volume
+      if (param <= 64) {
+        v->note_volume = (int16_t)param;
+      } else if (param >= 80 && param <= 144) {
+        for (int i = 0; i < channel_count(t); i++) t->voices[i].master_volume = (uint8_t)(param - 80);
+      } else if (param >= 160 && param <= 224) {
+        v->master_volume = (uint8_t)(param - 160);
+      }
+      break;
+    case 0xE:
+      switch (x) {
+        case 0x1:  // E1y: fine slide up (sets the offset, does not add)
+          v->slide_offset = (int16_t)-y;
+          v->new_period = 1;
+          break;
+        case 0x2:  // E2y: fine slide down
+          v->slide_offset = (int16_t)y;
+          v->new_period = 1;
+          break;
+        case 0x4:  // E4y: vibrato depth
+          v->vibrato_depth = (int16_t)y;
+          break;
+        case 0xA:  // EAy: fine volume up
+          v->note_volume = (int16_t)(v->note_volume + y > 64 ? 64 : v->note_volume + y);
+          break;
+        case 0xB:  // EBy: fine volume down
+          v->note_volume = (int16_t)(v->note_volume - y < 0 ? 0 : v->note_volume - y);
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void qbl_process_step(qbl_tune *t, qbl_voice *v) {
+  if (!v->track_on) return;
+  v->vol_slide_up = v->vol_slide_down = 0;
+  const qbl_step s = t->tracks[v->track][t->row];
+
+  qbl_process_stepfx_1(t, v, s.command1 & 15, s.param1);
+  qbl_process_stepfx_1(t, v, s.command2 & 15, s.param2);
+  if (s.instrument && s.instrument <= t->instrument_count) trigger(v, &t->instruments[s.instrument]);
+  v->slide_on = 0;
+
+  int n = s.note;
+  qbl_process_stepfx_2(t, v, s.command1 & 15, s.param1, &n);
+  qbl_process_stepfx_2(t, v, s.command2 & 15, s.param2, &n);
+  if (n) {
+    v->note = (int16_t)n;
+    v->new_period = 1;
+  }
+  qbl_process_stepfx_3(t, v, s.command1 & 15, s.param1);
+  qbl_process_stepfx_3(t, v, s.command2 & 15, s.param2);
+}
+
+// ---- Frames ----------------------------------------------------------------
+
+// Next state of the noise-offset generator.
+static uint32_t next_noise_seed(uint32_t s) {
+  uint32_t t = s + 0x222B98;
+  uint32_t u = (t << 24) | (uint32_t)((int32_t)t >> 8);
+  u += 0xBEFF3;
+  u ^= 0x4B;
+  u -= 0x1A4F;
+  return u;
+}
+
+// Toggles a sweep on or off; on starts with a first step that may slide in.
+static void toggle_sweep(int16_t &on, int16_t &init, int16_t &sign) {
+  on ^= 1;
+  init = on;
+  sign = 1;
+}
+
+static void toggle_sweep(uint8_t &on, uint8_t &init, int16_t &sign) {
+  on ^= 1;
+  init = on;
+  sign = 1;
+}
+
+// Ring modulation on with the given modulator waveform (0 triangle,
+// 1 sawtooth) for a note parameter, or off for a parameter outside
+// 1..60 and 129..188.
+static void ring_command(qbl_voice *v, int p, int waveform) {
+  if (p >= 1 && p <= 60) {
+    v->ring_note = (int16_t)p;
+    v->ring_fixed = 1;
+  } else if (p >= 129 && p <= 188) {
+    v->ring_note = (int16_t)(p - 128);
+    v->ring_fixed = 0;
+  } else {
+    v->ring_src = nullptr;
+    v->ring_note = 0;
+    v->ring_fixed = 0;
+    v->ring_on = 0;
+    v->ring_wave = nullptr;
+    return;
+  }
+  v->ring_new_period = 1;
+  v->ring_waveform = (uint8_t)waveform;
+  v->ring_on = 1;
+}
+
+void qbl_plist_command_parse(qbl_tune *t, qbl_voice *v, int command, int param) {
+  const int x = param >> 4, y = param & 15;
+  switch (command) {
+    case 0x0:  // filter position, or the one a row's 4xx put on hold
+      if (param >= 1 && param <= 63) {
+        if (v->filter_hold) {
+          v->filter_pos = v->filter_hold;
+          v->filter_hold = 0;
+        } else {
+          v->filter_pos = (int16_t)param;
+        }
+        v->new_waveform = 1;
+      }
+      break;
+    case 0x1:  // slide up: the period offset falls by p per frame
+      v->plist_slide_on = 1;
+      v->plist_slide_speed = (int16_t)param;
+      break;
+    case 0x2:  // slide down
+      v->plist_slide_on = 1;
+      v->plist_slide_speed = (int16_t)-param;
+      break;
+    case 0x3:  // square position, unless a row's 9xx claimed it
+      if (v->square_hold) {
+        v->square_hold = 0;
+      } else {
+        v->square_pos = (int16_t)(param >> (5 - v->wave_length));
+      }
+      break;
+    case 0x4:  // sweep toggles: y square, x filter; F also turns the sweep down
+      if (param == 0) {
+        toggle_sweep(v->square_on, v->square_init, v->square_sign);
+        break;
+      }
+      if (y) {
+        toggle_sweep(v->square_on, v->square_init, v->square_sign);
+        if (y == 0xF) v->square_sign = -1;
+      }
+      if (x) {
+        toggle_sweep(v->filter_on, v->filter_init, v->filter_sign);
+        if (x == 0xF) v->filter_sign = -1;
+      }
+      break;
+    case 0x5:  // jump within the list
+      v->plist_pos = (int16_t)param;
+      break;
+    case 0x7:  // ring modulation with a triangle
+      ring_command(v, param, 0);
+      break;
+    case 0x8:  // ring modulation with a sawtooth
+      ring_command(v, param, 1);
+      break;
+    case 0x9:  // pan until the next trigger
+      set_pan(v, pan_from_param(param));
+      break;
+    case 0xC:  // note, instrument or master volume
+      if (param <= 64) {
+        v->note_volume = (int16_t)param;
+      } else if (param >= 80 && param <= 144) {
+        v->instrument_volume = (int16_t)(param - 80);
+      } else if (param >= 160 && param <= 224) {
+        v->master_volume = (uint8_t)(param - 160);
+      }
+      break;
+    case 0xF:  // list speed
+      v->plist_speed = (int16_t)param;
+      v->plist_wait = (int16_t)param;
+      break;
+    default:
+      break;
+  }
+}
+
+// One frame of an envelope phase; on its last frame the level snaps to the
+// phase's target, so truncated deltas never accumulate.
+static void envelope_phase(qbl_voice *v, int16_t &frames, int delta, int target) {
+  v->adsr_volume += delta;
+  if (--frames <= 0) v->adsr_volume = target * 256;
+}
+
+// Moves a sweep position one step toward its sign, reversing at the limits;
+// a sweep entering its range from outside passes the first limit it meets.
+static void sweep_step(int16_t &pos, int16_t lower, int16_t upper, int16_t &sign, int16_t &slide_in) {
+  if (pos == lower || pos == upper) {
+    if (slide_in) {
+      slide_in = 0;
+    } else {
+      sign = (int16_t)-sign;
+    }
+  }
+  pos = (int16_t)(pos + sign);
+}
+
+static void sweep_init(int16_t pos, int16_t lower, int16_t upper, int16_t &sign, int16_t &slide_in) {
+  if (pos <= lower) {
+    sign = 1;
+    slide_in = 1;
+  } else if (pos >= upper) {
+    sign = -1;
+    slide_in = 1;
+  }
+}
+
+// period_tab[n] for a note sum clamped to 0..60, bent by the offsets, then
+// clamped to the playable range. The two stores mirror the 16-bit field.
+static int16_t bent_period(int n, int fixed, int slide_offset, int more) {
+  int16_t p = period_tab[clampi(n, 0, 60)];
+  if (!fixed) p = (int16_t)(p + slide_offset);
+  return (int16_t)clampi(p + more, 113, 3424);
+}
+
+void qbl_process_frame(qbl_tune *t, qbl_voice *v) {
+  if (!v->track_on) return;
+
+  if (v->note_delay_on) {
+    if (v->note_delay_wait <= 0) {
+      qbl_process_step(t, v);
+    } else {
+      v->note_delay_wait--;
+    }
+  }
+
+  // Hard cut: when the next row triggers an instrument, cut hardcut_frames
+  // frames before it.
+  if (v->hardcut_frames) {
+    int r = t->row + 1;
+    int next_inst = r < t->track_length ? t->tracks[v->track][r].instrument
+                                        : t->tracks[v->next_track][0].instrument;
+    if (next_inst) {
+      if (v->note_cut_on) {
+        v->hardcut_frames = 0;
+      } else {
+        int d = t->tempo - v->hardcut_frames;
+        if (d < 0) d = 0;
+        v->note_cut_on = 1;
+        v->note_cut_wait = (int16_t)d;
+        v->hardcut_length = (int16_t)(t->tempo - d);
+      }
+    }
+  }
+
+  if (v->note_cut_on) {
+    if (v->note_cut_wait > 0) {
+      v->note_cut_wait--;
+    } else {
+      v->note_cut_on = 0;
+      if (!v->hardcut_release) {
+        v->note_volume = 0;
+      } else {
+        // A cut armed with the row clock stopped (tempo 0), or by ECy on a
+        // row whose trigger restored the release flag, has no length: it
+        // then releases in one frame instead of dividing by zero.
+        int len = v->hardcut_length > 0 ? v->hardcut_length : 1;
+        v->release_delta = (int16_t)((v->instrument->release_volume * 256 - v->adsr_volume) / len);
+        v->release_frames = (int16_t)len;
+        v->attack_frames = v->decay_frames = v->sustain_frames = 0;
+      }
+    }
+  }
+
+  // Envelope: one phase per frame.
+  const qbl_instrument *in = v->instrument;
+  if (v->attack_frames) {
+    envelope_phase(v, v->attack_frames, v->attack_delta, in->attack_volume);
+  } else if (v->decay_frames) {
+    envelope_phase(v, v->decay_frames, v->decay_delta, in->decay_volume);
+  } else if (v->sustain_frames) {
+    v->sustain_frames--;
+  } else if (v->release_frames) {
+    envelope_phase(v, v->release_frames, v->release_delta, in->release_volume);
+  }
+
+  v->note_volume = (int16_t)clampi(v->note_volume + v->vol_slide_up - v->vol_slide_down, 0, 64);
+
+  if (v->slide_on) {
+    if (!v->slide_to_target) {
+      v->slide_offset = (int16_t)(v->slide_offset + v->slide_speed);
+      v->new_period = 1;
+    } else {
+      int diff = v->slide_offset - v->slide_target;
+      if (diff) {
+        int step = diff > 0 ? -v->slide_speed : v->slide_speed;
+        // Overshooting the target (the sign flips) lands on it.
+        if (((diff + step) ^ diff) >= 0) {
+          v->slide_offset = (int16_t)(v->slide_offset + step);
+        } else {
+          v->slide_offset = v->slide_target;
+        }
+        v->new_period = 1;
+      }
+    }
+  }
+
+  if (v->vibrato_depth) {
+    if (v->vibrato_delay > 0) {
+      v->vibrato_delay--;
+    } else {
+      v->vibrato_offset = (int16_t)((vib_tab[v->vibrato_index] * v->vibrato_depth) >> 7);
+      v->new_period = 1;
+      v->vibrato_index = (int16_t)((v->vibrato_index + v->vibrato_speed) & 63);
+    }
+  }
+
+  if (v->plist) {
+    if (in && v->plist_pos < in->plist_length) {
+      if (--v->plist_wait <= 0) {
+        const qbl_plist_entry &e = in->plist_entries[v->plist_pos];
+        v->plist_pos++;
+        v->plist_wait = v->plist_speed;
+        // Waveforms 5..7 name no source: the entry keeps the voice's.
+        if (e.waveform >= 1 && e.waveform <= 4) {
+          v->waveform = (uint8_t)(e.waveform - 1);
+          v->new_waveform = 1;
+          v->plist_slide_offset = 0;
+          v->plist_slide_speed = 0;
+        }
+        v->plist_slide_on = 0;
+        qbl_plist_command_parse(t, v, e.command[0], e.param[0]);
+        qbl_plist_command_parse(t, v, e.command[1], e.param[1]);
+        if (e.note) {
+          v->new_period = 1;
+          v->plist_note = e.note;
+          v->fixed_note = (uint8_t)e.fixed;
+        }
+      }
+    } else if (v->plist_wait) {
+      v->plist_wait--;
+    } else {
+      v->plist_slide_speed = 0;
+    }
+  }
+
+  if (v->plist_slide_on) {
+    v->plist_slide_offset = (int16_t)(v->plist_slide_offset - v->plist_slide_speed);
+    if (v->plist_slide_offset) v->new_period = 1;
+  }
+
+  if (v->waveform == 2 && v->square_on) {
+    if (--v->square_wait <= 0) {
+      if (v->square_init) {
+        v->square_init = 0;
+        sweep_init(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
+      }
+      sweep_step(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
+      v->square_regen = 1;
+      v->square_wait = in ? in->square_speed : 0;
+    }
+  }
+
+  if (v->filter_on) {
+    if (--v->filter_wait <= 0) {
+      if (v->filter_init) {
+        v->filter_init = 0;
+        sweep_init(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
+      }
+      int k = v->filter_speed < 3 ? 5 - v->filter_speed : 1;
+      while (k--) sweep_step(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
+      v->filter_pos = (int16_t)clampi(v->filter_pos, 1, 63);
+      v->new_waveform = 1;
+      v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
+    }
+  }
+
+  const int L = v->wave_length;
+  if (v->waveform == 2 || v->square_regen) {
+    // Width on a 0..64 scale; a pulse and its complement sound alike. A
+    // width past 64 folds below 0 and takes the narrowest square.
+    int X = v->square_pos * (1 << (5 - L));
+    if (X > 32) X = 64 - X;
+    const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
+    if (X > 0) src += (X - 1) * 128;
+    t->waveforms[2] = v->square_buffer;
+    for (int i = 0; i < 4 << L; i++) v->square_buffer[i] = src[i * (32 >> L)];
+    v->waveform = 2;
+    v->new_waveform = 1;
+    v->square_regen = 0;
+  }
+
+  if (v->waveform == 3) v->new_waveform = 1;  // noise takes a new window every frame
+
+  if (v->ring_on) {
+    if (v->ring_waveform >= 2) v->ring_waveform = 1;
+    v->ring_wave = t->waveforms[v->ring_waveform] + Offsets[L];
+  }
+
+  if (v->new_waveform) {
+    const int8_t *p = t->waveforms[v->waveform];
+    if (v->waveform != 2) {
+      p += wave_set(v->filter_pos) - wave_set(32);
+      if (v->waveform < 2) {
+        p += Offsets[L];
+      } else {
+        // An even offset of at most 1278: 640 bytes stay inside the noise.
+        p += v->noise_seed & 0x4FE;
+        v->noise_seed = next_noise_seed(v->noise_seed);
+      }
+    }
+    v->wave_src = p;
+  }
+
+  const int bend = v->plist_slide_offset + v->vibrato_offset;
+  if (v->ring_wave) {
+    int r = v->ring_fixed ? v->ring_note : v->ring_note + v->note + v->transpose - 1;
+    v->ring_period = bent_period(r, v->ring_fixed, v->slide_offset, bend);
+  }
+  // Performance-list note 1 plays the row's note.
+  int n = v->fixed_note ? v->plist_note : v->plist_note + v->note + v->transpose - 1;
+  v->period = bent_period(n, v->fixed_note, v->slide_offset, bend);
+
+  v->out_volume = (int16_t)(((((v->note_volume * (v->adsr_volume >> 8)) >> 6) * v->instrument_volume) >> 6) *
+                                v->master_volume >> 6);
+}
+
+// ---- Voice output and mixing ----------------------------------------------
+
+// 16.16 buffer advance per output sample for a period: a single-precision
+// then a double-precision division, as the tunes were made with. A period
+// of 0 (a ring step asked for before any ring period exists) is never
+// played and gets the smallest step.
+static uint32_t period_step(int period, double frequency) {
+  if (period <= 0) return 1;
+  double s = (double)(step_clock / (float)period) / frequency;
+  uint32_t step = s < 4294967296.0 ? (uint32_t)s : 0xFFFFFFFFu;
+  if (step > buffer_wrap) step -= buffer_wrap;
+  return step ? step : 1;
+}
+
+// 640 bytes of whole cycles of length 4 * 2^L from src, then the guard byte.
+static void fill_cycles(int8_t *buf, const int8_t *src, int L) {
+  int len = 4 << L;
+  memcpy(buf, src, len);
+  for (; len < 640; len *= 2) memcpy(buf + len, buf, len * 2 <= 640 ? len : 640 - len);
+  buf[640] = buf[0];
+}
+
+void qbl_set_audio(qbl_voice *v, double frequency) {
+  if (!v->track_on) {
+    v->mix_volume = 0;
+    return;
+  }
+  v->mix_volume = (uint8_t)v->out_volume;
+  if (v->new_period) {
+    v->new_period = 0;
+    v->sample_step = period_step(v->period, frequency);
+  }
+  if (v->new_waveform) {
+    if (v->waveform == 3) {
+      memcpy(v->voice_buffer, v->wave_src, 640);
+      v->voice_buffer[640] = v->voice_buffer[0];
+    } else {
+      fill_cycles(v->voice_buffer, v->wave_src, v->wave_length);
+    }
+    v->audio_src = v->voice_buffer;
+  }
+  if (v->ring_new_period) {
+    v->ring_new_period = 0;
+    v->ring_step = period_step(v->ring_period, frequency);
+  }
+  if (v->ring_on) {
+    fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
+    v->ring_src = v->ring_buffer;
+  }
+}
+
+// Output samples until a position at pos moving by step would reach the
+// wrap point, counting the sample that crosses it.
+static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 1 - pos) / step + 1; }
+
+// Mixes voices in runs, one voice at a time, into 32-bit sums: a run ends
+// where the voice's buffer (or ring buffer) would wrap, so the inner loop is
+// a load, a multiply-add and a step. Every voice sees the same sequence of
+// positions as a sample-by-sample mix, and integer sums do not depend on
+// the order, so the result is exactly that of mixing voice by voice within
+// each sample.
+static const int mix_block = 1024;
+
+static void mix_voice(qbl_voice *v, int samples, int32_t *sum_l, int32_t *sum_r) {
+  uint32_t pos = v->sample_pos, step = v->sample_step;
+  uint32_t rpos = v->ring_pos, rstep = v->ring_step;
+  const int8_t *src = v->audio_src, *ring = v->ring_src;
+  const int vol = v->mix_volume, ml = v->pan_mul_left, mr = v->pan_mul_right;
+  int k = 0;
+  while (k < samples) {
+    if (pos >= buffer_wrap) pos -= buffer_wrap;
+    uint32_t c = run_length(pos, step);
+    if (ring) {
+      if (rpos >= buffer_wrap) rpos -= buffer_wrap;
+      uint32_t rc = run_length(rpos, rstep);
+      if (rc < c) c = rc;
+    }
+    if (c > (uint32_t)(samples - k)) c = samples - k;
+    int32_t *l = sum_l + k, *r = sum_r + k;
+    if (vol == 0) {
+      // Silent: only the positions move.
+      pos += c * step;
+      if (ring) rpos += c * rstep;
+    } else if (!ring) {
+      for (uint32_t i = 0; i < c; i++) {
+        int s = src[pos >> 16] * vol;
+        pos += step;
+        l[i] += (s * ml) >> 7;
+        r[i] += (s * mr) >> 7;
+      }
+    } else {
+      for (uint32_t i = 0; i < c; i++) {
+        int s = ((ring[rpos >> 16] * src[pos >> 16]) >> 7) * vol;
+        rpos += rstep;
+        pos += step;
+        l[i] += (s * ml) >> 7;
+        r[i] += (s * mr) >> 7;
+      }
+    }
+    k += c;
+  }
+  v->sample_pos = pos;
+  v->ring_pos = rpos;
+}
+
+static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
+
+void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
+  int32_t sum_l[mix_block], sum_r[mix_block];
+  char *lp = (char *)left, *rp = (char *)right;
+  const int n = channel_count(t);
+  const int64_t gain = t->mix_gain;
+  while (samples > 0) {
+    int c = samples < mix_block ? samples : mix_block;
+    memset(sum_l, 0, c * sizeof *sum_l);
+    memset(sum_r, 0, c * sizeof *sum_r);
+    for (int i = 0; i < n; i++) mix_voice(&t->voices[i], c, sum_l, sum_r);
+    // The listener's volume is read afresh for every sample. Many loud
+    // channels can pass the 16-bit range: they clip rather than wrap.
+    for (int i = 0; i < c; i++) {
+      int64_t g = volume.load(std::memory_order_relaxed) * gain;
+      *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
+      *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
+      lp += stride;
+      rp += stride;
+    }
+    samples -= c;
+  }
+}
+
+void qbl_play_irq(qbl_tune *t) {
+  const int n = channel_count(t);
+  if (t->row_wait <= 0) {
+    if (t->new_position) {
+      int nx = t->position + 1;
+      if (nx >= t->position_count) nx = 0;
+      const qbl_position &cur = t->positions[t->position], &next = t->positions[nx];
+      for (int i = 0; i < n; i++) {
+        qbl_voice *v = &t->voices[i];
+        v->track = cur.track[i];
+        v->transpose = cur.transpose[i];
+        v->next_track = next.track[i];
+        v->next_transpose = next.transpose[i];
+      }
+      t->new_position = 0;
+    }
+    for (int i = 0; i < n; i++) qbl_process_step(t, &t->voices[i]);
+    t->row_wait = t->tempo;
+  }
+
+  for (int i = 0; i < n; i++) qbl_process_frame(t, &t->voices[i]);
+  t->frame_count++;
+
+  if (t->tempo > 0 && --t->row_wait <= 0) {
+    bool change = true;
+    if (!t->position_break) {
+      t->row++;
+      if (t->row < t->track_length) {
+        change = false;
+      } else {
+        t->next_position = (uint16_t)(t->position + 1);
+        t->position_break = 1;
+        t->next_row = 0;
+      }
+    }
+    if (change) {
+      t->row = (int16_t)t->next_row;
+      t->position_break = 0;
+      // Running off the end wraps to restart; so does a jump past the end,
+      // which has no position to play.
+      unsigned next = t->next_position;
+      if (next >= t->position_count) {
+        t->song_end = 1;
+        next = t->restart;
+      }
+      t->position = (int16_t)next;
+      t->new_position = 1;
+      t->next_row = 0;
+      t->next_position = 0;
+    }
+  }
+
+  for (int i = 0; i < n; i++) qbl_set_audio(&t->voices[i], (double)t->frequency);
+}
+
+void qbl_DecodeFrame(qbl_tune *t, int16_t *left, int16_t *right, int stride) {
+  const unsigned m = t->speed_multiplier;
+  const unsigned s = t->frequency / 50 / m;
+  for (unsigned k = 0; k < m; k++) {
+    qbl_play_irq(t);
+    qbl_mixchunk(t, (int)s, (int16_t *)((char *)left + k * s * stride),
+                 (int16_t *)((char *)right + k * s * stride), stride);
+  }
+}
