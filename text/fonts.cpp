@@ -91,7 +91,11 @@ int text_init() {
   return 1;
 }
 
-void text_shut() {}
+void text_shut() {
+  free(tbab);
+  tbab = nullptr;
+  tbah = tbauh = tbyo = 0;
+}
 
 int charwidth(int c) {
   int g = glyph_of(c);

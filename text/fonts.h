@@ -38,7 +38,7 @@ extern int tbbrd;  // inset of the text area from the box's left edge
 // Call once after the drawing buffers exist, before anything is measured.
 int text_init();
 
-// Releases the text module at exit (the box bitmap lives until the process ends).
+// Releases the text box bitmap; called at exit.
 void text_shut();
 
 // Width of c's glyph in the active font, or spcw if c has none.

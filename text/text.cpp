@@ -17,6 +17,13 @@
 // row where each title stops holding.
 title_rec introdat[4] = {{0, 18, 0, 110}, {18, 7, 0, 180}, {25, 9, 0, 310}, {0, 0, 0, 0}};
 
+// tune is read under the scene lock, which the tick holds and which tune
+// changes (from pointer actions inside the compositor) also hold.
+static int playing_songpos() { return tune ? tune_position() * 64 + tune_row() : -1; }
+
+void *(*text_alloc)(size_t bytes) = malloc;
+int (*intro_songpos)() = playing_songpos;
+
 uint16_t *tbab = nullptr;
 int tbah = 0, tbauh = 0, tbyo = 0;
 
@@ -44,7 +51,7 @@ static void fill_rows(int y0, int y1) {
 // Adds 8 lines to the bitmap. On failure drops the bitmap and returns 0.
 static int grow_bitmap() {
   int newh = tbah + 8 * fontheight;
-  uint16_t *nb = (uint16_t *)malloc((size_t)newh * tbaw * sizeof(uint16_t));
+  uint16_t *nb = (uint16_t *)text_alloc((size_t)newh * tbaw * sizeof(uint16_t));
   if (!nb) {
     free(tbab);
     tbab = nullptr;
@@ -125,7 +132,7 @@ void textbox_layout(const char *str) {
   tbauh = 0;
   if (!str) return;
   if (!tbab) {
-    tbab = (uint16_t *)malloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
+    tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
     if (!tbab) {
       fade_in("out of memory !!!!", 1);
       return;
@@ -229,9 +236,9 @@ void intro_setup() {
 }
 
 void intro_timing() {
-  if (!tune || intropart >= 3) return;
+  int pos = intro_songpos();
+  if (pos < 0 || intropart >= 3) return;
   int n = introdat[intropart].count;
-  int pos = tune_position() * 64 + tune_row();
   if (introdoing == 0) {
     if (pos < 64) return;
     for (int i = 0; i < n; i++) {

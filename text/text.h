@@ -2,6 +2,7 @@
 // titles made of letter images.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // ---- Text box bitmap ------------------------------------------------------
@@ -11,6 +12,9 @@ extern uint16_t *tbab;  // tbaw pixels a row, or null before the first layout / 
 extern int tbah;        // rows allocated: a multiple of fontheight, 16 lines at first, +8 per growth
 extern int tbauh;       // rows in use by the current text: whole lines x fontheight
 extern int tbyo;        // scroll offset: first bitmap row shown
+
+// Allocation used for the bitmap (malloc); tests replace it to make one fail.
+extern void *(*text_alloc)(size_t bytes);
 
 // Lays str out into the bitmap from row 0 with the box markup:
 //   '{' left, '}' right, '|' centre (a mode, consumed anywhere, no width);
@@ -62,6 +66,10 @@ extern float introzoomtarg;  // scale letters settle at: 1.0 (sh < 400) or 2.0
 extern float introzoomsub;   // scale change per tick: 2/9 or 4/9
 extern int is1;              // pen advance after letter 0 (and a gap when centring): 10 or 20
 extern int is2;              // pen advance after any other letter: 17 or 34
+
+// The song row the titles follow: position * 64 + row of the playing tune,
+// or -1 while no tune is loaded. Tests replace it to play a song position.
+extern int (*intro_songpos)();
 
 // Title set-up: resets the choreography and centres the titles. Run when
 // the scene enters part 1, after render_init has set the metrics.
