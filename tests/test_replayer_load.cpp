@@ -693,7 +693,7 @@ std::string write_file(const std::string &name, const std::vector<uint8_t> &byte
   std::string path = testing::TempDir() + name;
   FILE *f = fopen(path.c_str(), "wb");
   if (f) {
-    fwrite(bytes.data(), 1, bytes.size(), f);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);
   }
   return path;
