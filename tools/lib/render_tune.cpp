@@ -1,0 +1,59 @@
+#include "tools/lib/render_tune.h"
+
+// The decoder writes at most frequency / 50 samples per call; 44 100 Hz is
+// what every tool loads with, and this bounds the buffers below.
+static const int max_decode = 882;
+
+int samples_per_irq(const qbl_tune *t) { return (int)(t->frequency / 50 / t->speed_multiplier); }
+
+long irqs_until_loops(qbl_tune *t, int loops, long max_irqs) {
+  long n = 0;
+  int seen = 0;
+  while (seen < loops) {
+    if (n >= max_irqs) return -1;
+    qbl_play_irq(t);
+    n++;
+    if (t->song_end) {
+      t->song_end = 0;
+      seen++;
+    }
+  }
+  return n;
+}
+
+long loop_samples(qbl_tune *t, unsigned subsong, int loops, double max_seconds) {
+  if (!qbl_InitSubsong(t, subsong)) return -1;
+  const long per_irq = samples_per_irq(t);
+  const long max_irqs = (long)(max_seconds * t->frequency / per_irq) + 1;
+  long irqs = irqs_until_loops(t, loops, max_irqs);
+  qbl_InitSubsong(t, subsong);
+  if (irqs < 0 || irqs * per_irq > max_seconds * t->frequency) return -1;
+  return irqs * per_irq;
+}
+
+bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink) {
+  int16_t left[max_decode], right[max_decode], both[2 * max_decode];
+  const long per_decode = (long)t->speed_multiplier * samples_per_irq(t);
+  if (per_decode > max_decode) return false;
+  for (long done = 0; done < sample_frames;) {
+    qbl_DecodeFrame(t, left, right, 2);
+    long n = sample_frames - done < per_decode ? sample_frames - done : per_decode;
+    for (long i = 0; i < n; i++) {
+      both[2 * i] = left[i];
+      both[2 * i + 1] = right[i];
+    }
+    if (!sink(both, (size_t)n)) return false;
+    done += n;
+  }
+  return true;
+}
+
+std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames) {
+  std::vector<int16_t> out;
+  out.reserve(2 * (size_t)(sample_frames > 0 ? sample_frames : 0));
+  render_tune(t, sample_frames, [&](const int16_t *s, size_t n) {
+    out.insert(out.end(), s, s + 2 * n);
+    return true;
+  });
+  return out;
+}

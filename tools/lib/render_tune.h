@@ -1,0 +1,40 @@
+// Rendering a loaded tune outside the program: its length in loops, and its
+// sound as interleaved 16-bit stereo, decoded 1/50 s at a time exactly as
+// the program's audio callback does. Call qbl_InitReplayer first.
+#pragma once
+
+#include "replayer/qbl_replay.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Output sample frames per replayer frame: frequency / 50 / speed_multiplier
+// (882 at 44 100 Hz, 220 with a multiplier of 4).
+int samples_per_irq(const qbl_tune *t);
+
+// Replayer frames (qbl_play_irq calls) from the tune's current state until
+// song_end has been set `loops` times, counting the frame that sets it and
+// clearing the flag each time; -1 when that takes more than max_irqs. The
+// tune is left where it stopped.
+long irqs_until_loops(qbl_tune *t, int loops, long max_irqs);
+
+// Sample frames from the start of subsong n to the end of the frame on which
+// its song has wrapped `loops` times (1: the length until the first wrap),
+// or -1 when that is more than max_seconds of sound or the subsong does not
+// exist. Leaves subsong n started afresh when it exists.
+long loop_samples(qbl_tune *t, unsigned subsong, int loops, double max_seconds);
+
+// Receives each piece of rendered sound (interleaved left/right, `frames`
+// sample frames); returns false to stop the render.
+using render_sink = std::function<bool(const int16_t *interleaved, size_t frames)>;
+
+// Renders sample_frames sample frames from the tune's current state, in
+// pieces of one decoded 1/50 s (the last one cut short). Returns true when
+// all were delivered, false when the sink stopped it or the tune was loaded
+// for a rate above 44 100 Hz.
+bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink);
+
+// The same, collected into one buffer of 2 x sample_frames values.
+std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames);
