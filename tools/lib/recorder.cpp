@@ -148,7 +148,8 @@ static void expand(recorder &r, const rec_event &e) {
     end = r.tick + n + 1;
     logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
   } else {
-    logf(r, "click %d,%d (id %d)", x, y, click ? click[(size_t)y * sw + x] : 0);
+    bool on = click && x >= 0 && x < sw && y >= 0 && y < sh;
+    logf(r, "click %d,%d (id %d)", x, y, on ? click[(size_t)y * sw + x] : 0);
   }
   later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
                             e.kind == rec_event::drag ? e.y2 : y));
