@@ -8,16 +8,7 @@
 // tune_position() and tune_row(), never from the tune record.
 #pragma once
 
-#if __has_include("assets/tunes.h")
 #include "assets/tunes.h"
-#else
-// The tune images land in assets/tunes.h; until then, the same declarations.
-extern const unsigned char *const tune_image[9];
-extern const int tune_length[9];
-extern const char *const tunename[9];
-extern const char *const author[9];
-extern const char *const authnotes[9];
-#endif
 #include "replayer/qbl_replay.h"
 
 #include <SDL/SDL.h>
