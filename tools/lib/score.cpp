@@ -814,8 +814,10 @@ std::string score_images_source(const std::vector<score_tune> &tunes) {
       "#include \"assets/tunes.h\"\n";
   for (size_t i = 0; i < tunes.size(); i++) {
     const std::vector<uint8_t> &img = tunes[i].image;
-    appendf(s, "\n// %s, %zu bytes\nstatic const unsigned char image%zu[] = {",
-            tunes[i].file.c_str(), img.size(), i);
+    const std::string &f = tunes[i].file;
+    std::string base = f.substr(f.rfind('/') == std::string::npos ? 0 : f.rfind('/') + 1);
+    appendf(s, "\n// %s, %zu bytes\nstatic const unsigned char image%zu[] = {", base.c_str(),
+            img.size(), i);
     size_t n = img.size() + (i < 8 ? 1 : 0);  // the trailing zero of 0..7
     for (size_t k = 0; k < n; k++) {
       if (k % 16 == 0) s += "\n ";

@@ -1,0 +1,55 @@
+// The words the captions show for each tune: its title, its composer and the
+// composer's notes. All lower case (the caption fonts have none other); a '^'
+// joins a word to the smiley after it so a caption line never parts them.
+#include "assets/tunes.h"
+
+const char *const tunename[9] = {
+    "morning over the meadow",
+    "the garden theme",
+    "the long way round",
+    "dew on the leaves",
+    "bumblebee sprint",
+    "the last petal",
+    "the wind-up snail",
+    "ladybird shuffle",
+    "the cloud brigade",
+};
+
+const char *const author[9] = {
+    "little wren", "clover", "little wren", "moss", "bramble",
+    "sorrel",      "sorrel", "sorrel",      "sorrel",
+};
+
+const char *const authnotes[9] = {
+    "this one starts in the dark, with one soft pad and a few stars. every title "
+    "that floats by brings a new voice along, and when the sun comes up the whole "
+    "tune is there. i wrote it at five in the morning, waiting for exactly that^:)",
+
+    "the tune we hum while watering. f major, a bass that bounces in octaves and a "
+    "little square lead that hops from flower to flower. halfway through a slide "
+    "whistle wanders into the shade, just because it could^:)",
+
+    "the long one. it sets off in e minor, climbs over the hills, gets lost in the "
+    "mist with nothing but bells, and then comes back a fourth higher with "
+    "everything at once. pack a sandwich^;)",
+
+    "slow and soft, for lying in the grass. the flute is a plain triangle with a "
+    "late vibrato, the rippling chords are one instrument that plays its own "
+    "arpeggio, and the bells are ring modulation turned down very low.",
+
+    "as fast as a bee late for lunch. the bass is a sawtooth with a filter that "
+    "snaps shut on every note, and the drums never sit still. turn it up and run "
+    "a lap around the garden^:)",
+
+    "a small sad song for the petal that falls last. it is in a minor and it sighs "
+    "a lot, but it ends on a major chord, because the flower grows a new one.",
+
+    "a music box that a snail carries on its back. it winds down, it winds up, the "
+    "bells are ring modulation and the whole thing fits in four channels^:)",
+
+    "a ladybird with a very good pair of shoes. the bass slaps on the off-beats and "
+    "the clav never plays where you expect it.",
+
+    "you found the cloud! this is its marching band: a piccolo, a tuba, and far too "
+    "many drums for something made of water vapour^:)",
+};
