@@ -1,0 +1,125 @@
+// drawpicture: draws one garden picture with every kind of shape (stars, the
+// ground planet, both flowers, butterflies, a cloud, the sun and the volume
+// bar) through the drawing module alone, outlines it and writes it as a BMP.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "scene/render.h"
+#include "tools/lib/frame_image.h"
+
+static const char usage[] =
+    "usage: drawpicture [-r<W>x<H>] [-s SEED] [-o FILE]\n"
+    "Draws a dusk garden with stars, the ground, both flowers, two butterflies,\n"
+    "a cloud, the sun and the volume bar, and writes it as a BMP.\n"
+    "\n"
+    "  -r<W>x<H>   picture size (default 320x240)\n"
+    "  -s SEED     random seed for the sky's noise (default 1)\n"
+    "  -o FILE     output file (default drawpicture.bmp)\n"
+    "  -h, --help  this text\n";
+
+static int fail(const char *msg) {
+  fprintf(stderr, "drawpicture: %s\n", msg);
+  return 1;
+}
+
+// A flower grown and open, as at the start of the garden.
+static void grown_flower(flower_rec &f, int x, int y, int headmax, float scale, int firstid) {
+  memset(&f, 0, sizeof f);
+  f.x = x;
+  f.y = y;
+  f.count = 54;
+  f.headmax = headmax;
+  f.headr = headmax << 8;
+  f.scale = scale;
+  for (int i = 0; i < npetals; i++) {
+    petal_rec &p = f.petals[i];
+    p.attached = 1;
+    p.len = p.wid = 1;
+    p.id = firstid + i;
+  }
+}
+
+static void draw_plant(flower_rec &f, float sway, int headid) {
+  draw_stalk(sway, f.scale, f.x, f.y, pal[3], 1, 0, f.count / 3);
+  draw_flower(&f, stalktopx, stalktopy, 2, headid, pal[4], pal[2]);
+}
+
+int main(int argc, char **argv) {
+  int w = 320, h = 240;
+  unsigned seed = 1;
+  const char *out = "drawpicture.bmp";
+  for (int i = 1; i < argc; i++) {
+    const char *a = argv[i];
+    if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
+      fputs(usage, stdout);
+      return 0;
+    } else if (!strncmp(a, "-r", 2)) {
+      if (sscanf(a + 2, "%dx%d", &w, &h) != 2 || w < 64 || h < 48 || w > 4096 || h > 4096)
+        return fail("bad size; want -r<W>x<H>, 64x48 to 4096x4096");
+    } else if (!strcmp(a, "-s") && i + 1 < argc) {
+      seed = (unsigned)strtoul(argv[++i], nullptr, 10);
+    } else if (!strcmp(a, "-o") && i + 1 < argc) {
+      out = argv[++i];
+    } else {
+      fputs(usage, stderr);
+      return 1;
+    }
+  }
+
+  srand(seed);
+  sw = w;
+  sh = h;
+  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (!screen) return fail(SDL_GetError());
+  if (!render_init() || !shapes_init()) return fail("drawing set-up failed");
+
+  // Dusk: the sky halfway to day, the ground at its full green.
+  sunrise(96);
+  spal[1][0] = 32, spal[1][1] = 192, spal[1][2] = 32;
+  pal[1] = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
+  memcpy(screen->pixels, bg, bss);
+  memset(layers, 0, se * 2);
+
+  // The sun as the sunrise makes it, then lifted into view.
+  start_part(5);
+  suny = (sh / 5) << 8;
+  sunang = -0.3f;
+
+  // The ground: the planet at the end of its sinking, at 0.7 sw.
+  int plx_px = (7 * sw) / 10, plr_px = (4 * sw) / 3;
+  int ply_px = 2 * sh + midy;
+
+  for (int k = 0; k < 12; k++) {
+    int size = k % 4 + 1;
+    draw_star(size * 512 * 0.000333333f, k * 0.4f, (k * 37 + 11) * sw / 460 + sw / 3,
+              (k * 53 % 97) * sh / 260 + 4, pal[2], 1);
+  }
+  render_sun();
+  draw_cloud(-0.28f, plx_px, ply_px, plr_px + qsh * 1.3f, 0.9f, pal[4], 200, 200);
+  draw_butterfly(0.5235988f, 0.7f, sw / 3, (sh * 11) / 20, 140, 160, 0, pal[22], pal[23],
+                 pal[24], 1);
+  circle(plx_px, ply_px, plr_px, pal[1], 2, 0);
+
+  flower_rec f0, f1;
+  grown_flower(f0, (8 * sw) / 10, (8 * sh) / 10, sw / 15, 1.0f, 1);
+  grown_flower(f1, sw / 2, (13 * sh) / 14, sw / 19, 0.68f, 9);
+  f0.petals[5].attached = 0;  // one petal already plucked
+  draw_plant(f0, (float)(std::sin(0.6) * 0.1), 17);
+  draw_plant(f1, (float)(std::sin(-0.4) * 0.08), 18);
+
+  draw_butterfly(-0.5235988f, 1.0f, sw / 4, (sh * 2) / 5, 100, 120, 100, pal[22], pal[23],
+                 pal[24], 0);
+  render_edges();
+  volume = 11;
+  draw_volume();
+
+  int ok = frame_image_save(screen, out);
+  render_shut();
+  SDL_FreeSurface(screen);
+  screen = nullptr;
+  return ok ? 0 : 1;
+}
