@@ -1,0 +1,173 @@
+// The audio callback's frame buffers and carry-over, and the tune playlist.
+//
+// Nothing here names the tune tables directly: a test that did would let a
+// weak stand-in for them in the shared test support win at link time. The
+// tunes are reached through start_tune only, as the program reaches them.
+#include "app/audio.h"
+#include "support/module_builder.h"
+#include "support/play_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Puts the stream back to its start-up state: no tune, empty frame
+// buffers, the silent first frame pending.
+struct fresh_stream {
+  fresh_stream() {
+    play::tables();
+    clear();
+  }
+  ~fresh_stream() { clear(); }
+  static void clear() {
+    qbl_FreeTune(tune);
+    tune = nullptr;
+    ctune = 0;
+    quiblyIndex = 0;
+    quiblyLength = quibly_frame;
+    memset(quiblyLeft, 0, sizeof quiblyLeft);
+    memset(quiblyRight, 0, sizeof quiblyRight);
+  }
+};
+
+// Runs the callback over buffers of the given byte sizes and returns what
+// they received, back to back.
+std::vector<int16_t> callbacks(std::initializer_list<int> lens) {
+  std::vector<int16_t> out;
+  for (int len : lens) {
+    std::vector<int16_t> buf(len / 2);
+    do_the_music(nullptr, (Uint8 *)buf.data(), len);
+    out.insert(out.end(), buf.begin(), buf.end());
+  }
+  return out;
+}
+
+// The first `frames` decoded frames of tune n, from a start of its own.
+std::vector<int16_t> first_frames(int n, int frames) {
+  start_tune(n);
+  std::vector<int16_t> out = play::decode(tune, frames);
+  fresh_stream::clear();
+  return out;
+}
+
+// Plays a module built in code, as start_tune would play an image.
+void play_module(const mb::module &m) {
+  std::vector<uint8_t> img = mb::qbl_image(m);
+  tune = qbl_reset(img.data(), (uint32_t)img.size(), 4, 44100, 0);
+  ASSERT_NE(tune, nullptr);
+}
+
+TEST(AudioStream, WritesNothingWithoutATune) {
+  fresh_stream s;
+  int16_t buf[64];
+  for (int16_t &v : buf) v = 777;
+  do_the_music(nullptr, (Uint8 *)buf, sizeof buf);
+  for (int16_t v : buf) ASSERT_EQ(v, 777);
+}
+
+TEST(AudioStream, SilentFrameFirstThenFramesCarriedAcrossBuffers) {
+  fresh_stream s;
+  std::vector<int16_t> decoded = first_frames(3, 20);
+  ASSERT_GT(std::count_if(decoded.begin(), decoded.end(), [](int16_t v) { return v != 0; }), 1000)
+      << "the tune must sound in its first frames for this to show anything";
+  start_tune(3);
+  // Buffer ends fall before, inside and after frame ends.
+  std::vector<int16_t> got = callbacks({1000, 16384, 4, 3528, 7052, 16384, 16384});
+  std::vector<int16_t> want(2 * quibly_frame, 0);
+  want.insert(want.end(), decoded.begin(), decoded.end());
+  ASSERT_LE(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
+}
+
+TEST(AudioStream, BufferEndingMidFrameLeavesTheIndexThere) {
+  fresh_stream s;
+  start_tune(1);
+  callbacks({1000});
+  EXPECT_EQ(quiblyIndex, 250);
+  callbacks({4 * 882});
+  EXPECT_EQ(quiblyIndex, 250);  // one frame on: the same place in the next frame
+}
+
+TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
+  fresh_stream s;
+  start_tune(1);
+  int16_t buf[3] = {111, 222, 333};
+  do_the_music(nullptr, (Uint8 *)buf, 6);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_EQ(buf[2], 333);
+  EXPECT_EQ(quiblyIndex, 1);
+}
+
+TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
+  fresh_stream s;
+  mb::module m = play::one_voice();
+  m.speed_multiplier = 4;
+  play::loaded twin(m);
+  play_module(m);
+  quiblyIndex = quibly_frame;  // no silent frame: straight to decoding
+  std::vector<int16_t> got = callbacks({16384, 16384});
+  std::vector<int16_t> want = play::decode(twin.t, 10);
+  for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
+  EXPECT_EQ(quiblyLength, 880);
+}
+
+TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
+  fresh_stream s;
+  start_tune(1);
+  EXPECT_EQ(tune_position(), 0);
+  EXPECT_EQ(tune_row(), 0);
+  for (int i = 0; i < 40; i++) {
+    callbacks({16384});
+    ASSERT_EQ(tune_position(), tune->position);
+    ASSERT_EQ(tune_row(), tune->row);
+  }
+  EXPECT_GT(tune_position() * 64 + tune_row(), 20);
+}
+
+TEST(Playlist, StartTuneLoadsTheImageAtSubsongZero) {
+  fresh_stream s;
+  std::vector<std::string> names;
+  for (int n = 0; n < 9; n++) {
+    EXPECT_EQ(start_tune(n), 1);
+    ASSERT_NE(tune, nullptr) << n;
+    EXPECT_EQ(ctune, n);
+    EXPECT_EQ(tune->position, 0);
+    EXPECT_EQ(tune->frame_count, 0);
+    EXPECT_EQ(tune_position(), 0);
+    for (const std::string &other : names) EXPECT_NE(other, tune->name) << n;
+    names.push_back(tune->name);
+    callbacks({16384});  // the swap happens while this tune plays
+  }
+}
+
+TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
+  fresh_stream s;
+  std::vector<int16_t> first = first_frames(2, 1);
+  start_tune(1);
+  callbacks({4 * 882 * 3 + 400});  // 100 samples into the third decoded frame
+  std::vector<int16_t> rest(quiblyLeft + 100, quiblyLeft + quibly_frame);
+  start_tune(2);
+  std::vector<int16_t> got = callbacks({4 * 882 * 2});
+  for (int i = 0; i < 782; i++) ASSERT_EQ(got[2 * i], rest[i]) << i;
+  for (int i = 0; i < 100; i++) ASSERT_EQ(got[2 * (782 + i)], first[2 * i]) << i;
+}
+
+TEST(Playlist, IndexBeyondTheTunesRestartsTheLoadedOne) {
+  fresh_stream s;
+  start_tune(5);
+  qbl_tune *loaded = tune;
+  callbacks({16384, 16384});
+  ASSERT_GT(tune->frame_count, 0);
+  start_tune(9);
+  EXPECT_EQ(tune, loaded);
+  EXPECT_EQ(tune->frame_count, 0);
+  EXPECT_EQ(ctune, 5);
+}
+
+}  // namespace
