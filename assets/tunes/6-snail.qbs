@@ -1,155 +1,715 @@
-; tune 6, a petal: tiny and playful, a music box (a first sketch).
-; c major, tempo 5, ring-modulated bells.
-
+; tune 6: the wind-up snail, a music box waltz in f major.
+; three beats of four rows in a bar, four bars in a track, tempo 5.
+; position 0 winds the box up (the ratchet speeds up the tempo), the
+; last position lets it run down (the tempo slows and the pitch sags),
+; and the song goes round to the winding again.
+; ch0 the comb (ring-modulated tines), ch1 tinkling chords,
+; ch2 toy bass, ch3 ticks, wood block and ratchet.
 title      "the wind-up snail"
-rows       64
+multiplier 1
+rows       48
 channels   4
 stereo     3
-gain       80
-restart    1
+gain       70
+restart    0
 
-instrument 1 "toy bass"
-  volume  44
-  wave    3
+instrument 1 "comb"
+  volume  56
+  wave    1
   attack  1 64
-  decay   12 30
+  decay   8 36
   sustain 4
-  release 10 0
-  plist   1
-    00 +0   tri  ... ...
+  release 50 0
+  vibrato 0 9 0
+  plist   2
+   00 +0   tri  794 ...
+   01 ---  ...  ... ...
+   02 ---  ...  78D ...
+   03 ---  ...  700 ...
 
 instrument 2 "tinkle major"
-  volume  20
-  wave    1
+  volume  24
+  wave    2
   attack  1 64
-  decay   24 40
-  sustain 30
-  release 30 0
-  square  16 40 2
+  decay   10 24
+  sustain 2
+  release 12 0
+  square  6 26 1
   plist   1
-    00 +0   sqr  318 ...
-    01 +4   ...  ... ...
-    02 +7   ...  ... ...
-    03 +0   ...  501 ...
+   00 +0   sqr  30C 401
+   01 +4   ...  ... ...
+   02 +7   ...  ... ...
+   03 +12  ...  501 ...
 
 instrument 3 "tinkle minor"
-  volume  20
-  wave    1
+  volume  24
+  wave    2
   attack  1 64
-  decay   24 40
-  sustain 30
-  release 30 0
-  square  16 40 2
+  decay   10 24
+  sustain 2
+  release 12 0
+  square  6 26 1
   plist   1
-    00 +0   sqr  318 ...
-    01 +3   ...  ... ...
-    02 +7   ...  ... ...
-    03 +0   ...  501 ...
+   00 +0   sqr  30C 401
+   01 +3   ...  ... ...
+   02 +7   ...  ... ...
+   03 +12  ...  501 ...
 
-instrument 4 "music box"
-  volume  40
-  wave    1
+instrument 4 "tinkle seventh"
+  volume  24
+  wave    2
   attack  1 64
-  decay   24 0
-  sustain 0
-  release 1 0
+  decay   10 24
+  sustain 2
+  release 12 0
+  square  6 26 1
   plist   1
-    00 +0   tri  7A4 ...
+   00 +0   sqr  30C 401
+   01 +4   ...  ... ...
+   02 +7   ...  ... ...
+   03 +10  ...  501 ...
 
-instrument 5 "tiny bell"
-  volume  28
+instrument 5 "toy bass"
+  volume  48
+  wave    3
+  attack  1 64
+  decay   14 30
+  sustain 4
+  release 12 0
+  hardcut 1 release
+  plist   1
+   00 +0   tri  ... ...
+
+instrument 6 "tick"
+  volume  16
   wave    0
   attack  1 64
-  decay   16 0
-  sustain 0
-  release 1 0
+  decay   2 0
   plist   1
-    00 +0   tri  8A0 ...
+   00 A-5  noi  03A ...
 
-track 1   ; bass, a
-;  row note ins cmd cmd
-    00 C-3  01  700 ...
-    04 G-3  01  ... ...
-    08 G-3  01  ... ...
-    16 G-2  01  ... ...
-    20 D-3  01  ... ...
-    24 D-3  01  ... ...
-    32 A-2  01  ... ...
-    36 E-3  01  ... ...
-    40 E-3  01  ... ...
-    48 F-2  01  ... ...
-    52 C-3  01  ... ...
-    56 C-3  01  ... ...
+instrument 7 "wood block"
+  volume  40
+  wave    0
+  attack  1 64
+  decay   5 0
+  plist   1
+   00 E-4  tri  218 ...
+   01 ---  ...  218 ...
 
-track 2   ; chords, a
-;  row note ins cmd cmd
-    00 C-3  02  ... ...
-    08 C-3  02  ... ...
-    16 G-2  02  ... ...
-    24 G-2  02  ... ...
-    32 A-2  03  ... ...
-    40 A-2  03  ... ...
-    48 F-2  02  ... ...
-    56 F-2  02  ... ...
+instrument 8 "ratchet"
+  volume  30
+  wave    1
+  attack  1 64
+  decay   3 0
+  plist   1
+   00 G-5  noi  02C ...
+   01 C-4  sqr  306 ...
+   02 G-5  noi  036 ...
 
-track 3   ; lead, a
-;  row note ins cmd cmd
-    00 C-4  04  ... ...
-    02 E-4  04  ... ...
-    04 G-4  04  ... ...
-    06 E-4  04  ... ...
-    08 C-5  04  ... ...
-    12 G-4  04  ... ...
-    16 B-3  04  ... ...
-    18 D-4  04  ... ...
-    20 G-4  04  ... ...
-    22 D-4  04  ... ...
-    24 B-4  04  ... ...
-    28 G-4  04  ... ...
-    32 A-3  04  ... ...
-    34 C-4  04  ... ...
-    36 E-4  04  ... ...
-    38 A-4  04  ... ...
-    40 G-4  04  ... ...
-    44 E-4  04  ... ...
-    48 F-4  04  ... ...
-    50 E-4  04  ... ...
-    52 D-4  04  ... ...
-    54 C-4  04  ... ...
-    56 D-4  04  ... ...
-    60 G-3  04  ... ...
+track 1   ; tines, a1
+   00 F-3 01
+   04 A-3 01
+   08 C-4 01
+   12 F-4 01
+   20 E-4 01
+   22 D-4 01
+   24 C-4 01
+   28 A#3 01
+   32 G-3 01
+   36 E-3 01
 
-track 4   ; counter, a
-;  row note ins cmd cmd
-    04 G-5  05  ... ...
-    12 E-5  05  ... ...
-    20 D-5  05  ... ...
-    28 B-4  05  ... ...
-    36 C-5  05  ... ...
-    44 E-5  05  ... ...
-    52 A-4  05  ... ...
-    60 C-5  05  ... ...
+track 2   ; tines, a2
+   00 E-3 01
+   04 G-3 01
+   08 A#3 01
+   12 E-4 01
+   20 D-4 01
+   22 C-4 01
+   24 A-3 01
+   28 C-4 01
+   32 A-3 01
+   36 F-3 01
 
-track 5   ; bass, b
-;  row note ins cmd cmd
-    00 C-3  01  700 F05
-    08 C-3  01  ... ...
-    16 G-2  01  ... ...
-    24 G-2  01  ... ...
-    32 A-2  01  ... ...
-    40 A-2  01  ... ...
-    48 F-2  01  ... ...
-    56 F-2  01  ... ...
+track 3   ; tines, a3
+   00 F-3 01
+   04 A-3 01
+   08 C-4 01
+   12 F-4 01
+   20 D#4 01
+   22 C-4 01
+   24 D-4 01
+   28 A#3 01
+   32 F-3 01
+   36 C#4 01
+   44 A#3 01
+
+track 4   ; tines, a4
+   00 C-4 01
+   04 A-3 01
+   08 F-3 01
+   12 A#3 01
+   16 G-3 01
+   20 E-3 01
+   24 F-3 01
+   36 C-4 01
+   38 D-4 01
+   40 E-4 01
+   42 F-4 01
+   44 G-4 01
+   46 A-4 01
+
+track 5   ; tines, b1
+   00 G-4 01
+   02 E-4 01
+   04 C-4 01
+   06 E-4 01
+   08 G-4 01
+   12 A-4 01
+   14 G-4 01
+   16 F-4 01
+   18 E-4 01
+   20 D-4 01
+   24 F-4 01
+   26 D-4 01
+   28 B-3 01
+   30 D-4 01
+   32 F-4 01
+   36 E-4 01
+
+track 6   ; tines, b2
+   00 F-4 01
+   02 D-4 01
+   04 A-3 01
+   06 D-4 01
+   08 F-4 01
+   12 G-4 01
+   14 F-4 01
+   16 E-4 01
+   18 D-4 01
+   20 B-3 01
+   24 C-4 01
+   28 E-4 01
+   32 G-4 01
+   36 A#4 01
+
+track 7   ; tines, a1v
+   00 F-3 01
+   02 F-4 01
+   04 A-3 01
+   08 C-4 01
+   12 F-4 01
+   20 G-4 01
+   21 F-4 01
+   22 E-4 01
+   23 D-4 01
+   24 C-4 01
+   28 A#3 01
+   32 G-3 01
+   36 E-3 01
+   38 G-3 01
+   40 C-4 01
+
+track 8   ; tines, a2v
+   00 E-3 01
+   04 G-3 01
+   08 A#3 01
+   12 E-4 01
+   20 D-4 01
+   22 C-4 01
+   24 A-3 01
+   28 C-4 01
+   32 A-3 01
+   36 F-3 01
+   40 A-3 01
+   42 C-4 01
+   44 F-4 01
+
+track 9   ; tines, b1v
+   00 G-4 01
+   02 E-4 01
+   04 C-4 01
+   06 E-4 01
+   08 G-4 01
+   12 A-4 01
+   14 G-4 01
+   16 F-4 01
+   18 E-4 01
+   20 D-4 01
+   24 F-4 01
+   26 D-4 01
+   28 B-3 01
+   30 D-4 01
+   32 G-4 01
+   36 C-5 01
+
+track 10   ; tines, b2v
+   00 F-4 01
+   02 D-4 01
+   04 A-3 01
+   06 D-4 01
+   08 F-4 01
+   12 G-4 01
+   14 F-4 01
+   16 E-4 01
+   18 D-4 01
+   20 B-3 01
+   24 C-4 01
+   26 E-4 01
+   28 G-4 01
+   30 C-5 01
+   32 A#4 01
+   36 E-4 .. 340
+
+track 11   ; tines, down
+   00 F-3 01 E42
+   04 A-3 01 E43
+   08 C-4 01 E44
+   12 F-4 01 E45
+   18 E-4 .. 201
+   24 C-4 01 E46
+   32 --- .. 202
+   36 F-3 01 E47 201
+
+track 20   ; chords on beats two and three, a1
+   04 F-3 02 740
+   08 F-3 02
+   16 F-3 02
+   20 F-3 02
+   28 C-3 04
+   32 C-3 04
+   40 C-3 04
+   44 C-3 04
+
+track 21   ; chords on beats two and three, a2
+   04 C-3 04
+   08 C-3 04
+   16 C-3 04
+   20 C-3 04
+   28 F-3 02
+   32 F-3 02
+   40 F-3 02
+   44 F-3 02
+
+track 22   ; chords on beats two and three, a3
+   04 F-3 02
+   08 F-3 02
+   16 F-3 04
+   20 F-3 04
+   28 A#2 02
+   32 A#2 02
+   40 A#2 03
+   44 A#2 03
+
+track 23   ; chords on beats two and three, a4
+   04 F-3 02
+   08 F-3 02
+   16 C-3 04
+   20 C-3 04
+   28 F-3 02
+   32 F-3 02
+   40 C-3 04
+   44 C-3 04
+
+track 24   ; chords on beats two and three, b1
+   04 C-3 02
+   08 C-3 02
+   16 C-3 02
+   20 C-3 02
+   28 G-2 04
+   32 G-2 04
+   40 C-3 02
+   44 C-3 02
+
+track 25   ; chords on beats two and three, b2
+   04 D-3 03
+   08 D-3 03
+   16 G-2 04
+   20 G-2 04
+   28 C-3 02
+   32 C-3 02
+   40 C-3 04
+   44 C-3 04
+
+track 26   ; chords on beats two and three, down
+   04 F-3 02
+   08 F-3 02
+   16 C-3 04
+   20 C-3 04
+   28 C-3 04
+   32 C-3 04
+   40 F-3 02
+   44 F-3 02
+   46 F-3 02
+
+track 27   ; chords in quavers, a1
+   04 F-3 02
+   06 F-3 02
+   08 F-3 02
+   10 F-3 02
+   16 F-3 02
+   18 F-3 02
+   20 F-3 02
+   22 F-3 02
+   28 C-3 04
+   30 C-3 04
+   32 C-3 04
+   34 C-3 04
+   40 C-3 04
+   42 C-3 04
+   44 C-3 04
+   46 C-3 04
+
+track 28   ; chords in quavers, a2
+   04 C-3 04
+   06 C-3 04
+   08 C-3 04
+   10 C-3 04
+   16 C-3 04
+   18 C-3 04
+   20 C-3 04
+   22 C-3 04
+   28 F-3 02
+   30 F-3 02
+   32 F-3 02
+   34 F-3 02
+   40 F-3 02
+   42 F-3 02
+   44 F-3 02
+   46 F-3 02
+
+track 29   ; chords in quavers, a3
+   04 F-3 02
+   06 F-3 02
+   08 F-3 02
+   10 F-3 02
+   16 F-3 04
+   18 F-3 04
+   20 F-3 04
+   22 F-3 04
+   28 A#2 02
+   30 A#2 02
+   32 A#2 02
+   34 A#2 02
+   40 A#2 03
+   42 A#2 03
+   44 A#2 03
+   46 A#2 03
+
+track 30   ; chords in quavers, a4
+   04 F-3 02
+   06 F-3 02
+   08 F-3 02
+   10 F-3 02
+   16 C-3 04
+   18 C-3 04
+   20 C-3 04
+   22 C-3 04
+   28 F-3 02
+   30 F-3 02
+   32 F-3 02
+   34 F-3 02
+   40 C-3 04
+   42 C-3 04
+   44 C-3 04
+   46 C-3 04
+
+track 31   ; chords in quavers, b1
+   04 C-3 02
+   06 C-3 02
+   08 C-3 02
+   10 C-3 02
+   16 C-3 02
+   18 C-3 02
+   20 C-3 02
+   22 C-3 02
+   28 G-2 04
+   30 G-2 04
+   32 G-2 04
+   34 G-2 04
+   40 C-3 02
+   42 C-3 02
+   44 C-3 02
+   46 C-3 02
+
+track 32   ; chords in quavers, b2
+   04 D-3 03
+   06 D-3 03
+   08 D-3 03
+   10 D-3 03
+   16 G-2 04
+   18 G-2 04
+   20 G-2 04
+   22 G-2 04
+   28 C-3 02
+   30 C-3 02
+   32 C-3 02
+   34 C-3 02
+   40 C-3 04
+   42 C-3 04
+   44 C-3 04
+   46 C-3 04
+
+track 33   ; chords in quavers, down
+   04 F-3 02
+   06 F-3 02
+   08 F-3 02
+   10 F-3 02
+   16 C-3 04
+   18 C-3 04
+   20 C-3 04
+   22 C-3 04
+   28 C-3 04
+   30 C-3 04
+   32 C-3 04
+   34 C-3 04
+   40 F-3 02
+   42 F-3 02
+   44 F-3 02
+   46 F-3 02
+
+track 40   ; bass on the one, a1
+   00 F-2 05
+   12 F-2 05
+   24 C-2 05
+   36 C-2 05
+
+track 41   ; bass on the one, a2
+   00 C-2 05
+   12 C-2 05
+   24 F-2 05
+   36 F-2 05
+
+track 42   ; bass on the one, a3
+   00 F-2 05
+   12 F-2 05
+   24 A#1 05
+   36 A#1 05
+
+track 43   ; bass on the one, a4
+   00 F-2 05
+   12 C-2 05
+   24 F-2 05
+   36 C-2 05
+
+track 44   ; bass on the one, b1
+   00 C-2 05
+   12 C-2 05
+   24 G-1 05
+   36 C-2 05
+
+track 45   ; bass on the one, b2
+   00 D-2 05
+   12 G-1 05
+   24 C-2 05
+   36 C-2 05
+
+track 46   ; bass on the one, down
+   00 F-2 05
+   12 C-2 05
+   24 C-2 05
+   36 F-2 05
+
+track 47   ; bass on one and three, a1
+   00 F-2 05
+   08 C-3 05
+   12 F-2 05
+   20 C-3 05
+   24 C-2 05
+   32 G-2 05
+   36 C-2 05
+   44 G-2 05
+
+track 48   ; bass on one and three, a2
+   00 C-2 05
+   08 G-2 05
+   12 C-2 05
+   20 G-2 05
+   24 F-2 05
+   32 C-3 05
+   36 F-2 05
+   44 C-3 05
+
+track 49   ; bass on one and three, a3
+   00 F-2 05
+   08 C-3 05
+   12 F-2 05
+   20 C-3 05
+   24 A#1 05
+   32 F-2 05
+   36 A#1 05
+   44 F-2 05
+
+track 50   ; bass on one and three, a4
+   00 F-2 05
+   08 C-3 05
+   12 C-2 05
+   20 G-2 05
+   24 F-2 05
+   32 C-3 05
+   36 C-2 05
+   44 G-2 05
+
+track 51   ; bass on one and three, b1
+   00 C-2 05
+   08 G-2 05
+   12 C-2 05
+   20 G-2 05
+   24 G-1 05
+   32 D-2 05
+   36 C-2 05
+   44 G-2 05
+
+track 52   ; bass on one and three, b2
+   00 D-2 05
+   08 A-2 05
+   12 G-1 05
+   20 D-2 05
+   24 C-2 05
+   32 G-2 05
+   36 C-2 05
+   44 G-2 05
+
+track 53   ; bass on one and three, down
+   00 F-2 05
+   08 C-3 05
+   12 C-2 05
+   20 G-2 05
+   24 C-2 05
+   32 G-2 05
+   36 F-2 05
+   44 C-3 05
+
+track 60   ; ticks on every beat
+   00 C-3 06
+   04 C-3 06
+   06 C-3 06
+   08 C-3 06
+   12 C-3 06
+   16 C-3 06
+   18 C-3 06
+   20 C-3 06
+   24 C-3 06
+   28 C-3 06
+   30 C-3 06
+   32 C-3 06
+   36 C-3 06
+   40 C-3 06
+   42 C-3 06
+   44 C-3 06
+
+track 61   ; ticks and the wood block
+   00 C-3 07
+   04 C-3 06
+   06 G-3 07
+   08 C-3 06
+   10 C-3 06
+   12 C-3 06
+   16 C-3 06
+   18 C-3 06
+   20 C-3 06
+   24 C-3 07
+   28 C-3 06
+   30 G-3 07
+   32 C-3 06
+   34 C-3 06
+   36 C-3 07
+   40 G-3 07
+   44 C-3 07
+   46 C-3 07
+
+track 62   ; the wood block leads back
+   00 C-3 07
+   04 C-3 06
+   06 G-3 07
+   08 C-3 06
+   10 C-3 06
+   12 C-3 07
+   16 C-3 06
+   18 G-3 07
+   20 C-3 06
+   22 C-3 06
+   24 C-3 07
+   28 C-3 06
+   30 G-3 07
+   32 C-3 06
+   34 C-3 06
+   36 C-3 07
+   38 C-3 07
+   40 G-3 07
+   42 G-3 07
+   44 C-3 07
+   46 C-3 07
+
+track 63   ; the ratchet winds the box up
+   00 C-3 08 F0B
+   02 C-3 08
+   04 C-3 08
+   06 C-3 08
+   08 C-3 08 F0A
+   10 C-3 08
+   12 C-3 08
+   14 C-3 08
+   16 C-3 08 F09
+   18 C-3 08
+   20 C-3 08
+   22 C-3 08
+   24 C-3 08 F08
+   26 C-3 08
+   28 C-3 08
+   30 C-3 08
+   32 C-3 08 F07
+   34 C-3 08
+   36 C-3 08
+   38 C-3 08
+   40 C-3 08 F06
+   42 C-3 08
+   44 C-3 08 F05
+   46 C-3 08
+
+track 64   ; chords peeking in while the box winds up
+   00 F-2 02
+   04 F-2 02
+   08 F-2 02
+   12 A#2 02
+   16 A#2 02
+   20 A#2 02
+   24 C-3 04
+   28 C-3 04
+   32 C-3 04
+   36 F-3 02
+   40 F-3 02
+   44 F-3 02
+
+track 65   ; one low note under the winding
+   00 F-1 05 700
+   12 A#1 05
+   24 C-2 05
+   36 C-2 05
+
+track 66   ; the spring runs out
+   00 C-3 06
+   04 C-3 06
+   08 C-3 06
+   12 C-3 06
+   18 C-3 06
+   20 --- .. F08
+   26 C-3 06
+   28 --- .. F0A
+   36 --- .. F0C
+   42 --- .. F0F
 
 positions
-;    ch0     ch1     ch2     ch3     
-  00 5       0       3       4   ; winding up
-  01 1       2       3       4   ; the box opens
-  02 1       2       3+12    4   ; round again
-  03 5       0       3       4   ; slowing
-  04 1       2       3       4   ; the box
-  05 1       2       3+12    4   ; up
-  06 5       0       3       4   ; the key turns
-  07 1       2       3       4   ; again
-  08 1       2       3+12    4   ; again, up
-  09 5       0       3       4   ; and once more: loops to position 1
+  00 0      64     65     63    
+  01 1      20     40     60    
+  02 2      21     41     60    
+  03 3      22     42     61    
+  04 4      23     43     61    
+  05 5      31     51     61    
+  06 6      32     52     62    
+  07 7      27     47     61    
+  08 8      28     48     61    
+  09 9      31     51     61    
+  10 10     32     52     62    
+  11 3      22     42     60    
+  12 11     26     46     66    
