@@ -27,31 +27,13 @@ bool visible(int id) {
   return rec_find_hit(id, x, y);
 }
 
-// The pixel of hit id `id` nearest the middle of its region: unlike the
-// first pixel, it stays on the object while the object wobbles a little
-// between the frame it is found in and the frame that takes the click.
-bool middle_of(int id, int &x, int &y) {
-  long long sx = 0, sy = 0, n = 0;
-  for (int py = 0; py < sh; py++)
-    for (int px = 0; px < sw; px++)
-      if (click[(size_t)py * sw + px] == id) sx += px, sy += py, n++;
-  if (!n) return false;
-  long long best = -1;
-  for (int py = 0; py < sh; py++)
-    for (int px = 0; px < sw; px++) {
-      if (click[(size_t)py * sw + px] != id) continue;
-      long long d = (px * n - sx) * (px * n - sx) + (py * n - sy) * (py * n - sy);
-      if (best < 0 || d < best) best = d, x = px, y = py;
-    }
-  return true;
-}
-
 // Presses on the middle of hit id `id` and releases a tick later.
 void click_on(recorder &r, int id) {
   rec_event e;
   e.kind = rec_event::click;
   e.tick = r.tick + 1;
-  ASSERT_TRUE(middle_of(id, e.x, e.y)) << "nothing with hit id " << id;
+  ASSERT_TRUE(visible(id)) << "nothing with hit id " << id;
+  e.id = id;
   rec_schedule(r, e);
   rec_step(r);
   rec_step(r);

@@ -1,6 +1,8 @@
 // The show recorder's core; see recorder.h.
 #include "tools/lib/recorder.h"
 
+#include "tools/lib/frame_image.h"
+
 #include "app/audio.h"
 #include "app/shell.h"
 #include "draw/render.h"
@@ -112,12 +114,18 @@ static void later(recorder &r, int tick, const SDL_Event &ev) {
 
 int rec_find_hit(int id, int &x, int &y) {
   if (!click) return 0;
+  long long sx = 0, sy = 0, n = 0;
   for (size_t i = 0; i < se; i++)
-    if (click[i] == id) {
-      x = (int)(i % sw), y = (int)(i / sw);
-      return 1;
-    }
-  return 0;
+    if (click[i] == id) sx += (long long)(i % sw), sy += (long long)(i / sw), n++;
+  if (!n) return 0;
+  long long best = -1;
+  for (size_t i = 0; i < se; i++) {
+    if (click[i] != id) continue;
+    long long dx = (long long)(i % sw) * n - sx, dy = (long long)(i / sw) * n - sy;
+    long long d = dx * dx + dy * dy;
+    if (best < 0 || d < best) best = d, x = (int)(i % sw), y = (int)(i / sw);
+  }
+  return 1;
 }
 
 // Turns a scripted event that is due now into platform events, some of them
@@ -279,8 +287,8 @@ int rec_step(recorder &r) {
 }
 
 int rec_save_frame(recorder &r, const char *path) {
-  if (!screen || SDL_SaveBMP(screen, path) < 0) {
-    logf(r, "frame %s: %s", path, SDL_GetError());
+  if (!screen || !frame_image_save(screen, path)) {
+    logf(r, "frame %s not written", path);
     return 0;
   }
   logf(r, "frame %s", path);

@@ -55,7 +55,7 @@ struct recorder {
 // Parses one event description; 1 on success, 0 with a message in *error.
 //   key@T:NAME      NAME: return escape space shift f f1, or a key number
 //   click@T:X,Y     press at X,Y on tick T, release on tick T + 1
-//   click@T:#N      the same at the first pixel (row by row) whose hit id is N
+//   click@T:#N      the same on the object with hit id N (see rec_find_hit)
 //   drag@T:A:X,Y    press at A (X,Y or #N), move to X,Y, release
 int rec_parse_event(const char *text, rec_event &e, std::string *error);
 
@@ -73,7 +73,9 @@ int rec_step(recorder &r);
 // Writes the screen as it is now to a BMP file; 1 on success.
 int rec_save_frame(recorder &r, const char *path);
 
-// Finds the first pixel (row by row) of the last frame whose hit id is id;
+// Finds the pixel of the last frame with hit id id that lies nearest the
+// middle of all such pixels (not an edge pixel: objects turn and wobble
+// between the frame that finds them and the frame that takes the press);
 // 1 and x, y set when there is one.
 int rec_find_hit(int id, int &x, int &y);
 
