@@ -222,18 +222,40 @@ static void outline_px(uint16_t *px, int x, int y, int set) {
   }
 }
 
-// The inner columns 1..sxe-1 of row y (0 < y < sye). Branch-free so that
-// the compiler can vectorise it: a pixel keeps its value only when all seven
-// neighbours match.
+static inline uint64_t load8(const uint8_t *p) {
+  uint64_t v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+// Inner pixel x of a row (0 < x < sxe, 0 < y < sye): kept only when all
+// seven compared neighbours hold its layer.
+static inline void outline_inner_px(uint16_t *row, const uint8_t *up,
+                                    const uint8_t *mid, const uint8_t *down,
+                                    int x) {
+  uint8_t v = mid[x];
+  if (up[x - 1] != v || up[x + 1] != v || mid[x - 1] != v || mid[x + 1] != v ||
+      down[x - 1] != v || down[x] != v || down[x + 1] != v)
+    row[x] = 0;
+}
+
+// The inner columns 1..sxe-1 of row y. Eight pixels at a time: each byte of
+// the xor of a word of layers with its seven neighbour words is zero exactly
+// when that pixel matches all its neighbours, so a zero word skips eight
+// pixels of a flat region at once; any other word is done pixel by pixel.
 static void outline_inner_row(uint16_t *row, const uint8_t *up,
                               const uint8_t *mid, const uint8_t *down) {
-  for (int x = 1; x < sxe; x++) {
-    uint8_t v = mid[x];
-    int same = (up[x - 1] == v) & (up[x + 1] == v) & (mid[x - 1] == v) &
-               (mid[x + 1] == v) & (down[x - 1] == v) & (down[x] == v) &
-               (down[x + 1] == v);
-    row[x] &= (uint16_t)-same;
+  int x = 1;
+  for (; x + 8 <= sxe; x += 8) {
+    uint64_t m = load8(mid + x);
+    uint64_t diff = (m ^ load8(up + x - 1)) | (m ^ load8(up + x + 1)) |
+                    (m ^ load8(mid + x - 1)) | (m ^ load8(mid + x + 1)) |
+                    (m ^ load8(down + x - 1)) | (m ^ load8(down + x)) |
+                    (m ^ load8(down + x + 1));
+    if (!diff) continue;
+    for (int i = 0; i < 8; i++) outline_inner_px(row, up, mid, down, x + i);
   }
+  for (; x < sxe; x++) outline_inner_px(row, up, mid, down, x);
 }
 
 void render_edges() {

@@ -464,7 +464,7 @@ TEST(Outline, Pictures) {
 TEST(Outline, FastPassMatchesReference) {
   struct size_case {
     int w, h, stride;
-  } sizes[] = {{61, 37, 0}, {64, 48, 70}, {3, 3, 0}, {2, 2, 0}, {1, 5, 0}, {7, 1, 0}};
+  } sizes[] = {{61, 37, 0}, {64, 48, 70}, {203, 97, 210}, {10, 4, 0}, {3, 3, 0}, {2, 2, 0}, {1, 5, 0}, {7, 1, 0}};
   std::mt19937 rng(11);
   for (const auto &z : sizes) {
     draw_screen s(z.w, z.h, z.stride);
