@@ -207,6 +207,10 @@ TEST(Triangle, CoverageAndRounding) {
       {"vertical line", {4, 0, 4, 5, 4, 9}, ""},
       {"slanted line", {0, 0, 5, 5, 10, 10},
        "0:0-0 1:1-1 2:2-2 3:3-3 4:4-4 5:5-5 6:6-6 7:7-7 8:8-8 9:9-9"},
+      // Equal truncated slopes (256 / 3 = 512 / 6): the middle corner counts
+      // as right, so row 3 spans the long edge at 255 to the corner at 256.
+      {"collinear, middle corner right", {0, 0, 1, 3, 2, 6},
+       "0:0-0 1:0-0 2:0-0 3:0-1 4:1-1 5:1-1"},
       {"wholly above", {0, -9, 9, -9, 4, -1}, ""},
       {"wholly below", {0, 12, 9, 12, 4, 20}, ""},
       {"wholly left", {-20, 0, -5, 0, -12, 8}, ""},
