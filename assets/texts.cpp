@@ -5,7 +5,7 @@
 #include "assets/texts.h"
 
 static const char welcome[] =
-    "|welcome to florisong\n"
+    "|welcome, friend!\n"
     "\n"
     "{hello, and thank you for stopping by our little garden!\n"
     "\n"
@@ -150,11 +150,11 @@ const char *const othertexts[8] = {welcome,   credits,   greetings,    tools,
                                    note_moss, note_wren, note_bramble, goodbye};
 
 const char *const top_blah[7] = {
-    "a plucked flower grows its petals back",
+    "plucked petals always grow back",
     "one of the clouds is humming a secret",
     "try catching a little butterfly",
     "the small flower has stories to tell",
-    "space and left shift change the volume",
+    "space and shift set the volume",
     "the sun will set when you click it",
     nullptr,
 };
