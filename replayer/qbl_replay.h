@@ -186,7 +186,7 @@ struct qbl_tune {
   uint16_t restart;             // position after the last one, < position_count
   uint16_t position_count;      // 1..1000
   uint8_t speed_multiplier;     // 1..4 replayer frames per 1/50 s
-  uint8_t track_length;         // rows per track, 1..64
+  uint8_t track_length;         // rows per track, 0..64
   uint8_t track_max;            // highest stored track number
   uint8_t instrument_count;     // 0..64
   uint8_t subsong_count;        // subsongs besides the main song
