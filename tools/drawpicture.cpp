@@ -89,9 +89,10 @@ int main(int argc, char **argv) {
   suny = (sh / 5) << 8;
   sunang = -0.3f;
 
-  // The ground: the planet at the end of its sinking, at 0.7 sw.
+  // The ground: the planet at the end of its sinking, at 0.7 sw, its top
+  // at 0.725 sh as in the show at 320x240 (whatever the screen's shape).
   int plx_px = (7 * sw) / 10, plr_px = (4 * sw) / 3;
-  int ply_px = 2 * sh + midy;
+  int ply_px = (sh * 725) / 1000 + plr_px;
 
   for (int k = 0; k < 12; k++) {
     int size = k % 4 + 1;
