@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -208,6 +209,30 @@ TEST(QblLoad, UnstoredTrackZeroIsEmpty) {
   EXPECT_EQ(r.tune->tracks[2][0].note, 7);
   EXPECT_EQ(r.tune->tracks[2][3].note, 9);
   EXPECT_EQ(r.tune->tracks[2][3].param1, 4);
+}
+
+// Bits the format leaves unread may hold anything.
+TEST(QblLoad, UnreadBitsAreIgnored) {
+  const mb::module m = rich_module();
+  const std::vector<uint8_t> clean = mb::qbl_image(m);
+  std::vector<uint8_t> noisy = clean;
+  const size_t ins = mb::qbl_layout(m).instruments, entry = ins + 22;
+  noisy[6] |= 0x10;
+  noisy[ins + 9] = noisy[ins + 10] = noisy[ins + 11] = 0xFF;
+  noisy[ins + 19] |= 0xC0;
+  noisy[entry] |= 0xF0;
+  noisy[entry + 1] |= 0x80;
+  noisy[entry + 2] |= 0x80;
+  mb::load_result a = load_image(clean), b = load_image(noisy);
+  ASSERT_TRUE(a.tune && b.tune);
+  EXPECT_EQ(b.tune->position_count, a.tune->position_count);
+  EXPECT_EQ(b.tune->speed_multiplier, a.tune->speed_multiplier);
+  EXPECT_EQ(memcmp(b.tune->tracks, a.tune->tracks, sizeof a.tune->tracks), 0);
+  for (int i = 1; i <= 3; i++) {
+    const qbl_instrument &x = a.tune->instruments[i], &y = b.tune->instruments[i];
+    EXPECT_EQ(memcmp(&x, &y, offsetof(qbl_instrument, plist_entries)), 0) << i;
+    EXPECT_EQ(memcmp(x.plist_entries, y.plist_entries, x.plist_length * sizeof(qbl_plist_entry)), 0) << i;
+  }
 }
 
 struct header_case {
