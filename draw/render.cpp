@@ -54,14 +54,19 @@ static uint16_t map_rgb(int r, int g, int b) {
 
 static uint16_t *screen_pixels() { return (uint16_t *)screen->pixels; }
 
-// Fills columns x0..x1 (already clipped, x0 <= x1) of row y.
+// Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
+// and identifier. The colour goes four pixels to a 64-bit store.
 static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
                         uint8_t id) {
-  uint16_t *p = screen_pixels() + (size_t)y * rs;
-  for (int x = x0; x <= x1; x++) p[x] = colour;
+  int n = x1 - x0 + 1;
+  uint16_t *p = screen_pixels() + (size_t)y * rs + x0;
+  const uint64_t four = colour * 0x0001000100010001ull;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) memcpy(p + i, &four, 8);
+  for (; i < n; i++) p[i] = colour;
   size_t cell = (size_t)y * sw + x0;
-  memset(layers + cell, layer, x1 - x0 + 1);
-  memset(click + cell, id, x1 - x0 + 1);
+  memset(layers + cell, layer, n);
+  memset(click + cell, id, n);
 }
 
 // ---------------------------------------------------------------- triangle
