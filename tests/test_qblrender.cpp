@@ -144,9 +144,19 @@ struct run_result {
   std::string output;  // standard output and error together
 };
 
+// The build directory: as the environment says, else where this test
+// program itself was built.
+std::string build_dir() {
+  if (const char *dir = getenv("FLORISONG_BUILD_DIR")) return dir;
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "build";
+  std::string path(self, (size_t)n);
+  return path.substr(0, path.find_last_of('/'));
+}
+
 run_result qblrender(const std::string &args) {
-  const char *build = getenv("FLORISONG_BUILD_DIR");
-  std::string cmd = std::string(build ? build : "build") + "/qblrender " + args + " 2>&1";
+  std::string cmd = build_dir() + "/qblrender " + args + " 2>&1";
   run_result r{-1, ""};
   FILE *p = popen(cmd.c_str(), "r");
   if (!p) return r;
