@@ -85,6 +85,8 @@ struct promise {
   int index;
   double min_seconds;
 };
+void PrintTo(const promise &p, std::ostream *os) { *os << "tune " << p.index; }
+
 const promise promises[] = {{0, 90}, {1, 60}, {2, 60}, {3, 60}, {4, 60},
                             {5, 60}, {6, 60}, {7, 60}, {8, 20}};
 
