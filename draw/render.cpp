@@ -72,21 +72,13 @@ static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
 // ---------------------------------------------------------------- triangle
 
 // Edge positions and slopes are 24.8 but held in 64 bits: with 32-bit corner
-// coordinates a slope or a skipped stretch of rows can pass 32 bits.
+// coordinates a slope can reach 2^40. An edge is only ever stepped over rows
+// of its own height, so a position moves at most |dx| * 256 <= 2^40 from its
+// corner and never leaves 64 bits.
 typedef int64_t fix;
 
 static fix slope(const shape_point *p, const shape_point *q) {
   return ((fix)q->sx - p->sx) * 256 / ((fix)q->sy - p->sy);
-}
-
-// pos + step * rows without overflow; a result beyond +-2^62 is so far off
-// screen that the few rows still drawn cannot bring it back.
-static fix advance(fix pos, fix step, int64_t rows) {
-  __int128 v = (__int128)pos + (__int128)step * rows;
-  const __int128 lim = (__int128)1 << 62;
-  if (v > lim) v = lim;
-  if (v < -lim) v = -lim;
-  return (fix)v;
 }
 
 static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
@@ -125,14 +117,14 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     rsl = mleft ? stb : stm;
     l = r = (fix)t->sx * 256;
     if (m->sy < 0) {
-      fix along = advance((fix)t->sx * 256, stb, (int64_t)m->sy - t->sy);
+      fix along = (fix)t->sx * 256 + stb * ((int64_t)m->sy - t->sy);
       if (mleft) r = along;
       else l = along;
     } else {
       y = t->sy;
       if (y < 0) {
-        l = advance(l, ls, -y);
-        r = advance(r, rsl, -y);
+        l += ls * -y;
+        r += rsl * -y;
         y = 0;
       }
       while (y < m->sy) {
@@ -154,8 +146,8 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     y = m->sy;
   }
   if (y < 0) {
-    l = advance(l, ls, -y);
-    r = advance(r, rsl, -y);
+    l += ls * -y;
+    r += rsl * -y;
     y = 0;
   }
   int64_t yend = bt->sy < sh ? bt->sy : sh;
