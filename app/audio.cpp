@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-qbl_tune *tune = nullptr;
+std::atomic<qbl_tune *> tune{nullptr};
 int ctune = 0;
 
 int16_t quiblyLeft[quibly_frame];
@@ -29,14 +29,16 @@ static int decoded_samples(const qbl_tune *t) {
 int start_tune(int n) {
   SDL_PauseAudio(1);
   SDL_LockAudio();
+  qbl_tune *t = tune.load(std::memory_order_relaxed);
   if (n >= 0 && n <= 8) {
-    qbl_FreeTune(tune);
-    tune = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+    qbl_FreeTune(t);
+    t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
   }
-  if (tune) {
-    qbl_InitSubsong(tune, 0);
-    publish_clock(tune);
+  if (t) {
+    qbl_InitSubsong(t, 0);
+    publish_clock(t);
   }
+  tune.store(t, std::memory_order_release);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
   // ctune names the tune loaded; a restart of the loaded one keeps it.
@@ -45,16 +47,17 @@ int start_tune(int n) {
 }
 
 void do_the_music(void *userdata, Uint8 *stream, int len) {
-  if (!tune) return;
+  qbl_tune *t = tune.load(std::memory_order_acquire);
+  if (!t) return;
   int16_t *out = (int16_t *)stream;
   // Whole left/right pairs only: an odd value count would write past len.
   int half = len / 2 & ~1;
   int k = 0, i = quiblyIndex;
   while (k < half) {
     if (i >= quiblyLength) {
-      qbl_DecodeFrame(tune, quiblyLeft, quiblyRight, 2);
-      quiblyLength = decoded_samples(tune);
-      publish_clock(tune);
+      qbl_DecodeFrame(t, quiblyLeft, quiblyRight, 2);
+      quiblyLength = decoded_samples(t);
+      publish_clock(t);
       i = 0;
     }
     // The rest of this frame, or as much of it as the buffer takes.

@@ -12,11 +12,14 @@
 #include "replayer/qbl_replay.h"
 
 #include <SDL/SDL.h>
+#include <atomic>
 #include <cstdint>
 
 constexpr int quibly_frame = 882;   // samples in one replay frame (44100 / 50)
 
-extern qbl_tune *tune;   // the tune playing; null until the first start_tune
+// The tune playing; null until the first start_tune. Atomic because the
+// intro titles test it on the timer thread while start_tune(0) sets it.
+extern std::atomic<qbl_tune *> tune;
 extern int ctune;        // index 0..8 of the tune playing
 
 // One replay frame of each channel, refilled by qbl_DecodeFrame.

@@ -50,7 +50,7 @@ std::vector<int16_t> callbacks(std::initializer_list<int> lens) {
 // The first `frames` decoded frames of tune n, from a start of its own.
 std::vector<int16_t> first_frames(int n, int frames) {
   start_tune(n);
-  std::vector<int16_t> out = play::decode(tune, frames);
+  std::vector<int16_t> out = play::decode(tune.load(), frames);
   fresh_stream::clear();
   return out;
 }
@@ -59,7 +59,7 @@ std::vector<int16_t> first_frames(int n, int frames) {
 void play_module(const mb::module &m) {
   std::vector<uint8_t> img = mb::qbl_image(m);
   tune = qbl_reset(img.data(), (uint32_t)img.size(), 4, 44100, 0);
-  ASSERT_NE(tune, nullptr);
+  ASSERT_NE(tune.load(), nullptr);
 }
 
 TEST(AudioStream, WritesNothingWithoutATune) {
@@ -124,8 +124,8 @@ TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
   EXPECT_EQ(tune_row(), 0);
   for (int i = 0; i < 40; i++) {
     callbacks({16384});
-    ASSERT_EQ(tune_position(), tune->position);
-    ASSERT_EQ(tune_row(), tune->row);
+    ASSERT_EQ(tune_position(), tune.load()->position);
+    ASSERT_EQ(tune_row(), tune.load()->row);
   }
   EXPECT_GT(tune_position() * 64 + tune_row(), 20);
 }
@@ -135,13 +135,13 @@ TEST(Playlist, StartTuneLoadsTheImageAtSubsongZero) {
   std::vector<std::string> names;
   for (int n = 0; n < 9; n++) {
     EXPECT_EQ(start_tune(n), 1);
-    ASSERT_NE(tune, nullptr) << n;
+    ASSERT_NE(tune.load(), nullptr) << n;
     EXPECT_EQ(ctune, n);
-    EXPECT_EQ(tune->position, 0);
-    EXPECT_EQ(tune->frame_count, 0);
+    EXPECT_EQ(tune.load()->position, 0);
+    EXPECT_EQ(tune.load()->frame_count, 0);
     EXPECT_EQ(tune_position(), 0);
-    for (const std::string &other : names) EXPECT_NE(other, tune->name) << n;
-    names.push_back(tune->name);
+    for (const std::string &other : names) EXPECT_NE(other, tune.load()->name) << n;
+    names.push_back(tune.load()->name);
     callbacks({16384});  // the swap happens while this tune plays
   }
 }
@@ -163,10 +163,10 @@ TEST(Playlist, IndexBeyondTheTunesRestartsTheLoadedOne) {
   start_tune(5);
   qbl_tune *loaded = tune;
   callbacks({16384, 16384});
-  ASSERT_GT(tune->frame_count, 0);
+  ASSERT_GT(loaded->frame_count, 0);
   start_tune(9);
-  EXPECT_EQ(tune, loaded);
-  EXPECT_EQ(tune->frame_count, 0);
+  EXPECT_EQ(tune.load(), loaded);
+  EXPECT_EQ(loaded->frame_count, 0);
   EXPECT_EQ(ctune, 5);
 }
 
