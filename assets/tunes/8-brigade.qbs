@@ -1,234 +1,576 @@
-; tune 8, the bonus in a cloud: a tiny march (a first sketch).
-; c major, tempo 5.
-
+; tune 8: the cloud brigade, a march in b flat with a trio in e flat.
+; two beats of four rows in a bar, four bars in a track, tempo 6.
+; position 0 is the drum call the band starts (and starts again) with.
+; ch0 piccolo, ch1 tuba, ch2 snare, ch3 bass drum and cymbal,
+; ch4 brass (off-beat chords, the trumpet in the trio), ch5 glockenspiel
+; and the toms.
 title      "the cloud brigade"
-rows       64
-channels   4
-stereo     1
-gain       75
+multiplier 1
+rows       32
+channels   6
+stereo     2
+gain       54
 restart    0
 
-instrument 1 "bass drum"
-  volume  64
-  wave    3
+instrument 1 "piccolo"
+  volume  62
+  wave    1
   attack  1 64
-  decay   9 20
-  sustain 0
-  release 5 0
-  plist   1
-    00 G-3  tri  ... ...
-    01 D-3  ...  ... ...
-    02 A-2  ...  ... ...
-    03 F-2  ...  ... ...
-    04 D-2  ...  ... ...
-    05 B-1  ...  ... ...
-    06 A-1  ...  ... ...
-
-instrument 2 "side drum"
-  volume  56
-  wave    2
-  attack  1 64
-  decay   14 0
-  sustain 0
-  release 1 0
-  plist   1
-    00 D-2  sqr  320 ...
-    01 A-5  noi  ... ...
-    02 F-5  ...  ... ...
-    03 D-5  ...  ... ...
-
-instrument 3 "hat"
-  volume  36
-  wave    2
-  attack  1 48
-  decay   3 0
-  sustain 0
-  release 1 0
-  plist   1
-    00 B-5  noi  03F ...
-
-instrument 4 "cymbal"
-  volume  30
-  wave    2
-  attack  1 40
-  decay   16 0
-  sustain 0
-  release 1 0
-  plist   1
-    00 A-5  noi  03C ...
-
-instrument 5 "tuba"
-  volume  56
-  wave    4
-  attack  1 64
-  decay   16 40
-  sustain 20
+  decay   6 48
+  sustain 10
   release 10 0
-  filter  16 32 0
-  hardcut 2 release
+  vibrato 6 8 2
+  hardcut 1 release
   plist   1
-    00 +0   saw  ... ...
+   00 +0   tri  ... ...
 
-instrument 6 "piccolo"
+instrument 2 "piccolo trill"
   volume  40
   wave    1
+  attack  1 64
+  decay   20 40
+  sustain 40
+  release 20 0
+  plist   2
+   00 +0   tri  ... ...
+   01 +2   ...  ... ...
+   02 +0   ...  501 ...
+
+instrument 3 "tuba"
+  volume  60
+  wave    4
   attack  2 64
-  decay   18 48
-  sustain 60
-  release 24 0
-  square  8 32 3
-  vibrato 6 8 2
+  decay   10 40
+  sustain 4
+  release 8 0
+  hardcut 2 release
   plist   1
-    00 +0   sqr  310 401
+   00 +0   sqr  318 ...
+   01 +0   tri  ... ...
 
-track 1   ; drums, a
-;  row note ins cmd cmd
-    00 C-3  01  700 F05
-    02 C-3  02  ... ...
-    03 C-3  02  ... ...
-    04 C-3  01  ... ...
-    06 C-3  02  ... ...
-    08 C-3  01  ... ...
-    10 C-3  02  ... ...
-    11 C-3  02  ... ...
-    12 C-3  01  ... ...
-    13 C-3  02  ... ...
-    14 C-3  02  ... ...
-    15 C-3  02  ... ...
-    16 C-3  01  ... ...
-    18 C-3  02  ... ...
-    19 C-3  02  ... ...
-    20 C-3  01  ... ...
-    22 C-3  02  ... ...
-    24 C-3  01  ... ...
-    26 C-3  02  ... ...
-    27 C-3  02  ... ...
-    28 C-3  01  ... ...
-    29 C-3  02  ... ...
-    30 C-3  02  ... ...
-    31 C-3  02  ... ...
-    32 C-3  01  ... ...
-    34 C-3  02  ... ...
-    35 C-3  02  ... ...
-    36 C-3  01  ... ...
-    38 C-3  02  ... ...
-    40 C-3  01  ... ...
-    42 C-3  02  ... ...
-    43 C-3  02  ... ...
-    44 C-3  01  ... ...
-    45 C-3  02  ... ...
-    46 C-3  02  ... ...
-    47 C-3  02  ... ...
-    48 C-3  01  ... ...
-    50 C-3  02  ... ...
-    51 C-3  02  ... ...
-    52 C-3  01  ... ...
-    54 C-3  02  ... ...
-    56 C-3  01  ... ...
-    58 C-3  02  ... ...
-    59 C-3  02  ... ...
-    60 C-3  01  ... ...
-    61 C-3  02  ... ...
-    62 C-3  02  ... ...
-    63 C-3  02  ... ...
+instrument 4 "pah"
+  volume  22
+  wave    2
+  attack  1 64
+  decay   6 30
+  sustain 2
+  release 6 0
+  square  8 24 1
+  hardcut 1 release
+  plist   1
+   00 +0   sqr  30C 401
+   01 +4   ...  ... ...
+   02 +7   ...  ... ...
+   03 +0   ...  501 ...
 
-track 2   ; hats, a
-;  row note ins cmd cmd
-    00 ---  ..  700 ...
-    02 C-3  03  ... ...
-    06 C-3  03  ... ...
-    10 C-3  03  ... ...
-    14 C-3  03  ... ...
-    18 C-3  03  ... ...
-    22 C-3  03  ... ...
-    26 C-3  03  ... ...
-    30 C-3  03  ... ...
-    34 C-3  03  ... ...
-    38 C-3  03  ... ...
-    42 C-3  03  ... ...
-    46 C-3  03  ... ...
-    50 C-3  03  ... ...
-    54 C-3  03  ... ...
-    58 C-3  03  ... ...
-    62 C-3  03  ... ...
+instrument 5 "pah seventh"
+  volume  22
+  wave    2
+  attack  1 64
+  decay   6 30
+  sustain 2
+  release 6 0
+  square  8 24 1
+  hardcut 1 release
+  plist   1
+   00 +0   sqr  30C 401
+   01 +4   ...  ... ...
+   02 +7   ...  ... ...
+   03 +10  ...  ... ...
+   04 +0   ...  501 ...
 
-track 3   ; bass, a
-;  row note ins cmd cmd
-    00 C-3  05  700 ...
-    04 G-3  05  ... ...
-    08 C-4  05  ... ...
-    12 G-3  05  ... ...
-    16 G-2  05  ... ...
-    20 D-3  05  ... ...
-    24 G-3  05  ... ...
-    28 D-3  05  ... ...
-    32 C-3  05  ... ...
-    36 G-3  05  ... ...
-    40 C-4  05  ... ...
-    44 G-3  05  ... ...
-    48 G-2  05  ... ...
-    52 D-3  05  ... ...
-    56 G-3  05  ... ...
-    60 D-3  05  ... ...
+instrument 6 "trumpet"
+  volume  44
+  wave    2
+  attack  3 64
+  decay   10 50
+  sustain 50
+  release 20 0
+  filter  14 34 8
+  vibrato 14 6 3
+  plist   1
+   00 +0   saw  012 410
 
-track 4   ; lead, a
-;  row note ins cmd cmd
-    00 G-4  06  ... ...
-    04 C-5  06  ... ...
-    06 C-5  06  ... ...
-    08 E-5  06  ... ...
-    12 C-5  06  ... ...
-    16 D-5  06  ... ...
-    20 B-4  06  ... ...
-    24 G-4  06  ... ...
-    32 E-5  06  ... ...
-    36 C-5  06  ... ...
-    38 E-5  06  ... ...
-    40 G-5  06  ... ...
-    44 E-5  06  ... ...
-    48 D-5  06  ... ...
-    52 B-4  06  ... ...
-    56 D-5  06  ... ...
+instrument 7 "snare"
+  volume  40
+  wave    3
+  attack  1 64
+  decay   8 0
+  plist   1
+   00 C-4  sqr  310 ...
+   01 E-5  noi  022 ...
+   02 B-4  ...  ... ...
+   03 G-4  ...  014 ...
 
-track 5   ; bass, b
-;  row note ins cmd cmd
-    00 F-2  05  700 ...
-    04 C-3  05  ... ...
-    08 F-3  05  ... ...
-    12 C-3  05  ... ...
-    16 C-3  05  ... ...
-    20 G-3  05  ... ...
-    24 C-4  05  ... ...
-    28 G-3  05  ... ...
-    32 G-2  05  ... ...
-    36 D-3  05  ... ...
-    40 G-3  05  ... ...
-    44 D-3  05  ... ...
-    48 C-3  05  ... ...
-    52 G-3  05  ... ...
-    56 C-4  05  ... ...
-    60 G-3  05  ... ...
+instrument 8 "snare roll"
+  volume  30
+  wave    3
+  attack  1 64
+  decay   1 64
+  sustain 250
+  release 4 0
+  plist   2
+   00 D-5  noi  022 C90
+   01 ---  ...  C64 500
 
-track 6   ; lead, b
-;  row note ins cmd cmd
-    00 A-4  06  ... ...
-    04 F-4  06  ... ...
-    08 C-5  06  ... ...
-    12 A-4  06  ... ...
-    16 G-4  06  ... ...
-    20 E-4  06  ... ...
-    24 C-5  06  ... ...
-    28 G-4  06  ... ...
-    32 B-4  06  ... ...
-    34 C-5  06  ... ...
-    36 D-5  06  ... ...
-    40 G-4  06  ... ...
-    48 C-5  06  ... ...
-    56 ---  06  ... ...
+instrument 9 "bass drum"
+  volume  64
+  wave    5
+  attack  1 64
+  decay   14 0
+  plist   1
+   00 G-3  sqr  320 ...
+   01 D-3  tri  220 ...
+   02 ---  ...  220 ...
+   03 ---  ...  220 ...
+   04 ---  ...  220 ...
+   05 ---  ...  220 ...
+   06 ---  ...  220 ...
+   07 ---  ...  220 ...
+
+instrument 10 "cymbal"
+  volume  30
+  wave    0
+  attack  1 64
+  decay   30 24
+  sustain 10
+  release 40 0
+  plist   1
+   00 G-5  noi  03A ...
+   01 ---  ...  036 ...
+
+instrument 11 "glockenspiel"
+  volume  34
+  wave    0
+  attack  1 64
+  decay   30 0
+  plist   2
+   00 +0   tri  798 ...
+   01 ---  ...  ... ...
+   02 ---  ...  ... ...
+   03 ---  ...  700 ...
+
+instrument 12 "tom"
+  volume  56
+  wave    3
+  attack  1 64
+  decay   10 0
+  plist   1
+   00 +0   sqr  320 ...
+   01 +0   tri  218 ...
+   02 ---  ...  218 ...
+   03 ---  ...  218 ...
+   04 ---  ...  218 ...
+   05 ---  ...  218 ...
+   06 ---  ...  218 ...
+   07 ---  ...  218 ...
+
+track 1   ; piccolo, the tune
+   00 F-3 01
+   02 A#3 01
+   04 D-4 01
+   06 F-4 01
+   08 F-4 01
+   11 D-4 01
+   12 A#3 01
+   14 D-4 01
+   16 C-4 01
+   18 D#4 01
+   20 A-3 01
+   22 C-4 01
+   24 A#3 01
+   30 F-3 01
+
+track 2   ; piccolo, the tune goes on
+   00 G-3 01
+   02 A#3 01
+   04 D#4 01
+   06 G-4 01
+   08 F-4 01
+   11 D-4 01
+   12 A#3 01
+   14 F-3 01
+   16 E-3 01
+   18 G-3 01
+   20 A#3 01
+   22 E-4 01
+   24 F-4 01
+   26 D#4 01
+   28 C-4 01
+   30 A-3 01
+
+track 3   ; piccolo, the cadence
+   00 D-4 01
+   02 F-4 01
+   04 A#4 01
+   07 A-4 01
+   08 G-4 01
+   10 F-4 01
+   12 D#4 01
+   14 D-4 01
+   16 C-4 01
+   18 A-3 01
+   20 F-4 01
+   22 D#4 01
+   24 D-4 01
+   26 A#3 01
+   28 A#4 01
+
+track 4   ; glockenspiel doubling the tune
+   00 F-2 11 740
+   02 A#2 11
+   04 D-3 11
+   06 F-3 11
+   08 F-3 11
+   11 D-3 11
+   12 A#2 11
+   14 D-3 11
+   16 C-3 11
+   18 D#3 11
+   20 A-2 11
+   22 C-3 11
+   24 A#2 11
+   30 F-2 11
+
+track 5   ; glockenspiel doubling the cadence
+   00 D-3 11 740
+   02 F-3 11
+   04 A#3 11
+   07 A-3 11
+   08 G-3 11
+   10 F-3 11
+   12 D#3 11
+   14 D-3 11
+   16 C-3 11
+   18 A-2 11
+   20 F-3 11
+   22 D#3 11
+   24 D-3 11
+   26 A#2 11
+   28 A#3 11
+
+track 15   ; tuba, a1
+   00 A#2 03 700
+   04 F-3 03
+   08 A#2 03
+   12 F-3 03
+   16 F-2 03
+   20 C-3 03
+   24 A#2 03
+   28 F-3 03
+
+track 16   ; brass on the off-beats, a1
+   02 A#4 04
+   06 A#4 04
+   10 A#4 04
+   14 A#4 04
+   18 F-4 05
+   22 F-4 05
+   26 A#4 04
+   30 A#4 04
+
+track 17   ; tuba, a2
+   00 D#2 03 700
+   04 A#2 03
+   08 A#2 03
+   12 F-3 03
+   16 C-2 03
+   20 G-2 03
+   24 F-2 03
+   28 C-3 03
+
+track 18   ; brass on the off-beats, a2
+   02 D#4 04
+   06 D#4 04
+   10 A#4 04
+   14 A#4 04
+   18 C-4 05
+   22 C-4 05
+   26 F-4 05
+   30 F-4 05
+
+track 19   ; tuba, a3
+   00 A#2 03 700
+   04 F-3 03
+   08 G-2 03
+   12 D-3 03
+   16 F-2 03
+   20 C-3 03
+   24 A#2 03
+   28 F-3 03
+
+track 20   ; brass on the off-beats, a3
+   02 A#4 04
+   06 A#4 04
+   10 A#4 04
+   14 A#4 04
+   18 F-4 05
+   22 F-4 05
+   26 A#4 04
+   30 A#4 04
+
+track 21   ; tuba, t1
+   00 D#2 03 700
+   04 A#2 03
+   08 D#2 03
+   12 A#1 03
+   16 A#1 03
+   20 F-2 03
+   24 A#1 03
+   28 F-1 03
+
+track 22   ; tuba, t2
+   00 A#1 03 700
+   04 F-2 03
+   08 A#1 03
+   12 F-1 03
+   16 D#2 03
+   20 A#2 03
+   24 D#2 03
+   28 A#1 03
+
+track 40   ; snare, march
+   00 C-3 07
+   02 C-3 07 C18
+   03 C-3 07
+   04 C-3 08
+   06 C-3 07
+   08 C-3 07
+   10 C-3 07 C18
+   11 C-3 07
+   12 C-3 07
+   14 C-3 07
+   16 C-3 07
+   18 C-3 07 C18
+   19 C-3 07
+   20 C-3 08
+   22 C-3 07
+   24 C-3 08
+   28 C-3 07
+   30 C-3 07
+   31 C-3 07
+
+track 41   ; snare, busier
+   00 C-3 07
+   02 C-3 07 C18
+   03 C-3 07
+   04 C-3 07
+   06 C-3 07 C18
+   07 C-3 07
+   08 C-3 08
+   10 C-3 07
+   12 C-3 07
+   14 C-3 07 C18
+   15 C-3 07
+   16 C-3 07
+   18 C-3 07 C18
+   19 C-3 07
+   20 C-3 07
+   22 C-3 07 C18
+   23 C-3 07
+   24 C-3 08
+   28 C-3 08
+   30 C-3 07
+
+track 42   ; bass drum, cymbal at the top
+   00 C-3 10
+   04 C-3 09
+   08 C-3 09
+   12 C-3 09
+   16 C-3 09
+   20 C-3 09
+   24 C-3 09
+   28 C-3 09
+   30 C-3 09
+
+track 43   ; bass drum, cymbal at the end
+   00 C-3 09
+   04 C-3 09
+   08 C-3 09
+   12 C-3 09
+   16 C-3 09
+   20 C-3 09
+   24 C-3 09
+   28 C-3 10
+
+track 44   ; snare, the drum call
+   00 C-3 08 C10 A20
+   01 --- .. A20
+   02 --- .. A20
+   03 --- .. A20
+   04 --- .. A20
+   05 --- .. A20
+   06 --- .. A20
+   07 --- .. A20
+   08 --- .. A20
+   09 --- .. A20
+   10 --- .. A20
+   11 --- .. A20
+   12 C-3 07
+   16 C-3 07
+   20 C-3 08 C10 A30
+   21 --- .. A30
+   22 --- .. A30
+   23 --- .. A30
+   24 --- .. A30
+   25 --- .. A30
+   26 --- .. A30
+   27 --- .. A30
+   28 C-3 07
+   30 C-3 07
+
+track 45   ; bass drum under the call
+   00 C-3 09
+   12 C-3 09
+   16 C-3 09
+   24 C-3 09
+   28 C-3 09
+
+track 50   ; trumpet, trio 1
+   00 G-3 06
+   06 A#3 06
+   08 D#4 06
+   12 D-4 .. 310
+   14 C-4 06
+   16 A#3 06
+   22 G#3 06
+   24 F-3 06
+
+track 51   ; piccolo trills, trio 1
+   00 G-4 02
+   08 G-4 02
+   16 F-4 02
+   24 D-4 02
+
+track 52   ; trumpet, trio 2
+   00 F-3 06
+   02 G#3 06
+   04 D-4 06
+   08 C-4 06
+   12 A#3 06
+   16 A#3 06
+   20 G-3 06
+   22 A#3 06
+   24 D#4 06 A01
+
+track 53   ; piccolo trills, trio 2
+   00 D-4 02
+   08 F-4 02
+   16 G-4 02
+   24 D#4 02
+
+track 70   ; snare, trio
+   00 C-3 07
+   04 C-3 07
+   06 C-3 07 C18
+   08 C-3 07
+   12 C-3 07
+   14 C-3 07 C18
+   15 C-3 07
+   16 C-3 07
+   20 C-3 07
+   22 C-3 07 C18
+   24 C-3 08
+   28 C-3 08
+
+track 71   ; toms, far too many
+   00 C-3 10
+   02 A#3 12
+   03 A#3 12
+   06 F-3 12
+   07 F-3 12
+   10 D-3 12
+   11 D-3 12
+   12 A#3 12
+   14 F-3 12
+   16 A#3 12
+   17 G-3 12
+   18 F-3 12
+   19 D-3 12
+   20 A#3 12
+   21 G-3 12
+   22 F-3 12
+   23 D-3 12
+   24 A#2 12
+   26 A#2 12
+   28 F-2 12
+   30 A#2 12
+
+track 72   ; snare rolls under the toms
+   00 C-3 07
+   02 C-3 07 C18
+   03 C-3 07
+   04 C-3 07
+   06 C-3 07 C18
+   07 C-3 07
+   08 C-3 07
+   10 C-3 07 C18
+   11 C-3 07
+   12 C-3 07
+   14 C-3 07 C18
+   15 C-3 07
+   16 C-3 08 C08 A30
+   17 --- .. A30
+   18 --- .. A30
+   19 --- .. A30
+   20 --- .. A30
+   21 --- .. A30
+   22 --- .. A30
+   23 --- .. A30
+   24 --- .. A30
+   25 --- .. A30
+   26 --- .. A30
+   27 --- .. A30
+   28 C-3 07
+   30 C-3 07
+
+track 73   ; bass drum, all the beats
+   00 C-3 09
+   02 C-3 09
+   04 C-3 09
+   06 C-3 09
+   08 C-3 09
+   10 C-3 09
+   12 C-3 09
+   14 C-3 09
+   16 C-3 09
+   20 C-3 09
+   24 C-3 09
+   26 C-3 09
+   28 C-3 09
+   30 C-3 09
+   31 C-3 09
+
+track 74   ; tuba holding on for the drums
+   00 A#1 03
+   16 F-2 03
+   24 F-1 03
+   28 F-2 03
+
+track 75   ; piccolo, the cadence and the last note
+   00 D-4 01
+   02 F-4 01
+   04 A#4 01
+   07 A-4 01
+   08 G-4 01
+   10 F-4 01
+   12 D#4 01
+   14 D-4 01
+   16 C-4 01
+   18 A-3 01
+   20 F-4 01
+   22 A-4 01
+   24 A#4 01
+   28 A#3 01
 
 positions
-;    ch0     ch1     ch2     ch3     
-  00 1       2       3       4   ; forward
-  01 1       2       5       6   ; march
-  02 1       2       3       4   ; forward
-  03 1       2       5       6   ; halt! (loops)
+  00 0      0      44     45     0      0     
+  01 1      15     40     42     16     0     
+  02 2      17     40     43     18     0     
+  03 1      15     41     42     16     4     
+  04 3      19     41     43     20     5     
+  05 51     21     70     42     50     0     
+  06 53     22     70     43     52     0     
+  07 0      74     72     73     0      71    
+  08 1      15     41     42     16     4     
+  09 75     19     41     43     20     5     
