@@ -1,5 +1,5 @@
 // Drawing costs per frame at 320x240, 640x480 and 1920x1080: the background
-// copy, a busy garden's triangles and discs, the star field, the outline
+// copy, the sky repaint, a busy garden's triangles and discs, the star field, the outline
 // pass, and the whole frame together.
 #include <benchmark/benchmark.h>
 
@@ -111,6 +111,16 @@ void BM_bg_copy(benchmark::State &state) {
   }
 }
 
+// The sky repaint of each sunrise and sunset frame.
+void BM_sunrise(benchmark::State &state) {
+  if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
+  int t = 0;
+  for (auto _ : state) {
+    sunrise(t++ & 255);
+    benchmark::ClobberMemory();
+  }
+}
+
 void BM_garden_shapes(benchmark::State &state) {
   if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
   int t = 0;
@@ -156,6 +166,7 @@ void BM_garden_frame(benchmark::State &state) {
 
 #define SIZES ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_bg_copy) SIZES;
+BENCHMARK(BM_sunrise) SIZES;
 BENCHMARK(BM_garden_shapes) SIZES;
 BENCHMARK(BM_star_field) SIZES;
 BENCHMARK(BM_render_edges) SIZES;

@@ -54,16 +54,20 @@ static uint16_t map_rgb(int r, int g, int b) {
 
 static uint16_t *screen_pixels() { return (uint16_t *)screen->pixels; }
 
-// Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
-// and identifier. The colour goes four pixels to a 64-bit store.
-static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
-                        uint8_t id) {
-  int n = x1 - x0 + 1;
-  uint16_t *p = screen_pixels() + (size_t)y * rs + x0;
+// Stores colour into n pixels from p, four pixels to a 64-bit store.
+static inline void fill16(uint16_t *p, int n, uint16_t colour) {
   const uint64_t four = colour * 0x0001000100010001ull;
   int i = 0;
   for (; i + 4 <= n; i += 4) memcpy(p + i, &four, 8);
   for (; i < n; i++) p[i] = colour;
+}
+
+// Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
+// and identifier.
+static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
+                        uint8_t id) {
+  int n = x1 - x0 + 1;
+  fill16(screen_pixels() + (size_t)y * rs + x0, n, colour);
   size_t cell = (size_t)y * sw + x0;
   memset(layers + cell, layer, n);
   memset(click + cell, id, n);
@@ -257,8 +261,8 @@ static void outline_inner_row(uint16_t *row, const uint8_t *up,
 
 void render_edges() {
   uint16_t *px = screen_pixels();
-  // Corners first, then edges, so a one-pixel-wide screen still gets a
-  // single visit per pixel with the neighbours that exist.
+  // Per row: the first and the last pixel with their edge sets, then the
+  // pixels between. A one-pixel-wide screen visits its column once.
   for (int y = 0; y <= sye; y++) {
     bool top = y == 0, bottom = y == sye;
     int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
@@ -295,10 +299,7 @@ void render_edge_zone(int32_t *box) {
 // ---------------------------------------------------------------- sky
 
 // Paints row y of bg in one colour over its sw pixels.
-static void fill_bg_row(int y, uint16_t colour) {
-  uint16_t *p = bg + (size_t)y * rs;
-  for (int x = 0; x < sw; x++) p[x] = colour;
-}
+static void fill_bg_row(int y, uint16_t colour) { fill16(bg + (size_t)y * rs, sw, colour); }
 
 // Per-row steps of the day sky, 24.8: (45, 225, 245) at the top toward white.
 struct day_sky {
