@@ -785,11 +785,18 @@ track 31   ; turn back to the theme
     56 A-3  08  ... ...
     60 C#4  ..  304 ...
 
+track 32   ; night pad, the upper voice
+;  row note ins cmd cmd
+    02 A-3  10  ... ...
+    18 B-3  10  ... ...
+    34 F#3  10  ... ...
+    50 E-3  10  ... ...
+
 positions
 ;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     
-  00 0       0       0       0       0       2       1   ; night: a pad and a few stars
-  01 0       0       0       4       0       2       1   ; first title: a slow arpeggio, stars
-  02 0       0       5       4       0       3       1   ; second title: the bass
+  00 0       0       0       0       32      2       1   ; night: a pad and a few stars
+  01 0       0       0       4       32      2       1   ; first title: a slow arpeggio, stars
+  02 0       0       5       4       32      3       1   ; second title: the bass
   03 0       7       5       4       6       2       1   ; third title: hats and a first phrase
   04 8       7       5       4       6       3       1   ; kick
   05 9       11      5       13      0       28      29   ; the sun is coming: build
