@@ -326,12 +326,13 @@ static void push_mouse(int type, int x, int y) {
 
 // Plays the listener from outside the program: only SDL_PushEvent crosses
 // into it, so this thread shares no state with the show.
-static void clicker(int w, int h, int seconds, unsigned seed) {
+static void clicker(int w, int h, int seconds, unsigned seed, int *presses) {
   std::mt19937 rng(seed);
   auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  pause(500);  // let the program open its window and its event queue
-  for (int n = 0; std::chrono::steady_clock::now() < end; n++) {
+  pause(500);  // let the program open its window
+  int count = 0;
+  for (int n = 0; std::chrono::steady_clock::now() < end; n++, count++) {
     int x = w / 3 + (int)(rng() % (unsigned)(w - w / 3));
     int y = (int)(rng() % (unsigned)h);
     push_mouse(SDL_MOUSEMOTION, x, y);
@@ -355,6 +356,7 @@ static void clicker(int w, int h, int seconds, unsigned seed) {
   }
   SDL_Event quit{};
   quit.type = SDL_QUIT;
+  *presses = count;
   SDL_PushEvent(&quit);
 }
 
@@ -365,8 +367,18 @@ int rec_live(int w, int h, int seconds, unsigned seed) {
   snprintf(size, sizeof size, "-r%dx%d", w, h);
   char prog[] = "florisong", win[] = "-w";
   char *argv[] = {prog, win, size, nullptr};
-  std::thread listener(clicker, w < 256 ? 256 : w, h < 192 ? 192 : h, seconds, seed);
+  // The event queue must exist before the listener pushes into it, and its
+  // lock must be made before the listener's thread starts: the program's
+  // own SDL_Init then leaves the video and event part as it is.
+  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+    printf("SDL says: %s\n", SDL_GetError());
+    return 0;
+  }
+  int presses = 0;
+  std::thread listener(clicker, w < 256 ? 256 : w, h < 192 ? 192 : h, seconds, seed, &presses);
   int status = shell_main(3, argv);
   listener.join();
+  printf("live: %d presses in %d s; the show was in part %d, tune %d\n", presses, seconds,
+         part.load(), ctune);
   return status;
 }
