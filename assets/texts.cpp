@@ -35,7 +35,7 @@ static const char credits[] =
     "}moss\n"
     "{garden and sky\n"
     "}moss\n"
-    "{letters and box pictures\n"
+    "{letters, boxes\n"
     "}wren\n"
     "{fonts\n"
     "}wren\n"
@@ -74,7 +74,7 @@ static const char greetings[] =
     "would love to hear it.\n";
 
 static const char tools[] =
-    "|grow your own tunes\n"
+    "|make a tune\n"
     "\n"
     "{every tune on this disk began as a plain text score: one file per tune, "
     "in the folder assets/tunes of the source. a score reads like a tracker "
@@ -95,7 +95,7 @@ static const char tools[] =
     "bass line, one melody. the rest grows by itself.\n";
 
 static const char note_moss[] =
-    "|a note from moss\n"
+    "|from moss\n"
     "\n"
     "{i wanted a program you could hold in one hand: no files, no installer, "
     "just a garden that starts singing.\n"
@@ -108,7 +108,7 @@ static const char note_moss[] =
     "now they land, and they stay.\n";
 
 static const char note_wren[] =
-    "|a note from wren\n"
+    "|from wren\n"
     "\n"
     "{i drew the letters of the intro at twenty pixels square, which is about "
     "the size of a postage stamp on an old screen. every letter got a black "
@@ -121,7 +121,7 @@ static const char note_wren[] =
     "my favourite moment is the sunrise, when the planet turns green.\n";
 
 static const char note_bramble[] =
-    "|a note from bramble\n"
+    "|from bramble\n"
     "\n"
     "{i wrote the little words you see floating at the top of the screen, and "
     "the texts in this box.\n"

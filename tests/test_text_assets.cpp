@@ -177,7 +177,14 @@ TEST(Words, BoxTextsAndIdleLines) {
     size_t nl = str.find('\n');
     ASSERT_NE(nl, std::string::npos);
     EXPECT_EQ(str[nl + 1], '\n') << "then an empty line";
-    EXPECT_LE(textlen(str.substr(1, nl - 1).c_str()), tbaw) << "the heading fits one line";
+    // Centred, the heading keeps clear of the close button (12 pixels from
+    // the text area's left edge in the small box).
+    EXPECT_LE(textlen(str.substr(1, nl - 1).c_str()), tbaw - 2 * 13) << "heading of text " << k;
+    // Right-aligned lines (the names of the credits) stay on one line.
+    for (size_t at = 0; (at = str.find("\n}", at)) != std::string::npos; at++) {
+      std::string ln = str.substr(at + 2, str.find('\n', at + 1) - at - 2);
+      EXPECT_LE(textlen(ln.c_str()), tbaw) << "\"" << ln << "\"";
+    }
     for (char c : str) ASSERT_NE(allowed.find(c), std::string::npos) << "character '" << c << "'";
     std::istringstream words(str);
     for (std::string w; words >> w;) EXPECT_LE(textlen(w.c_str()), tbaw) << "word \"" << w << "\" would break";
@@ -221,7 +228,7 @@ void expect_generated(const char *tool, const char *committed, const char *font)
 
 TEST(Generators, ReproduceTheCommittedData) {
   expect_generated("mkboxes", "assets/boxes.cpp", nullptr);
-  expect_generated("mkfont", "assets/fonts.cpp", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  expect_generated("mkfont", "assets/fonts.cpp", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
   expect_generated("mkletters", "assets/letters.cpp", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf");
 }
 

@@ -1,0 +1,127 @@
+// textshots: draws the text module's pictures into an off-screen frame and
+// saves them as BMP files, to look at: captions fading, the box open with
+// each text and while it opens, and the intro titles over time.
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/shell.h"
+#include "assets/texts.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "scene/render.h"
+#include "text/fonts.h"
+#include "text/scrollbox.h"
+#include "text/text.h"
+#include "tools/lib/frame_image.h"
+
+static void usage() {
+  puts("usage: textshots [-r<width>x<height>] [-o DIR]\n"
+       "Writes DIR/caption.bmp (a caption at eight moments of its fade, top to\n"
+       "bottom), DIR/box<k>.bmp (the box open with text k, 0..7),\n"
+       "DIR/boxopen.bmp (the box at a quarter and half open, arrow held) and\n"
+       "DIR/intro<n>.bmp (the titles at chosen ticks). Default 320x240 into .");
+}
+
+static void fill(uint16_t colour) {
+  uint16_t *px = (uint16_t *)screen->pixels;
+  for (int y = 0; y < sh; y++)
+    for (int x = 0; x < sw; x++) px[y * rs + x] = colour;
+  memset(layers, 0, se * 2);
+}
+
+static int save(const std::string &dir, const std::string &name) {
+  std::string path = dir + "/" + name + ".bmp";
+  if (!frame_image_save(screen, path.c_str())) return 0;
+  printf("%s\n", path.c_str());
+  return 1;
+}
+
+static int fake_pos;
+static int fake_songpos() { return fake_pos; }
+
+int main(int argc, char **argv) {
+  std::string dir = ".";
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
+      usage();
+      return 0;
+    } else if (!strncmp(argv[i], "-r", 2) && sscanf(argv[i] + 2, "%dx%d", &sw, &sh) == 2 && sw >= 256 &&
+               sh >= 192) {
+    } else if (!strcmp(argv[i], "-o") && i + 1 < argc) {
+      dir = argv[++i];
+    } else {
+      printf("textshots: bad argument %s (try --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !(screen = SDL_SetVideoMode(sw, sh, 16, SDL_SWSURFACE))) {
+    printf("SDL says: %s\n", SDL_GetError());
+    return 1;
+  }
+  if (!render_init() || !shapes_init() || !text_init()) return 1;
+
+  // A caption: fade-in levels 4, 12, 24, the hold, fade-out levels 24, 12, 4, 1.
+  const char *cap = "now playing: \"morning dew\" by moss";
+  int e = (int)strlen(cap) + 90;
+  const int at[8] = {4, 12, 24, 60, e + 7, e + 19, e + 27, e + 30};
+  SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, 8 * fontheight, 16, screen->format->Rmask,
+                                            screen->format->Gmask, screen->format->Bmask, 0);
+  fill(skytxtpal[4]);
+  fade_in(cap, 1);
+  int pos = 0;
+  for (int k = 0; k < 8; k++) {
+    do_fade(at[k] - pos);
+    pos = at[k];
+    SDL_Rect from = {0, 0, (Uint16)sw, (Uint16)fontheight}, to = {0, (Sint16)(k * fontheight), 0, 0};
+    SDL_BlitSurface(screen, &from, strip, &to);
+  }
+  std::string path = dir + "/caption.bmp";
+  if (!frame_image_save(strip, path.c_str())) return 1;
+  printf("%s\n", path.c_str());
+
+  // The box with each text, where the garden first puts it.
+  uint16_t grass = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
+  tbx = midx - tbw < 0 ? sw / 16 : midx - tbw;
+  tby = sh / 8;
+  dragx = tbx + 10, dragy = tby + 10;
+  for (int k = 0; k < 8; k++) {
+    fill(grass);
+    textbox_layout(othertexts[k]);
+    render_scrollbox(1.0f, 5, 21, 20, 22);
+    render_edges();
+    if (!save(dir, "box" + std::to_string(k))) return 1;
+  }
+  fill(grass);
+  textbox_layout(othertexts[0]);
+  tbx = 4;
+  render_scrollbox(0.25f, 5, 21, 20, 22);
+  tbx = sw / 2;
+  tbpressed = 3;
+  render_scrollbox(0.5f, 5, 21, 20, 22);
+  tbpressed = 0;
+  render_edges();
+  if (!save(dir, "boxopen")) return 1;
+
+  // The titles on a song of one row every 5.5 ticks (tempo 6), from pos 64.
+  intro_setup();
+  intro_songpos = fake_songpos;
+  static const int shots[] = {8, 20, 60, 100, 260, 290, 330, 400, 660, 700, 800, 1370, 1400};
+  int tick = 0;
+  for (int n = 0; n < (int)(sizeof shots / sizeof *shots); n++) {
+    for (; tick < shots[n]; tick++) {
+      fake_pos = 64 + tick * 2 / 11;
+      intro_timing();
+    }
+    fill((uint16_t)SDL_MapRGB(screen->format, 8, 8, 40));
+    render_intro_text(intropart);
+    if (!save(dir, "intro" + std::to_string(n))) return 1;
+  }
+  SDL_FreeSurface(strip);
+  SDL_Quit();
+  return 0;
+}
