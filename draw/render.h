@@ -64,7 +64,9 @@ extern void *(*render_alloc)(size_t bytes);
 
 // Derives the metrics, fills the palettes, allocates the buffers, makes the
 // night sky and enters scene part 1. Returns 1, or 0 after printing
-// "Out of memory" (also when the sizes would not fit the buffers' indices).
+// "Out of memory" (also for sizes whose buffers would not fit 32-bit
+// indices) or "Screen surface narrower than the window" (no screen, or a
+// pitch below sw pixels). Blocks already allocated stay for render_shut.
 int render_init();
 
 // Frees the layer block, bg and skyrgb, each only if allocated.
