@@ -75,10 +75,10 @@ int main(int argc, char **argv) {
       fputs(usage, stdout);
       return 0;
     } else if (a.compare(0, 2, "-r") == 0) {
-      int w, h;
+      int w, h, end = 0;
       char x;
-      if (sscanf(a.c_str() + 2, "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w <= 0 || h <= 0 ||
-          w > 8192 || h > 8192)
+      if (sscanf(a.c_str() + 2, "%d%c%d%n", &w, &x, &h, &end) != 3 || x != 'x' ||
+          a[2 + end] != 0 || w <= 0 || h <= 0 || w > 8192 || h > 8192)
         return fail("bad size \"" + a + "\", want -r<W>x<H>");
       cfg.w = w, cfg.h = h;
     } else if (a == "-s" || a == "--seed") {
