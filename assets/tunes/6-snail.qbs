@@ -94,7 +94,7 @@ instrument 7 "wood block"
   attack  1 64
   decay   5 0
   plist   1
-   00 E-4  tri  218 ...
+   00 E-4  tri  218 940
    01 ---  ...  218 ...
 
 instrument 8 "ratchet"

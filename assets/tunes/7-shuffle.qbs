@@ -234,7 +234,8 @@ track 4   ; lead, the middle climbing back
 
 track 5   ; lead, the tune an octave up with bends
    00 --- .. 7E0 C00
-   02 E-5 .. 340
+   02 D-5 01
+   03 E-5 .. 360
    04 D-5 01
    05 --- .. C00
    06 B-4 01
@@ -247,7 +248,8 @@ track 5   ; lead, the tune an octave up with bends
    19 D-5 01
    20 E-5 01
    24 --- .. C00
-   26 D-5 .. 320
+   26 E-5 01
+   27 D-5 .. 330
    28 B-4 01
    30 --- .. C00
    32 --- .. C00

@@ -350,8 +350,8 @@ track 40   ; snare, march
    30 C-3 07
    31 C-3 07
 
-track 41   ; snare, busier
-   00 C-3 07
+track 41   ; snare, busier, with flams
+   00 C-3 07 ED2
    02 C-3 07 C18
    03 C-3 07
    04 C-3 07
@@ -362,7 +362,7 @@ track 41   ; snare, busier
    12 C-3 07
    14 C-3 07 C18
    15 C-3 07
-   16 C-3 07
+   16 C-3 07 ED2
    18 C-3 07 C18
    19 C-3 07
    20 C-3 07
@@ -370,7 +370,7 @@ track 41   ; snare, busier
    23 C-3 07
    24 C-3 08
    28 C-3 08
-   30 C-3 07
+   30 C-3 07 ED2
 
 track 42   ; bass drum, cymbal at the top
    00 C-3 10
@@ -497,13 +497,13 @@ track 71   ; toms, far too many
    30 A#2 12
 
 track 72   ; snare rolls under the toms
-   00 C-3 07
+   00 C-3 07 ED2
    02 C-3 07 C18
    03 C-3 07
    04 C-3 07
    06 C-3 07 C18
    07 C-3 07
-   08 C-3 07
+   08 C-3 07 ED2
    10 C-3 07 C18
    11 C-3 07
    12 C-3 07
