@@ -379,6 +379,11 @@ static int out_of_memory() {
   return 0;
 }
 
+static int narrow_surface() {
+  puts("Screen surface narrower than the window");
+  return 0;
+}
+
 int render_init() {
   midx = sw / 2;
   midy = sh / 2;
@@ -386,6 +391,7 @@ int render_init() {
   sxe = sw - 1;
   sye = sh - 1;
   rs = screen ? screen->pitch / 2 : 0;
+  if (!screen) return narrow_surface();
 
   for (int i = 0; i < 16; i++)
     skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
@@ -402,10 +408,8 @@ int render_init() {
   int64_t image = (int64_t)sh * 2 * rs;
   if (sw <= 0 || sh <= 0 || cells * 2 > INT_MAX || image > INT_MAX)
     return out_of_memory();
-  if (rs < sw) {
-    puts("Screen surface narrower than the window");
-    return 0;
-  }
+  // Rows of the surface must hold sw pixels, or every span could run past them.
+  if (rs < sw) return narrow_surface();
   se = (size_t)cells;
   bss = (size_t)image;
 

@@ -185,6 +185,25 @@ TEST(RenderInit, FailsCleanlyWithOutOfMemory) {
   SDL_FreeSurface(surf);
 }
 
+// A surface whose rows are shorter than the window (or none at all) would be
+// drawn past its end: refused before anything is allocated.
+TEST(RenderInit, RefusesASurfaceNarrowerThanTheWindow) {
+  SDL_Surface *surf = SDL_CreateRGBSurface(SDL_SWSURFACE, 32, 24, 16, 0xF800, 0x07E0, 0x001F, 0);
+  ASSERT_NE(surf, nullptr);
+  for (SDL_Surface *s : {surf, (SDL_Surface *)nullptr}) {
+    render_shut();
+    screen = s;
+    sw = 33;
+    sh = 24;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(render_init(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screen surface narrower than the window\n");
+    EXPECT_EQ(layers, nullptr);
+  }
+  screen = nullptr;
+  SDL_FreeSurface(surf);
+}
+
 // ---------------------------------------------------------------- triangles
 
 TEST(Triangle, CoverageAndRounding) {
