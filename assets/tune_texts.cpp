@@ -41,15 +41,19 @@ const char *const authnotes[9] = {
     "snaps shut on every note, and the drums never sit still. turn it up and run "
     "a lap around the garden^:)",
 
-    "a small sad song for the petal that falls last. it is in a minor and it sighs "
-    "a lot, but it ends on a major chord, because the flower grows a new one.",
+    "a small sad song for the petal that falls last. it is in a minor, the lead "
+    "sighs and its echo sighs three rows behind, and glass chords hold the rest. "
+    "it does not say much, but it means all of it.",
 
-    "a music box that a snail carries on its back. it winds down, it winds up, the "
-    "bells are ring modulation and the whole thing fits in four channels^:)",
+    "a music box that a snail carries on its back. first you hear it wound up, the "
+    "ratchet going faster and faster, then a little waltz in f on ring-modulated "
+    "tines, and at the end it runs down and sags, and off it goes again^:)",
 
-    "a ladybird with a very good pair of shoes. the bass slaps on the off-beats and "
-    "the clav never plays where you expect it.",
+    "a ladybird with a very good pair of shoes. the sixteenths are shuffled, long "
+    "short long short, the bass slaps and pops, the clav never plays where you "
+    "expect it, and two horns keep to the guide tones.",
 
-    "you found the cloud! this is its marching band: a piccolo, a tuba, and far too "
+    "you found the cloud! this is its marching band: a drum call, a march in b "
+    "flat with a piccolo on top, a trio in e flat for the trumpet, and far too "
     "many drums for something made of water vapour^:)",
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "app/shell.h"
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
+#include "text/fonts.h"
 #include "tools/lib/score.h"
 
 namespace {
@@ -57,18 +57,20 @@ TEST(Tunes, EveryScoreSurvivesTheDumpRoundTrip) {
   }
 }
 
-bool lower_case(const char *s) {
+// The caption fonts have lower-case letters, digits and some punctuation;
+// a '^' joins a word to the smiley after it and is never printed.
+bool printable(const char *s) {
   for (; *s; s++)
-    if (isupper(static_cast<unsigned char>(*s))) return false;
+    if (*s != ' ' && *s != '^' && !strchr(fntab, *s)) return false;
   return true;
 }
 
-TEST(Tunes, TextsAreLowerCaseAndTitlesMatchTheModules) {
+TEST(Tunes, TextsUseTheFontsGlyphsAndTitlesMatchTheModules) {
   for (int i = 0; i < 9; i++) {
     SCOPED_TRACE("tune " + std::to_string(i));
-    EXPECT_TRUE(lower_case(tunename[i])) << tunename[i];
-    EXPECT_TRUE(lower_case(author[i])) << author[i];
-    EXPECT_TRUE(lower_case(authnotes[i])) << authnotes[i];
+    EXPECT_TRUE(printable(tunename[i])) << tunename[i];
+    EXPECT_TRUE(printable(author[i])) << author[i];
+    EXPECT_TRUE(printable(authnotes[i])) << authnotes[i];
     EXPECT_GT(strlen(authnotes[i]), 60u);
     // A smiley is joined to its word, so ' :)' never appears.
     EXPECT_EQ(std::string(authnotes[i]).find(" :"), std::string::npos);
