@@ -140,6 +140,7 @@ track 1   ; lead, first half of the tune
    40 C-4 01
    44 G-3 01
    48 B-3 01
+   54 --- .. 202
    56 G#3 01
    60 --- .. C00
 
@@ -157,6 +158,7 @@ track 2   ; lead, second half, glides up to the high a
    40 B-3 01
    44 G#3 01
    48 A-3 01
+   56 --- .. 202
    60 --- .. C00
 
 track 3   ; lead, the brighter middle
@@ -246,6 +248,7 @@ track 11   ; echo of track 1
    43 C-4 02
    47 G-3 02
    51 B-3 02
+   57 --- .. 202
    59 G#3 02
    63 --- .. C00
 
@@ -263,6 +266,7 @@ track 12   ; echo of track 2
    43 B-3 02
    47 G#3 02
    51 A-3 02
+   59 --- .. 202
    63 --- .. C00
 
 track 13   ; echo of track 3
@@ -681,11 +685,12 @@ track 57   ; silence that sets the tempo
    00 --- .. F08
 
 positions
-  00 0      0      21     31     57     51    
-  01 1      11     21     32     41     0     
-  02 2      12     22     33     42     52    
-  03 3      13     23     34     42     53    
-  04 4      14     24     35     43     54    
-  05 5      15     25     32     42     55    
-  06 6      16     26     33     44     56    
-  07 7      17     21     36     0      51    
+;    lead   echo   glass  bass   drums  pad
+  00 0      0      21     31     57     51     ; intro: chords, pad, long bass
+  01 1      11     21     32     41     0      ; first half
+  02 2      12     22     33     42     52     ; second half
+  03 3      13     23     34     42     53     ; middle
+  04 4      14     24     35     43     54     ; middle turns back
+  05 5      15     25     32     42     55     ; first half again, bells answer
+  06 6      16     26     33     44     56     ; second half, fading
+  07 7      17     21     36     0      51     ; interlude, then round to the first half

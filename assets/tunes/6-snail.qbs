@@ -107,7 +107,7 @@ instrument 8 "ratchet"
    01 C-4  sqr  306 ...
    02 G-5  noi  036 ...
 
-track 1   ; tines, a1
+track 1   ; tines, the tune
    00 F-3 01
    04 A-3 01
    08 C-4 01
@@ -119,7 +119,7 @@ track 1   ; tines, a1
    32 G-3 01
    36 E-3 01
 
-track 2   ; tines, a2
+track 2   ; tines, its answer
    00 E-3 01
    04 G-3 01
    08 A#3 01
@@ -131,7 +131,7 @@ track 2   ; tines, a2
    32 A-3 01
    36 F-3 01
 
-track 3   ; tines, a3
+track 3   ; tines, second strain
    00 F-3 01
    04 A-3 01
    08 C-4 01
@@ -144,7 +144,7 @@ track 3   ; tines, a3
    36 C#4 01
    44 A#3 01
 
-track 4   ; tines, a4
+track 4   ; tines, second strain ending, with a run up
    00 C-4 01
    04 A-3 01
    08 F-3 01
@@ -159,7 +159,7 @@ track 4   ; tines, a4
    44 G-4 01
    46 A-4 01
 
-track 5   ; tines, b1
+track 5   ; tines, middle in c
    00 G-4 01
    02 E-4 01
    04 C-4 01
@@ -177,7 +177,7 @@ track 5   ; tines, b1
    32 F-4 01
    36 E-4 01
 
-track 6   ; tines, b2
+track 6   ; tines, middle, back towards f
    00 F-4 01
    02 D-4 01
    04 A-3 01
@@ -193,7 +193,7 @@ track 6   ; tines, b2
    32 G-4 01
    36 A#4 01
 
-track 7   ; tines, a1v
+track 7   ; tines, the tune with grace notes
    00 F-3 01
    02 F-4 01
    04 A-3 01
@@ -210,7 +210,7 @@ track 7   ; tines, a1v
    38 G-3 01
    40 C-4 01
 
-track 8   ; tines, a2v
+track 8   ; tines, its answer, ending on the top f
    00 E-3 01
    04 G-3 01
    08 A#3 01
@@ -225,7 +225,7 @@ track 8   ; tines, a2v
    42 C-4 01
    44 F-4 01
 
-track 9   ; tines, b1v
+track 9   ; tines, middle, up to the top c
    00 G-4 01
    02 E-4 01
    04 C-4 01
@@ -243,7 +243,7 @@ track 9   ; tines, b1v
    32 G-4 01
    36 C-5 01
 
-track 10   ; tines, b2v
+track 10   ; tines, middle, gliding down
    00 F-4 01
    02 D-4 01
    04 A-3 01
@@ -261,17 +261,17 @@ track 10   ; tines, b2v
    32 A#4 01
    36 E-4 .. 340
 
-track 11   ; tines, down
+track 11   ; tines, running down
    00 F-3 01 E42
    04 A-3 01 E43
    08 C-4 01 E44
    12 F-4 01 E45
-   18 E-4 .. 201
+   18 E-4 .. 203
    24 C-4 01 E46
-   32 --- .. 202
-   36 F-3 01 E47 201
+   32 --- .. 204
+   36 F-3 01 E47 203
 
-track 20   ; chords on beats two and three, a1
+track 20   ; chords on beats two and three, the tune
    04 F-3 02 740
    08 F-3 02
    16 F-3 02
@@ -281,7 +281,7 @@ track 20   ; chords on beats two and three, a1
    40 C-3 04
    44 C-3 04
 
-track 21   ; chords on beats two and three, a2
+track 21   ; chords on beats two and three, its answer
    04 C-3 04
    08 C-3 04
    16 C-3 04
@@ -291,7 +291,7 @@ track 21   ; chords on beats two and three, a2
    40 F-3 02
    44 F-3 02
 
-track 22   ; chords on beats two and three, a3
+track 22   ; chords on beats two and three, second strain
    04 F-3 02
    08 F-3 02
    16 F-3 04
@@ -301,7 +301,7 @@ track 22   ; chords on beats two and three, a3
    40 A#2 03
    44 A#2 03
 
-track 23   ; chords on beats two and three, a4
+track 23   ; chords on beats two and three, second strain ending, with a run up
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -311,27 +311,7 @@ track 23   ; chords on beats two and three, a4
    40 C-3 04
    44 C-3 04
 
-track 24   ; chords on beats two and three, b1
-   04 C-3 02
-   08 C-3 02
-   16 C-3 02
-   20 C-3 02
-   28 G-2 04
-   32 G-2 04
-   40 C-3 02
-   44 C-3 02
-
-track 25   ; chords on beats two and three, b2
-   04 D-3 03
-   08 D-3 03
-   16 G-2 04
-   20 G-2 04
-   28 C-3 02
-   32 C-3 02
-   40 C-3 04
-   44 C-3 04
-
-track 26   ; chords on beats two and three, down
+track 26   ; chords on beats two and three, running down
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -342,7 +322,7 @@ track 26   ; chords on beats two and three, down
    44 F-3 02
    46 F-3 02
 
-track 27   ; chords in quavers, a1
+track 27   ; chords in quavers, the tune
    04 F-3 02
    06 F-3 02
    08 F-3 02
@@ -360,7 +340,7 @@ track 27   ; chords in quavers, a1
    44 C-3 04
    46 C-3 04
 
-track 28   ; chords in quavers, a2
+track 28   ; chords in quavers, its answer
    04 C-3 04
    06 C-3 04
    08 C-3 04
@@ -378,43 +358,7 @@ track 28   ; chords in quavers, a2
    44 F-3 02
    46 F-3 02
 
-track 29   ; chords in quavers, a3
-   04 F-3 02
-   06 F-3 02
-   08 F-3 02
-   10 F-3 02
-   16 F-3 04
-   18 F-3 04
-   20 F-3 04
-   22 F-3 04
-   28 A#2 02
-   30 A#2 02
-   32 A#2 02
-   34 A#2 02
-   40 A#2 03
-   42 A#2 03
-   44 A#2 03
-   46 A#2 03
-
-track 30   ; chords in quavers, a4
-   04 F-3 02
-   06 F-3 02
-   08 F-3 02
-   10 F-3 02
-   16 C-3 04
-   18 C-3 04
-   20 C-3 04
-   22 C-3 04
-   28 F-3 02
-   30 F-3 02
-   32 F-3 02
-   34 F-3 02
-   40 C-3 04
-   42 C-3 04
-   44 C-3 04
-   46 C-3 04
-
-track 31   ; chords in quavers, b1
+track 31   ; chords in quavers, middle in c
    04 C-3 02
    06 C-3 02
    08 C-3 02
@@ -432,7 +376,7 @@ track 31   ; chords in quavers, b1
    44 C-3 02
    46 C-3 02
 
-track 32   ; chords in quavers, b2
+track 32   ; chords in quavers, middle, back towards f
    04 D-3 03
    06 D-3 03
    08 D-3 03
@@ -450,67 +394,37 @@ track 32   ; chords in quavers, b2
    44 C-3 04
    46 C-3 04
 
-track 33   ; chords in quavers, down
-   04 F-3 02
-   06 F-3 02
-   08 F-3 02
-   10 F-3 02
-   16 C-3 04
-   18 C-3 04
-   20 C-3 04
-   22 C-3 04
-   28 C-3 04
-   30 C-3 04
-   32 C-3 04
-   34 C-3 04
-   40 F-3 02
-   42 F-3 02
-   44 F-3 02
-   46 F-3 02
-
-track 40   ; bass on the one, a1
+track 40   ; bass on the one, the tune
    00 F-2 05
    12 F-2 05
    24 C-2 05
    36 C-2 05
 
-track 41   ; bass on the one, a2
+track 41   ; bass on the one, its answer
    00 C-2 05
    12 C-2 05
    24 F-2 05
    36 F-2 05
 
-track 42   ; bass on the one, a3
+track 42   ; bass on the one, second strain
    00 F-2 05
    12 F-2 05
    24 A#1 05
    36 A#1 05
 
-track 43   ; bass on the one, a4
+track 43   ; bass on the one, second strain ending, with a run up
    00 F-2 05
    12 C-2 05
    24 F-2 05
    36 C-2 05
 
-track 44   ; bass on the one, b1
-   00 C-2 05
-   12 C-2 05
-   24 G-1 05
-   36 C-2 05
-
-track 45   ; bass on the one, b2
-   00 D-2 05
-   12 G-1 05
-   24 C-2 05
-   36 C-2 05
-
-track 46   ; bass on the one, down
+track 46   ; bass on the one, running down
    00 F-2 05
    12 C-2 05
    24 C-2 05
    36 F-2 05
 
-track 47   ; bass on one and three, a1
+track 47   ; bass on one and three, the tune
    00 F-2 05
    08 C-3 05
    12 F-2 05
@@ -520,7 +434,7 @@ track 47   ; bass on one and three, a1
    36 C-2 05
    44 G-2 05
 
-track 48   ; bass on one and three, a2
+track 48   ; bass on one and three, its answer
    00 C-2 05
    08 G-2 05
    12 C-2 05
@@ -530,27 +444,7 @@ track 48   ; bass on one and three, a2
    36 F-2 05
    44 C-3 05
 
-track 49   ; bass on one and three, a3
-   00 F-2 05
-   08 C-3 05
-   12 F-2 05
-   20 C-3 05
-   24 A#1 05
-   32 F-2 05
-   36 A#1 05
-   44 F-2 05
-
-track 50   ; bass on one and three, a4
-   00 F-2 05
-   08 C-3 05
-   12 C-2 05
-   20 G-2 05
-   24 F-2 05
-   32 C-3 05
-   36 C-2 05
-   44 G-2 05
-
-track 51   ; bass on one and three, b1
+track 51   ; bass on one and three, middle in c
    00 C-2 05
    08 G-2 05
    12 C-2 05
@@ -560,7 +454,7 @@ track 51   ; bass on one and three, b1
    36 C-2 05
    44 G-2 05
 
-track 52   ; bass on one and three, b2
+track 52   ; bass on one and three, middle, back towards f
    00 D-2 05
    08 A-2 05
    12 G-1 05
@@ -569,16 +463,6 @@ track 52   ; bass on one and three, b2
    32 G-2 05
    36 C-2 05
    44 G-2 05
-
-track 53   ; bass on one and three, down
-   00 F-2 05
-   08 C-3 05
-   12 C-2 05
-   20 G-2 05
-   24 C-2 05
-   32 G-2 05
-   36 F-2 05
-   44 C-3 05
 
 track 60   ; ticks on every beat
    00 C-3 06
@@ -700,16 +584,17 @@ track 66   ; the spring runs out
    42 --- .. F0F
 
 positions
-  00 0      64     65     63    
-  01 1      20     40     60    
-  02 2      21     41     60    
-  03 3      22     42     61    
-  04 4      23     43     61    
-  05 5      31     51     61    
-  06 6      32     52     62    
-  07 7      27     47     61    
-  08 8      28     48     61    
-  09 9      31     51     61    
-  10 10     32     52     62    
-  11 3      22     42     60    
-  12 11     26     46     66    
+;    comb   chords bass   ticks
+  00 0      64     65     63     ; winding up
+  01 1      20     40     60     ; the tune
+  02 2      21     41     60     ; the tune, its answer
+  03 3      22     42     61     ; second strain, to b flat minor
+  04 4      23     43     61     ; second strain, home and a run up
+  05 5      31     51     61     ; middle in c, chords in quavers
+  06 6      32     52     62     ; middle, back towards f
+  07 7      27     47     61     ; the tune with grace notes
+  08 8      28     48     61     ; its answer
+  09 9      31     51     61     ; middle, up to the top c
+  10 10     32     52     62     ; middle, a glide down
+  11 3      22     42     60     ; second strain
+  12 11     26     46     66     ; running down, then winding up again

@@ -948,12 +948,13 @@ track 55   ; high horn, middle climbing back
    60 A-3 11 A02
 
 positions
-  00 0      0      20     34     40     0      0     
-  01 0      10     20     30     40     0      0     
-  02 1      10     20     30     40     0      0     
-  03 2      11     21     31     40     50     0     
-  04 3      12     22     32     41     52     53    
-  05 4      13     23     31     41     54     55    
-  06 0      0      24     33     42     0      0     
-  07 5      11     21     30     40     50     51    
-  08 2      10     20     31     41     50     51    
+;    lead   clav   bass   drums  hats   horn   horn
+  00 0      0      20     34     40     0      0      ; bass and drums count in
+  01 0      10     20     30     40     0      0      ; the clav joins
+  02 1      10     20     30     40     0      0      ; the tune
+  03 2      11     21     31     40     50     0      ; the answer
+  04 3      12     22     32     41     52     53     ; middle
+  05 4      13     23     31     41     54     55     ; middle climbing back
+  06 0      0      24     33     42     0      0      ; the bass on its own
+  07 5      11     21     30     40     50     51     ; the tune up high, horns
+  08 2      10     20     31     41     50     51     ; the answer, and round again

@@ -249,7 +249,7 @@ track 5   ; glockenspiel doubling the cadence
    26 A#2 11
    28 A#3 11
 
-track 15   ; tuba, a1
+track 15   ; tuba, the tune
    00 A#2 03 700
    04 F-3 03
    08 A#2 03
@@ -259,7 +259,7 @@ track 15   ; tuba, a1
    24 A#2 03
    28 F-3 03
 
-track 16   ; brass on the off-beats, a1
+track 16   ; brass on the off-beats, the tune
    02 A#4 04
    06 A#4 04
    10 A#4 04
@@ -269,7 +269,7 @@ track 16   ; brass on the off-beats, a1
    26 A#4 04
    30 A#4 04
 
-track 17   ; tuba, a2
+track 17   ; tuba, the tune goes on
    00 D#2 03 700
    04 A#2 03
    08 A#2 03
@@ -279,7 +279,7 @@ track 17   ; tuba, a2
    24 F-2 03
    28 C-3 03
 
-track 18   ; brass on the off-beats, a2
+track 18   ; brass on the off-beats, the tune goes on
    02 D#4 04
    06 D#4 04
    10 A#4 04
@@ -289,7 +289,7 @@ track 18   ; brass on the off-beats, a2
    26 F-4 05
    30 F-4 05
 
-track 19   ; tuba, a3
+track 19   ; tuba, the cadence
    00 A#2 03 700
    04 F-3 03
    08 G-2 03
@@ -299,7 +299,7 @@ track 19   ; tuba, a3
    24 A#2 03
    28 F-3 03
 
-track 20   ; brass on the off-beats, a3
+track 20   ; brass on the off-beats, the cadence
    02 A#4 04
    06 A#4 04
    10 A#4 04
@@ -309,7 +309,7 @@ track 20   ; brass on the off-beats, a3
    26 A#4 04
    30 A#4 04
 
-track 21   ; tuba, t1
+track 21   ; tuba, trio
    00 D#2 03 700
    04 A#2 03
    08 D#2 03
@@ -319,7 +319,7 @@ track 21   ; tuba, t1
    24 A#1 03
    28 F-1 03
 
-track 22   ; tuba, t2
+track 22   ; tuba, trio, going home
    00 A#1 03 700
    04 F-2 03
    08 A#1 03
@@ -564,13 +564,14 @@ track 75   ; piccolo, the cadence and the last note
    28 A#3 01
 
 positions
-  00 0      0      44     45     0      0     
-  01 1      15     40     42     16     0     
-  02 2      17     40     43     18     0     
-  03 1      15     41     42     16     4     
-  04 3      19     41     43     20     5     
-  05 51     21     70     42     50     0     
-  06 53     22     70     43     52     0     
-  07 0      74     72     73     0      71    
-  08 1      15     41     42     16     4     
-  09 75     19     41     43     20     5     
+;    picc.  tuba   snare  bdrum  brass  glock
+  00 0      0      44     45     0      0      ; the drum call
+  01 1      15     40     42     16     0      ; the tune
+  02 2      17     40     43     18     0      ; the tune goes on
+  03 1      15     41     42     16     4      ; again with bells
+  04 3      19     41     43     20     5      ; the cadence
+  05 51     21     70     42     50     0      ; trio in e flat
+  06 53     22     70     43     52     0      ; trio, back home to e flat
+  07 0      74     72     73     0      71     ; far too many drums
+  08 1      15     41     42     16     4      ; the tune once more
+  09 75     19     41     43     20     5      ; and the cadence, then the call again
