@@ -12,6 +12,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/audio.h"
 #include "support/text_screen.h"
 #include "text/fonts.h"
 #include "text/text.h"
@@ -189,6 +190,9 @@ TEST(Words, BoxTextsAndIdleLines) {
     std::istringstream words(str);
     for (std::string w; words >> w;) EXPECT_LE(textlen(w.c_str()), tbaw) << "word \"" << w << "\" would break";
   }
+  // The welcome lists the tunes by their titles.
+  for (int k = 0; k < 9; k++)
+    EXPECT_NE(strstr(A.othertexts[0], tunename[k]), nullptr) << "welcome misses \"" << tunename[k] << "\"";
   for (int k = 0; k < 6; k++) {
     const char *t = A.top_blah[k];
     ASSERT_NE(t, nullptr);

@@ -4,14 +4,12 @@
 #include "text/fonts.h"
 #include "text/text.h"
 
-extern int pending_text_linked;  // pending_text.cpp
-
 const uint16_t shade_palette[20] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106,
                                     0x107, 0x108, 0x109, 0x10a, 0x10b, 0x10c, 0x10d,
                                     0x10e, 0x10f, 0x110, 0x111, 0x112, 0x113};
 
 text_screen::text_screen(int w, int h, int stride_) : draw_screen(w, h, stride_) {
-  ok = ok && pending_text_linked && text_init();
+  ok = ok && text_init();
   text_shut();
   fadetext = nextfadetext = nullptr;
   fadepos = fadeend = 0;
