@@ -87,6 +87,13 @@ uint16_t volon[128], voloff[128];
 
 // ---------------------------------------------------------------- helpers
 
+// base + trunc(offset), held to the int32 range: a position handed in far
+// off screen moves further off instead of wrapping around.
+static inline int32_t at(int base, double offset) {
+  int64_t v = (int64_t)base + trunc_px(offset);
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : (int32_t)v;
+}
+
 template <size_t N>
 static void scale_points(shape_point (&dst)[N], const int32_t (&src)[N][2],
                          float fx, float fy) {
@@ -191,8 +198,8 @@ void setpetalminmax(int32_t *box, const shape_point *point) {
 void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
                 int py, uint16_t colour, int layer, int id) {
   for (shape_point &p : petal) {
-    p.sx = px + trunc_px((ca * p.x) * xs - (sa * p.y) * ys);
-    p.sy = py + trunc_px((ca * p.y) * ys + (sa * p.x) * xs);
+    p.sx = at(px, (ca * p.x) * xs - (sa * p.y) * ys);
+    p.sy = at(py, (ca * p.y) * ys + (sa * p.x) * xs);
   }
   if (box) {
     box[0] = sw;
@@ -222,8 +229,8 @@ void draw_flower(flower_rec *flower, int cx, int cy, int layer, int headid,
       p.sina = (float)std::sin((double)a);
       p.ox = h * p.sina;
       p.oy = (-h) * p.cosa;
-      p.px = cx + trunc_px(p.ox);
-      p.py = cy + trunc_px(p.oy);
+      p.px = at(cx, p.ox);
+      p.py = at(cy, p.oy);
       if (p.wobbling) {
         p.len = (float)(p.amp * std::sin((double)p.phase) + 1.0);
         p.wid = (float)(p.amp * std::cos(p.phase + 3.14159265) + 1.0);
@@ -241,8 +248,8 @@ void draw_flower(flower_rec *flower, int cx, int cy, int layer, int headid,
 void draw_star(float size, float angle, int x, int y, uint16_t colour, int layer) {
   float c = (float)std::cos((double)angle), s = (float)std::sin((double)angle);
   for (shape_point &p : star) {
-    p.sx = x + trunc_px((c * p.x - s * p.y) * size);
-    p.sy = y + trunc_px((c * p.y + s * p.x) * size);
+    p.sx = at(x, (c * p.x - s * p.y) * size);
+    p.sy = at(y, (c * p.y + s * p.x) * size);
   }
   fill_polys(star, star_polys, colour, layer, 0);
 }
@@ -259,8 +266,8 @@ static void wing_polys(shape_point *pts, const int32_t (&polys)[N][3], float c,
       shape_point &p = pts[i];
       if (!p.pend_wing) continue;
       p.pend_wing = 0;
-      p.sx = x + trunc_px((c * p.x) * wf - s * p.y);
-      p.sy = y + trunc_px((s * p.x) * wf + c * p.y);
+      p.sx = at(x, (c * p.x) * wf - s * p.y);
+      p.sy = at(y, (s * p.x) * wf + c * p.y);
     }
     ph_poly(&pts[t[0]], &pts[t[1]], &pts[t[2]], colour, layer, id);
   }
@@ -291,8 +298,8 @@ void draw_butterfly(float tilt, float wing, int x, int y, int layer,
       shape_point &p = pts[i];
       if (!p.pend_body) continue;
       p.pend_body = 0;
-      p.sx = x + trunc_px(c * p.x - s * p.y);
-      p.sy = y + trunc_px(c * p.y + s * p.x);
+      p.sx = at(x, c * p.x - s * p.y);
+      p.sy = at(y, c * p.y + s * p.x);
     }
     ph_poly(&pts[t[0]], &pts[t[1]], &pts[t[2]], bodycolour, layer, id);
   }
@@ -313,11 +320,11 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
                 uint16_t colour, int layer, int id) {
   float c = (float)std::cos((double)angle), s = (float)std::sin((double)angle);
   float a = angle - 1.5707964f;
-  int bx = cx + trunc_px((double)dist * std::cos((double)a));
-  int by = cy + trunc_px((double)dist * std::sin((double)a));
+  int bx = at(cx, (double)dist * std::cos((double)a));
+  int by = at(cy, (double)dist * std::sin((double)a));
   auto place = [&](float mx, float my, int32_t &ox, int32_t &oy) {
-    ox = bx + trunc_px((size * mx) * c - (size * my) * s);
-    oy = by + trunc_px((size * my) * c + (size * mx) * s);
+    ox = at(bx, (size * mx) * c - (size * my) * s);
+    oy = at(by, (size * my) * c + (size * mx) * s);
   };
   const float disc[3][3] = {{clox1, cloy1, clr1}, {clox2, cloy2, clr2}, {clox3, cloy3, clr3}};
   for (const auto &d : disc) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "draw/render.h"
@@ -393,6 +394,42 @@ TEST(Cloud, PlacedOnItsCircleWithTheBaseTowardTheCentre) {
   EXPECT_EQ(flip.x1, 160 + 28);
   EXPECT_EQ(flip.y0, 101);
   EXPECT_EQ(flip.y1, 116);
+}
+
+// ---------------------------------------------------------------- any argument
+
+// Positions at the ends of the int range and sizes or angles that are huge,
+// infinite or not a number draw at most a clipped shape: nothing lands past
+// the rows (here padded to a wider stride) and nothing overflows.
+TEST(ShapeArguments, ExtremeValuesStayOnScreen) {
+  draw_screen s(64, 48, 72);
+  ASSERT_TRUE(s.ok);
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float floats[] = {0, 1, -1, 1e9f, -1e9f, 1e30f, inf, -inf, nan};
+  const int ints[] = {0, 30, -5000, INT_MAX, INT_MIN};
+  flower_rec f = open_flower(0);
+  for (float v : floats)
+    for (int p : ints) {
+      int32_t box[4];
+      draw_stalk(v, v, p, 30, 1, 1, 1, 18);
+      draw_stalk(0.1f, 1, 30, p, 1, 1, 1, 18);
+      draw_petal(box, v, v, v, v, p, p, 1, 1, 1);
+      draw_petal(box, 1, 0, 2, 2, p, 30, 1, 1, 1);
+      draw_star(v, v, p, 20, 1, 1);
+      draw_star(1, 0, 20, p, 1, 1);
+      draw_butterfly(v, v, p, 30, 1, 2, 1, 1, 2, 3, 0);
+      draw_butterfly(0.3f, 0.8f, 30, p, 1, 2, 1, 1, 2, 3, 1);
+      draw_cloud(v, p, p, v, v, 1, 1, 1);
+      draw_cloud(0.2f, 30, 40, v, 1, 1, 1, 1);
+      f.headr = p;
+      f.scale = v;
+      f.petals[0].wobbling = 1;
+      f.petals[0].amp = v;
+      draw_flower(&f, p, 30, 1, 1, 1, 1);
+    }
+  for (int y = 0; y < 48; y++)
+    for (int x = 64; x < 72; x++) ASSERT_EQ(s.px(x, y), draw_screen::pad_value) << x << "," << y;
 }
 
 // ---------------------------------------------------------------- volume
