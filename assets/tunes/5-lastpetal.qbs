@@ -7,7 +7,7 @@ multiplier 1
 rows       64
 channels   6
 stereo     3
-gain       60
+gain       56
 restart    1
 
 instrument 1 "sigh"

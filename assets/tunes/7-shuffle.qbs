@@ -9,7 +9,7 @@ multiplier 1
 rows       64
 channels   7
 stereo     2
-gain       60
+gain       54
 restart    1
 
 instrument 1 "wah"
