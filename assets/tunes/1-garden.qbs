@@ -109,7 +109,8 @@ instrument 8 "skippy lead"
   vibrato 16 5 2
   hardcut 1 release
   plist   1
-    00 +0   sqr  318 401
+    00 +12  sqr  318 401
+    01 +0   ...  ... ...
 
 instrument 9 "garden bell"
   volume  30
