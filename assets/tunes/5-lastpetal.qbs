@@ -234,7 +234,7 @@ track 7   ; lead, a last sigh in the interlude
    32 --- .. C00
    48 --- .. C00
 
-track 11   ; echo of track 1
+track 8   ; echo of track 1
    03 E-4 02
    09 A-3 02
    11 C-4 02
@@ -252,7 +252,7 @@ track 11   ; echo of track 1
    59 G#3 02
    63 --- .. C00
 
-track 12   ; echo of track 2
+track 9   ; echo of track 2
    03 E-4 02
    09 A-3 02
    11 C-4 02
@@ -269,7 +269,7 @@ track 12   ; echo of track 2
    59 --- .. 202
    63 --- .. C00
 
-track 13   ; echo of track 3
+track 10   ; echo of track 3
    03 C-4 02
    09 A-3 02
    11 F-3 02
@@ -283,7 +283,7 @@ track 13   ; echo of track 3
    51 A-3 02 A10
    63 --- .. C00
 
-track 14   ; echo of track 4
+track 11   ; echo of track 4
    03 C-4 02
    09 A-3 02
    11 F-3 02
@@ -299,7 +299,7 @@ track 14   ; echo of track 4
    59 --- .. A01
    63 --- .. C00
 
-track 15   ; echo of track 5
+track 12   ; echo of track 5
    03 E-4 02
    09 A-3 02
    10 B-3 02
@@ -319,7 +319,7 @@ track 15   ; echo of track 5
    59 G#3 .. 308
    63 --- .. C00
 
-track 16   ; echo of track 6
+track 13   ; echo of track 6
    03 E-4 02
    09 A-3 02
    11 C-4 02
@@ -335,14 +335,14 @@ track 16   ; echo of track 6
    51 A-3 02
    59 --- .. A01
 
-track 17   ; echo of track 7
+track 14   ; echo of track 7
    03 E-4 02
    11 C-4 02
    19 --- .. C00
    35 --- .. C00
    51 --- .. C00
 
-track 21   ; chords of the first half
+track 15   ; chords of the first half
    00 A-3 03
    08 A-3 03
    16 F-3 04
@@ -352,7 +352,7 @@ track 21   ; chords of the first half
    48 E-3 04
    56 E-3 04
 
-track 22   ; chords of the second half
+track 16   ; chords of the second half
    00 A-3 03
    08 A-3 03
    16 F-3 04
@@ -362,7 +362,7 @@ track 22   ; chords of the second half
    48 A-3 03
    56 A-3 03
 
-track 23   ; chords of the middle
+track 17   ; chords of the middle
    00 F-3 04
    08 F-3 04
    16 G-3 04
@@ -372,7 +372,7 @@ track 23   ; chords of the middle
    48 A-3 03
    56 A-3 03
 
-track 24   ; chords of the middle, ending on e
+track 18   ; chords of the middle, ending on e
    00 F-3 04
    08 F-3 04
    16 G-3 04
@@ -382,7 +382,7 @@ track 24   ; chords of the middle, ending on e
    48 E-3 04
    56 E-3 04
 
-track 25   ; chords of the first half, restless
+track 19   ; chords of the first half, restless
    00 A-3 03
    06 A-3 03
    08 A-3 03
@@ -400,7 +400,7 @@ track 25   ; chords of the first half, restless
    56 E-3 04
    60 E-3 04
 
-track 26   ; chords of the second half, restless
+track 20   ; chords of the second half, restless
    00 A-3 03
    06 A-3 03
    08 A-3 03
@@ -418,13 +418,13 @@ track 26   ; chords of the second half, restless
    56 A-3 04
    60 A-3 04
 
-track 31   ; bass, long notes
+track 21   ; bass, long notes
    00 A-2 05
    16 F-2 05
    32 C-2 05
    48 E-2 05
 
-track 32   ; bass, first half
+track 22   ; bass, first half
    00 A-2 05
    06 A-2 05
    08 E-3 05
@@ -442,7 +442,7 @@ track 32   ; bass, first half
    56 B-2 05
    60 E-3 05
 
-track 33   ; bass, second half
+track 23   ; bass, second half
    00 A-2 05
    06 A-2 05
    08 E-3 05
@@ -460,7 +460,7 @@ track 33   ; bass, second half
    56 E-3 05
    60 A-3 05
 
-track 34   ; bass, middle
+track 24   ; bass, middle
    00 F-2 05
    06 F-2 05
    08 C-3 05
@@ -478,7 +478,7 @@ track 34   ; bass, middle
    56 E-3 05
    60 A-3 05
 
-track 35   ; bass, middle ending
+track 25   ; bass, middle ending
    00 F-2 05
    06 F-2 05
    08 C-3 05
@@ -496,14 +496,14 @@ track 35   ; bass, middle ending
    56 B-2 05
    60 E-3 05
 
-track 36   ; bass, long notes of the second half
+track 26   ; bass, long notes of the second half
    00 A-2 05
    16 F-2 05
    32 D-2 05
    40 E-2 05
    48 A-2 05
 
-track 41   ; drums, only the hat ticking
+track 27   ; drums, only the hat ticking
    02 C-3 08
    06 C-3 08
    10 C-3 08
@@ -522,7 +522,7 @@ track 41   ; drums, only the hat ticking
    60 C-3 08
    62 C-3 08
 
-track 42   ; drums, half time
+track 28   ; drums, half time
    00 C-3 06
    02 C-3 08
    04 C-3 08
@@ -556,7 +556,7 @@ track 42   ; drums, half time
    60 C-3 06
    62 C-3 08
 
-track 43   ; drums, fuller, with a fill
+track 29   ; drums, fuller, with a fill
    00 C-3 06
    02 C-3 08
    04 C-3 08
@@ -596,7 +596,7 @@ track 43   ; drums, fuller, with a fill
    62 C-3 07
    63 C-3 07
 
-track 44   ; drums, half time, stopping
+track 30   ; drums, half time, stopping
    00 C-3 06
    02 C-3 08
    04 C-3 08
@@ -627,32 +627,32 @@ track 44   ; drums, half time, stopping
    54 C-3 08
    56 C-3 07
 
-track 51   ; pad on the thirds, first half, nearer the middle
+track 31   ; pad on the thirds, first half, nearer the middle
    00 C-4 09 720
    16 A-3 09
    32 E-3 09
    48 G#3 09
 
-track 52   ; pad on the thirds, second half
+track 32   ; pad on the thirds, second half
    00 C-4 09
    16 A-3 09
    32 F-3 09
    40 G#3 09
    48 C-4 09
 
-track 53   ; pad, middle
+track 33   ; pad, middle
    00 A-3 09
    16 B-3 09
    32 G-3 09
    48 C-4 09
 
-track 54   ; pad, middle ending
+track 34   ; pad, middle ending
    00 A-3 09
    16 B-3 09
    32 G#3 09
    48 G#3 09
 
-track 55   ; bells answering the lead
+track 35   ; bells answering the lead
    00 --- .. 730
    08 A-4 10
    10 C-5 10
@@ -667,7 +667,7 @@ track 55   ; bells answering the lead
    58 B-4 10
    60 E-5 10
 
-track 56   ; bells, second half
+track 36   ; bells, second half
    08 A-4 10
    10 C-5 10
    12 E-5 10
@@ -681,16 +681,16 @@ track 56   ; bells, second half
    52 C#5 10
    56 A-4 10
 
-track 57   ; silence that sets the tempo
+track 37   ; silence that sets the tempo
    00 --- .. F08
 
 positions
 ;    lead   echo   glass  bass   drums  pad
-  00 0      0      21     31     57     51     ; intro: chords, pad, long bass
-  01 1      11     21     32     41     0      ; first half
-  02 2      12     22     33     42     52     ; second half
-  03 3      13     23     34     42     53     ; middle
-  04 4      14     24     35     43     54     ; middle turns back
-  05 5      15     25     32     42     55     ; first half again, bells answer
-  06 6      16     26     33     44     56     ; second half, fading
-  07 7      17     21     36     0      51     ; interlude, then round to the first half
+  00 0      0      15     21     37     31     ; intro: chords, pad, long bass
+  01 1      8      15     22     27     0      ; first half
+  02 2      9      16     23     28     32     ; second half
+  03 3      10     17     24     28     33     ; middle
+  04 4      11     18     25     29     34     ; middle turns back
+  05 5      12     19     22     28     35     ; first half again, bells answer
+  06 6      13     20     23     30     36     ; second half, fading
+  07 7      14     15     26     0      31     ; interlude, then round to the first half

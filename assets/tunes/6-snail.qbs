@@ -271,7 +271,7 @@ track 11   ; tines, running down
    32 --- .. 204
    36 F-3 01 E47 203
 
-track 20   ; chords on beats two and three, the tune
+track 12   ; chords on beats two and three, the tune
    04 F-3 02 740
    08 F-3 02
    16 F-3 02
@@ -281,7 +281,7 @@ track 20   ; chords on beats two and three, the tune
    40 C-3 04
    44 C-3 04
 
-track 21   ; chords on beats two and three, its answer
+track 13   ; chords on beats two and three, its answer
    04 C-3 04
    08 C-3 04
    16 C-3 04
@@ -291,7 +291,7 @@ track 21   ; chords on beats two and three, its answer
    40 F-3 02
    44 F-3 02
 
-track 22   ; chords on beats two and three, second strain
+track 14   ; chords on beats two and three, second strain
    04 F-3 02
    08 F-3 02
    16 F-3 04
@@ -301,7 +301,7 @@ track 22   ; chords on beats two and three, second strain
    40 A#2 03
    44 A#2 03
 
-track 23   ; chords on beats two and three, second strain ending, with a run up
+track 15   ; chords on beats two and three, second strain ending, with a run up
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -311,7 +311,7 @@ track 23   ; chords on beats two and three, second strain ending, with a run up
    40 C-3 04
    44 C-3 04
 
-track 26   ; chords on beats two and three, running down
+track 16   ; chords on beats two and three, running down
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -322,7 +322,7 @@ track 26   ; chords on beats two and three, running down
    44 F-3 02
    46 F-3 02
 
-track 27   ; chords in quavers, the tune
+track 17   ; chords in quavers, the tune
    04 F-3 02
    06 F-3 02
    08 F-3 02
@@ -340,7 +340,7 @@ track 27   ; chords in quavers, the tune
    44 C-3 04
    46 C-3 04
 
-track 28   ; chords in quavers, its answer
+track 18   ; chords in quavers, its answer
    04 C-3 04
    06 C-3 04
    08 C-3 04
@@ -358,7 +358,7 @@ track 28   ; chords in quavers, its answer
    44 F-3 02
    46 F-3 02
 
-track 31   ; chords in quavers, middle in c
+track 19   ; chords in quavers, middle in c
    04 C-3 02
    06 C-3 02
    08 C-3 02
@@ -376,7 +376,7 @@ track 31   ; chords in quavers, middle in c
    44 C-3 02
    46 C-3 02
 
-track 32   ; chords in quavers, middle, back towards f
+track 20   ; chords in quavers, middle, back towards f
    04 D-3 03
    06 D-3 03
    08 D-3 03
@@ -394,37 +394,37 @@ track 32   ; chords in quavers, middle, back towards f
    44 C-3 04
    46 C-3 04
 
-track 40   ; bass on the one, the tune
+track 21   ; bass on the one, the tune
    00 F-2 05
    12 F-2 05
    24 C-2 05
    36 C-2 05
 
-track 41   ; bass on the one, its answer
+track 22   ; bass on the one, its answer
    00 C-2 05
    12 C-2 05
    24 F-2 05
    36 F-2 05
 
-track 42   ; bass on the one, second strain
+track 23   ; bass on the one, second strain
    00 F-2 05
    12 F-2 05
    24 A#1 05
    36 A#1 05
 
-track 43   ; bass on the one, second strain ending, with a run up
+track 24   ; bass on the one, second strain ending, with a run up
    00 F-2 05
    12 C-2 05
    24 F-2 05
    36 C-2 05
 
-track 46   ; bass on the one, running down
+track 25   ; bass on the one, running down
    00 F-2 05
    12 C-2 05
    24 C-2 05
    36 F-2 05
 
-track 47   ; bass on one and three, the tune
+track 26   ; bass on one and three, the tune
    00 F-2 05
    08 C-3 05
    12 F-2 05
@@ -434,7 +434,7 @@ track 47   ; bass on one and three, the tune
    36 C-2 05
    44 G-2 05
 
-track 48   ; bass on one and three, its answer
+track 27   ; bass on one and three, its answer
    00 C-2 05
    08 G-2 05
    12 C-2 05
@@ -444,7 +444,7 @@ track 48   ; bass on one and three, its answer
    36 F-2 05
    44 C-3 05
 
-track 51   ; bass on one and three, middle in c
+track 28   ; bass on one and three, middle in c
    00 C-2 05
    08 G-2 05
    12 C-2 05
@@ -454,7 +454,7 @@ track 51   ; bass on one and three, middle in c
    36 C-2 05
    44 G-2 05
 
-track 52   ; bass on one and three, middle, back towards f
+track 29   ; bass on one and three, middle, back towards f
    00 D-2 05
    08 A-2 05
    12 G-1 05
@@ -464,7 +464,7 @@ track 52   ; bass on one and three, middle, back towards f
    36 C-2 05
    44 G-2 05
 
-track 60   ; ticks on every beat
+track 30   ; ticks on every beat
    00 C-3 06
    04 C-3 06
    06 C-3 06
@@ -482,7 +482,7 @@ track 60   ; ticks on every beat
    42 C-3 06
    44 C-3 06
 
-track 61   ; ticks and the wood block
+track 31   ; ticks and the wood block
    00 C-3 07
    04 C-3 06
    06 G-3 07
@@ -502,7 +502,7 @@ track 61   ; ticks and the wood block
    44 C-3 07
    46 C-3 07
 
-track 62   ; the wood block leads back
+track 32   ; the wood block leads back
    00 C-3 07
    04 C-3 06
    06 G-3 07
@@ -525,7 +525,7 @@ track 62   ; the wood block leads back
    44 C-3 07
    46 C-3 07
 
-track 63   ; the ratchet winds the box up
+track 33   ; the ratchet winds the box up
    00 C-3 08 F0B
    02 C-3 08
    04 C-3 08
@@ -551,7 +551,7 @@ track 63   ; the ratchet winds the box up
    44 C-3 08 F05
    46 C-3 08
 
-track 64   ; chords peeking in while the box winds up
+track 34   ; chords peeking in while the box winds up
    00 F-2 02
    04 F-2 02
    08 F-2 02
@@ -565,13 +565,13 @@ track 64   ; chords peeking in while the box winds up
    40 F-3 02
    44 F-3 02
 
-track 65   ; one low note under the winding
+track 35   ; one low note under the winding
    00 F-1 05 700
    12 A#1 05
    24 C-2 05
    36 C-2 05
 
-track 66   ; the spring runs out
+track 36   ; the spring runs out
    00 C-3 06
    04 C-3 06
    08 C-3 06
@@ -585,16 +585,16 @@ track 66   ; the spring runs out
 
 positions
 ;    comb   chords bass   ticks
-  00 0      64     65     63     ; winding up
-  01 1      20     40     60     ; the tune
-  02 2      21     41     60     ; the tune, its answer
-  03 3      22     42     61     ; second strain, to b flat minor
-  04 4      23     43     61     ; second strain, home and a run up
-  05 5      31     51     61     ; middle in c, chords in quavers
-  06 6      32     52     62     ; middle, back towards f
-  07 7      27     47     61     ; the tune with grace notes
-  08 8      28     48     61     ; its answer
-  09 9      31     51     61     ; middle, up to the top c
-  10 10     32     52     62     ; middle, a glide down
-  11 3      22     42     60     ; second strain
-  12 11     26     46     66     ; running down, then winding up again
+  00 0      34     35     33     ; winding up
+  01 1      12     21     30     ; the tune
+  02 2      13     22     30     ; the tune, its answer
+  03 3      14     23     31     ; second strain, to b flat minor
+  04 4      15     24     31     ; second strain, home and a run up
+  05 5      19     28     31     ; middle in c, chords in quavers
+  06 6      20     29     32     ; middle, back towards f
+  07 7      17     26     31     ; the tune with grace notes
+  08 8      18     27     31     ; its answer
+  09 9      19     28     31     ; middle, up to the top c
+  10 10     20     29     32     ; middle, a glide down
+  11 3      14     23     30     ; second strain
+  12 11     16     25     36     ; running down, then winding up again

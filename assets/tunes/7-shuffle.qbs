@@ -266,7 +266,7 @@ track 5   ; lead, the tune an octave up with bends
    56 D-4 01
    62 --- .. C00
 
-track 10   ; clav on the off-beats
+track 6   ; clav on the off-beats
    03 E-3 02
    06 E-3 02
    10 E-3 02
@@ -285,7 +285,7 @@ track 10   ; clav on the off-beats
    59 A-2 03
    62 A-2 03
 
-track 11   ; clav, pushed elsewhere
+track 7   ; clav, pushed elsewhere
    02 E-3 02
    05 E-3 02
    08 E-3 02
@@ -306,7 +306,7 @@ track 11   ; clav, pushed elsewhere
    59 A-2 03
    63 A-2 03
 
-track 12   ; clav, middle
+track 8   ; clav, middle
    02 C-3 04
    05 C-3 04
    08 C-3 04
@@ -327,7 +327,7 @@ track 12   ; clav, middle
    59 B-2 03
    63 B-2 03
 
-track 13   ; clav, middle climbing back
+track 9   ; clav, middle climbing back
    03 A-2 02
    06 A-2 02
    10 A-2 02
@@ -346,7 +346,7 @@ track 13   ; clav, middle climbing back
    59 B-2 03
    62 B-2 03
 
-track 20   ; slap bass, groove
+track 10   ; slap bass, groove
    00 E-2 05 700
    03 E-3 06
    04 E-2 05 C12
@@ -382,7 +382,7 @@ track 20   ; slap bass, groove
    61 A-2 06
    63 E-2 05 C12
 
-track 21   ; slap bass, busier
+track 11   ; slap bass, busier
    00 E-2 05 700
    03 E-3 06
    04 E-2 05 C12
@@ -421,7 +421,7 @@ track 21   ; slap bass, busier
    61 A-2 06
    63 E-2 05 C12
 
-track 22   ; slap bass, middle
+track 12   ; slap bass, middle
    00 C-2 05 700
    03 C-3 06
    05 C-3 06
@@ -459,7 +459,7 @@ track 22   ; slap bass, middle
    61 B-2 06
    63 F#2 05 C12
 
-track 23   ; slap bass, middle climbing back
+track 13   ; slap bass, middle climbing back
    00 A-1 05 700
    03 A-2 06
    05 A-2 06
@@ -497,7 +497,7 @@ track 23   ; slap bass, middle climbing back
    61 B-2 06
    63 F#2 05 C12
 
-track 24   ; slap bass on its own
+track 14   ; slap bass on its own
    00 E-2 05 700
    01 E-2 05 C12
    02 E-3 06
@@ -548,7 +548,7 @@ track 24   ; slap bass on its own
    62 A-2 06
    63 G-2 06
 
-track 30   ; kick and snare
+track 15   ; kick and snare
    00 C-3 07 710
    04 C-3 08
    06 C-3 08 C14
@@ -578,7 +578,7 @@ track 30   ; kick and snare
    60 C-3 08
    62 C-3 08 C14
 
-track 31   ; kick and snare with a fill
+track 16   ; kick and snare with a fill
    00 C-3 07
    04 C-3 08
    06 C-3 08 C14
@@ -612,7 +612,7 @@ track 31   ; kick and snare with a fill
    62 C-3 08
    63 C-3 08
 
-track 32   ; kick and snare, middle
+track 17   ; kick and snare, middle
    00 C-3 07
    03 C-3 07
    04 C-3 08
@@ -644,7 +644,7 @@ track 32   ; kick and snare, middle
    60 C-3 08
    62 C-3 08 C14
 
-track 33   ; only the kick under the bass
+track 18   ; only the kick under the bass
    00 C-3 07
    08 C-3 07
    16 C-3 07
@@ -661,7 +661,7 @@ track 33   ; only the kick under the bass
    62 C-3 08
    63 C-3 08
 
-track 34   ; kick and snare, counting in
+track 19   ; kick and snare, counting in
    00 C-3 07 710
    04 C-3 08
    06 C-3 08 C14
@@ -692,7 +692,7 @@ track 34   ; kick and snare, counting in
    62 C-3 08
    63 C-3 08
 
-track 40   ; hats and the shuffle
+track 20   ; hats and the shuffle
    00 C-3 09 F07
    01 C-3 09 F05
    02 C-3 09 F07
@@ -758,7 +758,7 @@ track 40   ; hats and the shuffle
    62 C-3 10 F07
    63 C-3 09 F05
 
-track 41   ; hats, open on the off-beats
+track 21   ; hats, open on the off-beats
    00 C-3 09 F07
    01 C-3 09 F05
    02 --- .. F07
@@ -824,7 +824,7 @@ track 41   ; hats, open on the off-beats
    62 C-3 09 F07
    63 C-3 09 F05
 
-track 42   ; quarter hats and the shuffle
+track 22   ; quarter hats and the shuffle
    00 C-3 09 F07
    01 --- .. F05
    02 C-3 09 F07
@@ -890,7 +890,7 @@ track 42   ; quarter hats and the shuffle
    62 C-3 10 F07
    63 C-3 10 F05
 
-track 50   ; low horn on the guide tones
+track 23   ; low horn on the guide tones
    06 G-3 11
    10 G-3 11 A02
    30 G-3 11
@@ -900,7 +900,7 @@ track 50   ; low horn on the guide tones
    54 G-3 11
    56 G-3 11 A01
 
-track 51   ; high horn on the guide tones
+track 24   ; high horn on the guide tones
    00 --- .. 7C0
    06 D-4 11
    10 D-4 11 A02
@@ -911,7 +911,7 @@ track 51   ; high horn on the guide tones
    54 C#4 11
    56 C#4 11 A01
 
-track 52   ; low horn, middle
+track 25   ; low horn, middle
    00 E-3 11 A01
    22 E-3 11
    30 E-3 11
@@ -920,7 +920,7 @@ track 52   ; low horn, middle
    58 D#3 11
    60 D#3 11 A02
 
-track 53   ; high horn, middle
+track 26   ; high horn, middle
    00 B-3 11 A01
    22 B-3 11
    30 B-3 11
@@ -929,7 +929,7 @@ track 53   ; high horn, middle
    58 A-3 11
    60 A-3 11 A02
 
-track 54   ; low horn, middle climbing back
+track 27   ; low horn, middle climbing back
    00 C-3 11 A01
    22 C-3 11
    30 C-3 11
@@ -938,7 +938,7 @@ track 54   ; low horn, middle climbing back
    58 D#3 11
    60 D#3 11 A02
 
-track 55   ; high horn, middle climbing back
+track 28   ; high horn, middle climbing back
    00 G-3 11 A01
    22 G-3 11
    30 G-3 11
@@ -949,12 +949,12 @@ track 55   ; high horn, middle climbing back
 
 positions
 ;    lead   clav   bass   drums  hats   horn   horn
-  00 0      0      20     34     40     0      0      ; bass and drums count in
-  01 0      10     20     30     40     0      0      ; the clav joins
-  02 1      10     20     30     40     0      0      ; the tune
-  03 2      11     21     31     40     50     0      ; the answer
-  04 3      12     22     32     41     52     53     ; middle
-  05 4      13     23     31     41     54     55     ; middle climbing back
-  06 0      0      24     33     42     0      0      ; the bass on its own
-  07 5      11     21     30     40     50     51     ; the tune up high, horns
-  08 2      10     20     31     41     50     51     ; the answer, and round again
+  00 0      0      10     19     20     0      0      ; bass and drums count in
+  01 0      6      10     15     20     0      0      ; the clav joins
+  02 1      6      10     15     20     0      0      ; the tune
+  03 2      7      11     16     20     23     0      ; the answer
+  04 3      8      12     17     21     25     26     ; middle
+  05 4      9      13     16     21     27     28     ; middle climbing back
+  06 0      0      14     18     22     0      0      ; the bass on its own
+  07 5      7      11     15     20     23     24     ; the tune up high, horns
+  08 2      6      10     16     21     23     24     ; the answer, and round again

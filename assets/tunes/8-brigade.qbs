@@ -249,7 +249,7 @@ track 5   ; glockenspiel doubling the cadence
    26 A#2 11
    28 A#3 11
 
-track 15   ; tuba, the tune
+track 6   ; tuba, the tune
    00 A#2 03 700
    04 F-3 03
    08 A#2 03
@@ -259,7 +259,7 @@ track 15   ; tuba, the tune
    24 A#2 03
    28 F-3 03
 
-track 16   ; brass on the off-beats, the tune
+track 7   ; brass on the off-beats, the tune
    02 A#4 04
    06 A#4 04
    10 A#4 04
@@ -269,7 +269,7 @@ track 16   ; brass on the off-beats, the tune
    26 A#4 04
    30 A#4 04
 
-track 17   ; tuba, the tune goes on
+track 8   ; tuba, the tune goes on
    00 D#2 03 700
    04 A#2 03
    08 A#2 03
@@ -279,7 +279,7 @@ track 17   ; tuba, the tune goes on
    24 F-2 03
    28 C-3 03
 
-track 18   ; brass on the off-beats, the tune goes on
+track 9   ; brass on the off-beats, the tune goes on
    02 D#4 04
    06 D#4 04
    10 A#4 04
@@ -289,7 +289,7 @@ track 18   ; brass on the off-beats, the tune goes on
    26 F-4 05
    30 F-4 05
 
-track 19   ; tuba, the cadence
+track 10   ; tuba, the cadence
    00 A#2 03 700
    04 F-3 03
    08 G-2 03
@@ -299,7 +299,7 @@ track 19   ; tuba, the cadence
    24 A#2 03
    28 F-3 03
 
-track 20   ; brass on the off-beats, the cadence
+track 11   ; brass on the off-beats, the cadence
    02 A#4 04
    06 A#4 04
    10 A#4 04
@@ -309,7 +309,7 @@ track 20   ; brass on the off-beats, the cadence
    26 A#4 04
    30 A#4 04
 
-track 21   ; tuba, trio
+track 12   ; tuba, trio
    00 D#2 03 700
    04 A#2 03
    08 D#2 03
@@ -319,7 +319,7 @@ track 21   ; tuba, trio
    24 A#1 03
    28 F-1 03
 
-track 22   ; tuba, trio, going home
+track 13   ; tuba, trio, going home
    00 A#1 03 700
    04 F-2 03
    08 A#1 03
@@ -329,7 +329,7 @@ track 22   ; tuba, trio, going home
    24 D#2 03
    28 A#1 03
 
-track 40   ; snare, march
+track 14   ; snare, march
    00 C-3 07
    02 C-3 07 C18
    03 C-3 07
@@ -350,7 +350,7 @@ track 40   ; snare, march
    30 C-3 07
    31 C-3 07
 
-track 41   ; snare, busier, with flams
+track 15   ; snare, busier, with flams
    00 C-3 07 ED2
    02 C-3 07 C18
    03 C-3 07
@@ -372,7 +372,7 @@ track 41   ; snare, busier, with flams
    28 C-3 08
    30 C-3 07 ED2
 
-track 42   ; bass drum, cymbal at the top
+track 16   ; bass drum, cymbal at the top
    00 C-3 10
    04 C-3 09
    08 C-3 09
@@ -383,7 +383,7 @@ track 42   ; bass drum, cymbal at the top
    28 C-3 09
    30 C-3 09
 
-track 43   ; bass drum, cymbal at the end
+track 17   ; bass drum, cymbal at the end
    00 C-3 09
    04 C-3 09
    08 C-3 09
@@ -393,7 +393,7 @@ track 43   ; bass drum, cymbal at the end
    24 C-3 09
    28 C-3 10
 
-track 44   ; snare, the drum call
+track 18   ; snare, the drum call
    00 C-3 08 C08 A10
    01 --- .. A10
    02 --- .. A10
@@ -419,14 +419,14 @@ track 44   ; snare, the drum call
    28 C-3 07
    30 C-3 07
 
-track 45   ; bass drum under the call
+track 19   ; bass drum under the call
    00 C-3 09
    12 C-3 09
    16 C-3 09
    24 C-3 09
    28 C-3 09
 
-track 50   ; trumpet, trio 1
+track 20   ; trumpet, trio 1
    00 G-3 06
    06 A#3 06
    08 D#4 06
@@ -436,13 +436,13 @@ track 50   ; trumpet, trio 1
    22 G#3 06
    24 F-3 06
 
-track 51   ; piccolo trills, trio 1
+track 21   ; piccolo trills, trio 1
    00 G-4 02
    08 G-4 02
    16 F-4 02
    24 D-4 02
 
-track 52   ; trumpet, trio 2
+track 22   ; trumpet, trio 2
    00 F-3 06
    02 G#3 06
    04 D-4 06
@@ -453,13 +453,13 @@ track 52   ; trumpet, trio 2
    22 A#3 06
    24 D#4 06 A01
 
-track 53   ; piccolo trills, trio 2
+track 23   ; piccolo trills, trio 2
    00 D-4 02
    08 F-4 02
    16 G-4 02
    24 D#4 02
 
-track 70   ; snare, trio
+track 24   ; snare, trio
    00 C-3 07
    04 C-3 07
    06 C-3 07 C18
@@ -473,7 +473,7 @@ track 70   ; snare, trio
    24 C-3 08
    28 C-3 08
 
-track 71   ; toms, far too many
+track 25   ; toms, far too many
    00 C-3 10
    02 A#3 12
    03 A#3 12
@@ -496,7 +496,7 @@ track 71   ; toms, far too many
    28 F-2 12
    30 A#2 12
 
-track 72   ; snare rolls under the toms
+track 26   ; snare rolls under the toms
    00 C-3 07 ED2
    02 C-3 07 C18
    03 C-3 07
@@ -524,7 +524,7 @@ track 72   ; snare rolls under the toms
    28 C-3 07
    30 C-3 07
 
-track 73   ; bass drum, all the beats
+track 27   ; bass drum, all the beats
    00 C-3 09
    02 C-3 09
    04 C-3 09
@@ -541,13 +541,13 @@ track 73   ; bass drum, all the beats
    30 C-3 09
    31 C-3 09
 
-track 74   ; tuba holding on for the drums
+track 28   ; tuba holding on for the drums
    00 A#1 03
    16 F-2 03
    24 F-1 03
    28 F-2 03
 
-track 75   ; piccolo, the cadence and the last note
+track 29   ; piccolo, the cadence and the last note
    00 D-4 01
    02 F-4 01
    04 A#4 01
@@ -565,13 +565,13 @@ track 75   ; piccolo, the cadence and the last note
 
 positions
 ;    picc.  tuba   snare  bdrum  brass  glock
-  00 0      0      44     45     0      0      ; the drum call
-  01 1      15     40     42     16     0      ; the tune
-  02 2      17     40     43     18     0      ; the tune goes on
-  03 1      15     41     42     16     4      ; again with bells
-  04 3      19     41     43     20     5      ; the cadence
-  05 51     21     70     42     50     0      ; trio in e flat
-  06 53     22     70     43     52     0      ; trio, back home to e flat
-  07 0      74     72     73     0      71     ; far too many drums
-  08 1      15     41     42     16     4      ; the tune once more
-  09 75     19     41     43     20     5      ; and the cadence, then the call again
+  00 0      0      18     19     0      0      ; the drum call
+  01 1      6      14     16     7      0      ; the tune
+  02 2      8      14     17     9      0      ; the tune goes on
+  03 1      6      15     16     7      4      ; again with bells
+  04 3      10     15     17     11     5      ; the cadence
+  05 21     12     24     16     20     0      ; trio in e flat
+  06 23     13     24     17     22     0      ; trio, back home to e flat
+  07 0      28     26     27     0      25     ; far too many drums
+  08 1      6      15     16     7      4      ; the tune once more
+  09 29     10     15     17     11     5      ; and the cadence, then the call again
