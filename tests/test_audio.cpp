@@ -1,8 +1,6 @@
 // The audio callback's frame buffers and carry-over, and the tune playlist.
-//
-// Nothing here names the tune tables directly: a test that did would let a
-// weak stand-in for them in the shared test support win at link time. The
-// tunes are reached through start_tune only, as the program reaches them.
+// The tunes are reached through start_tune only, as the program reaches
+// them; references come from a start of their own.
 #include "app/audio.h"
 #include "support/module_builder.h"
 #include "support/play_fixture.h"
