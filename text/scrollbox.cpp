@@ -36,21 +36,24 @@ static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
   }
 }
 
-// One row of an edge image (or of the body, src null) at screen row y.
-// The small box draws 180 sampled columns; a narrower one skips output
-// columns 80 .. 80 + (180 - tbw) - 1, moving the arrows and track left.
+// One row of an edge image (or of the body, src null) at screen row y,
+// clipped to the screen. The small box draws 180 sampled columns; a
+// narrower one skips output columns 80 .. 80 + (180 - tbw) - 1, which moves
+// the arrows and the track left.
 static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer, int id) {
   if ((unsigned)y >= (unsigned)sh) return;
-  int cols = L.step == 1 ? 360 : 180;
+  int width = L.step == 1 ? 360 : tbw;
   int skip = L.step == 1 ? 0 : 180 - tbw;
-  for (int oc = 0; oc < cols; oc++) {
-    int dx = oc;
-    if (oc >= 80) {
-      if (oc < 80 + skip) continue;
-      dx = oc - skip;
-    }
-    uint8_t b = src ? src[oc * L.step] : 4;
-    if (b != 20) box_pixel(tbx + dx, y, b, layer, id);
+  int c0 = tbx < 0 ? -tbx : 0;
+  int c1 = tbx + width > sw ? sw - tbx : width;
+  uint16_t *px = (uint16_t *)screen->pixels + y * rs;
+  uint8_t *lay = layers + y * sw, *hit = click + y * sw;
+  for (int c = c0; c < c1; c++) {
+    uint8_t b = src ? src[L.step * (c < 80 ? c : c + skip)] : 4;
+    if (b == 20) continue;
+    px[tbx + c] = pal[b];
+    lay[tbx + c] = (uint8_t)layer;
+    hit[tbx + c] = (uint8_t)id;
   }
 }
 
