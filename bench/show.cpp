@@ -1,0 +1,97 @@
+// Frame cost of the compositor in every scene part at three screen sizes, and
+// the start-up time to the first frame. The recorder walks the show forward
+// on its simulated clock; each benchmark then draws frames of one part.
+#include "tools/lib/recorder.h"
+
+#include "draw/render.h"
+#include "scene/render.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct screen_size {
+  int w, h;
+};
+const screen_size sizes[] = {{320, 240}, {640, 480}, {1920, 1080}};
+
+// One recorder at a time: the modules are global. It is restarted when a
+// benchmark asks for another size or for a part already passed.
+std::unique_ptr<recorder> rec;
+
+bool reach_part(int w, int h, int wanted) {
+  if (rec && (rec->cfg.w != w || rec->cfg.h != h || part.load() > wanted)) {
+    rec_finish(*rec);
+    rec.reset();
+  }
+  if (!rec) {
+    rec = std::make_unique<recorder>();
+    rec_config cfg;
+    cfg.w = w, cfg.h = h, cfg.seed = 3;
+    if (!rec_start(*rec, cfg)) return false;
+  }
+  if (part.load() == wanted) return true;  // benchmarks are called several times
+  for (int i = 0; i < 20000 && part.load() < wanted; i++) {
+    if (part.load() == 7) {
+      // The sunset comes when the sun is clicked; give the garden a moment.
+      int x, y;
+      if (rec->tick % 200 == 0 && rec_find_hit(19, x, y)) {
+        rec_event e;
+        e.kind = rec_event::click;
+        e.tick = rec->tick + 1;
+        e.x = x, e.y = y;
+        rec_schedule(*rec, e);
+      }
+    }
+    if (!rec_step(*rec)) return false;
+  }
+  // A few ticks into the part, so that it shows what it is about.
+  for (int i = 0; i < 30 && part.load() == wanted; i++) rec_step(*rec);
+  return part.load() == wanted;
+}
+
+void frame_in_part(benchmark::State &state, int w, int h, int p) {
+  if (!reach_part(w, h, p)) {
+    state.SkipWithError("the show did not reach this part");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(render());
+}
+
+// From nothing to the first frame composed: the platform, the buffers and
+// tables of every module, the first tune, one tick.
+void start_up(benchmark::State &state) {
+  if (rec) {
+    rec_finish(*rec);
+    rec.reset();
+  }
+  for (auto _ : state) {
+    recorder r;
+    rec_config cfg;
+    if (!rec_start(r, cfg)) {
+      state.SkipWithError("start failed");
+      break;
+    }
+    while (r.frames == 0 && rec_step(r)) {}
+    rec_finish(r);
+  }
+}
+
+int register_all() {
+  benchmark::RegisterBenchmark("start_up_to_first_frame/320x240", start_up)
+      ->Unit(benchmark::kMillisecond);
+  for (const screen_size &s : sizes)
+    for (int p = 1; p <= 8; p++) {
+      char name[64];
+      snprintf(name, sizeof name, "frame/%dx%d/part%d", s.w, s.h, p);
+      benchmark::RegisterBenchmark(name, frame_in_part, s.w, s.h, p)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  return 0;
+}
+const int registered = register_all();
+
+}  // namespace
