@@ -2,8 +2,11 @@
 // compiled score, the byte-exact round trip, and the error messages.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "replayer/qbl_replay.h"
@@ -299,6 +302,77 @@ TEST(Score, CommentsBlankLinesAndOptionalColumns) {
                    "00 C-3 .. ... ...\n01 C-3 01 ... ...\n02 C-3 01 C10 ...\n"
                    "positions\n00 1+0 0 0 0\n";
   EXPECT_EQ(compile_ok(a), compile_ok(b));
+}
+
+// A folder of scores for the generator, removed again at the end.
+struct score_dir {
+  std::string path;
+  std::vector<std::string> files;
+  score_dir() {
+    char tmpl[] = "/tmp/qbsXXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  void add(const std::string &name, const std::string &text) {
+    std::string f = path + "/" + name;
+    FILE *fp = fopen(f.c_str(), "w");
+    fputs(text.c_str(), fp);
+    fclose(fp);
+    files.push_back(f);
+  }
+  ~score_dir() {
+    for (const std::string &f : files) unlink(f.c_str());
+    rmdir(path.c_str());
+  }
+};
+
+const char tiny[] = "channels 4\npositions\n 00 0 0 0 0\n";
+
+TEST(ScoreSet, FindsNineScoresByTheirDigitAndIgnoresOtherFiles) {
+  score_dir d;
+  for (int i = 0; i < 9; i++)
+    d.add(std::to_string(8 - i) + "-t" + std::to_string(i) + ".qbs",
+          "title \"" + std::to_string(8 - i) + "\"\n" + tiny);
+  d.add("9-extra.qbs", "not a score");
+  d.add("notes.txt", "not a score");
+  std::vector<score_tune> tunes;
+  std::string err;
+  ASSERT_TRUE(score_compile_set(d.path, tunes, err)) << err;
+  for (int i = 0; i < 9; i++) {
+    size_t names = size_t(tunes[i].image[4]) << 8 | tunes[i].image[5];
+    EXPECT_EQ(tunes[i].image[names], '0' + i);
+  }
+  // The generated source does not depend on where the scores were found.
+  score_dir e;
+  for (int i = 0; i < 9; i++)
+    e.add(std::to_string(i) + "-t" + std::to_string(8 - i) + ".qbs",
+          "title \"" + std::to_string(i) + "\"\n" + tiny);
+  std::vector<score_tune> again;
+  ASSERT_TRUE(score_compile_set(e.path, again, err)) << err;
+  EXPECT_EQ(score_images_source(again), score_images_source(tunes));
+}
+
+TEST(ScoreSet, RefusesAMissingADoubledOrABrokenScore) {
+  const char broken[] = "channels 4\nvolume 1\n";
+  struct {
+    int missing;          // digit left out, or -1
+    const char *extra;    // one more file, or null
+    const char *text;
+    const char *words;
+  } cases[] = {
+      {1, nullptr, nullptr, "no score for tune 1"},
+      {-1, "0-b.qbs", tiny, "a second score for tune 0"},
+      {1, "1-b.qbs", broken, "1-b.qbs:2: volume belongs inside an instrument"},
+  };
+  for (const auto &c : cases) {
+    score_dir d;
+    for (int i = 0; i < 9; i++)
+      if (i != c.missing) d.add(std::to_string(i) + "-x.qbs", tiny);
+    if (c.extra) d.add(c.extra, c.text);
+    std::vector<score_tune> tunes;
+    std::string err;
+    EXPECT_FALSE(score_compile_set(d.path, tunes, err)) << c.words;
+    EXPECT_NE(err.find(c.words), std::string::npos) << err;
+  }
 }
 
 }  // namespace
