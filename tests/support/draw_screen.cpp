@@ -9,7 +9,6 @@ std::ostream &operator<<(std::ostream &os, const rgb8 &c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 
-extern int pending_draw_linked;  // pending_draw.cpp
 
 draw_screen::draw_screen(int w, int h, int stride_, pixel_masks masks) {
   stride = stride_ ? stride_ : w;
@@ -19,7 +18,7 @@ draw_screen::draw_screen(int w, int h, int stride_, pixel_masks masks) {
   sw = w;
   sh = h;
   screen = surface;
-  ok = surface && pending_draw_linked && render_init() && shapes_init();
+  ok = surface && render_init() && shapes_init();
   if (ok) clear();
 }
 
