@@ -1,9 +1,11 @@
 ; tune 0: plays from start-up through the intro.
 ; d major, tempo 6 (125 bpm), four rows a beat, 64-row tracks.
-; position 0 is the night: a soft pad and a few bell stars. the titles
-; arrive with positions 1, 2 and 4; each adds a voice (arpeggio, bass,
-; hats and a first phrase of the tune). position 5 winds up with a snare
-; roll, and position 6 (the sunrise) brings the whole theme.
+; position 0 is the night: a soft pad and a few bell stars. the first
+; title comes with position 1; the titles change at song rows 110 and 180
+; (rising bells at rows 40-46 of positions 1 and 2 lead into them) and
+; the last one leaves at row 310 (position 4). each position adds a voice:
+; arpeggio, bass, hats and a first phrase, kick. position 5 winds up with
+; a snare roll and a swell, and position 6 (the sunrise) brings the theme.
 ; sections: intro 0-5, theme a 6-7, b 8-9, theme a high 10-11, turn 12;
 ; the song loops back to position 6.
 ; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio, 4 lead, 5 echo, 6 pad/bells
@@ -793,9 +795,9 @@ track 32   ; night pad, the upper voice
     50 E-3  10  ... ...
 
 positions
-;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     
+;    ch0     ch1     ch2     ch3     ch4     ch5     ch6
   00 0       0       0       0       32      2       1   ; night: a pad and a few stars
-  01 0       0       0       4       32      2       1   ; first title: a slow arpeggio, stars
+  01 0       0       0       4       32      3       1   ; first title: a slow arpeggio, stars rising to row 46
   02 0       0       5       4       32      3       1   ; second title: the bass
   03 0       7       5       4       6       2       1   ; third title: hats and a first phrase
   04 8       7       5       4       6       3       1   ; kick

@@ -809,7 +809,7 @@ track 29   ; counter, c
     60 E-4  09  ... ...
 
 positions
-;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     
+;    ch0     ch1     ch2     ch3     ch4     ch5     ch6
   00 0       1       2       3       0       0       4   ; a little bell tune to open the gate
   01 5       6       7       8       9       10      0   ; the garden theme
   02 11      6       7       8       12      13      0   ; theme, answered, with a fill

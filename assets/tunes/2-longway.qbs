@@ -1041,7 +1041,7 @@ track 39   ; chords, build
     62 B-2  06  ... ...
 
 positions
-;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7     
+;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7
   00 0       0       0       1       0       0       2       3   ; a far horizon
   01 4       5       6       7       0       0       2       0   ; the road begins
   02 8       9       10      11      12      13      2       0   ; the hero's theme, e minor

@@ -408,7 +408,7 @@ track 21   ; bass, float
     56 G-2  05  ... ...
 
 positions
-;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7     
+;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7
   00 0       0       0       6       0       0       7       8   ; morning mist: pad, ripples and a bell
   01 0       1       9       6       10      11      7       0   ; the flute wakes
   02 12      1       9       13      14      15      7       8   ; and answers itself

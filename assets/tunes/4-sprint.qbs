@@ -729,7 +729,7 @@ track 21   ; chords, brk
     56 F#2  06  ... ...
 
 positions
-;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     
+;    ch0     ch1     ch2     ch3     ch4     ch5     ch6
   00 0       1       2       0       0       0       3   ; engines
   01 4       1       2       5       0       0       6   ; away
   02 7       1       2       5       8       9       0   ; the chase, b minor
