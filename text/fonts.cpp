@@ -16,7 +16,8 @@ int fm = 367, fontheight = 12, spcw = 4;
 int tbw = 180, tbh = 96, tbaw = 158, tbbrd = 4;
 
 // The caption sparkle draws one number per pixel; a private generator keeps
-// that off the C library's rand(), whose sequence the scene relies on.
+// that off the C library's rand(), whose sequence the scene relies on (and
+// which would otherwise depend on how many frames get drawn).
 static uint32_t sparkle = 0x9e3779b9u;
 
 // ---- Small functions --------------------------------------------------------
@@ -87,7 +88,6 @@ int text_init() {
       tbw = 166, tbh = 88, tbaw = 142;
     tbbrd = 4;
   }
-  sparkle = (uint32_t)rand() | 1u;
   return 1;
 }
 
