@@ -260,14 +260,14 @@ track 6   ; tuba, the tune
    28 F-3 03
 
 track 7   ; brass on the off-beats, the tune
-   02 A#4 04
-   06 A#4 04
-   10 A#4 04
-   14 A#4 04
-   18 F-4 05
-   22 F-4 05
-   26 A#4 04
-   30 A#4 04
+   02 A#3 04
+   06 A#3 04
+   10 A#3 04
+   14 A#3 04
+   18 F-3 05
+   22 F-3 05
+   26 A#3 04
+   30 A#3 04
 
 track 8   ; tuba, the tune goes on
    00 D#2 03 700
@@ -280,14 +280,14 @@ track 8   ; tuba, the tune goes on
    28 C-3 03
 
 track 9   ; brass on the off-beats, the tune goes on
-   02 D#4 04
-   06 D#4 04
-   10 A#4 04
-   14 A#4 04
-   18 C-4 05
-   22 C-4 05
-   26 F-4 05
-   30 F-4 05
+   02 D#3 04
+   06 D#3 04
+   10 A#3 04
+   14 A#3 04
+   18 C-3 05
+   22 C-3 05
+   26 F-3 05
+   30 F-3 05
 
 track 10   ; tuba, the cadence
    00 A#2 03 700
@@ -300,14 +300,14 @@ track 10   ; tuba, the cadence
    28 F-3 03
 
 track 11   ; brass on the off-beats, the cadence
-   02 A#4 04
-   06 A#4 04
-   10 A#4 04
-   14 A#4 04
-   18 F-4 05
-   22 F-4 05
-   26 A#4 04
-   30 A#4 04
+   02 A#3 04
+   06 A#3 04
+   10 A#3 04
+   14 A#3 04
+   18 F-3 05
+   22 F-3 05
+   26 A#3 04
+   30 A#3 04
 
 track 12   ; tuba, trio
    00 D#2 03 700
