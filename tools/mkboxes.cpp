@@ -60,12 +60,15 @@ static shape_fn arrow_head(double cx, double cy, double half, int dir) {
   };
 }
 
+// Shapes centred on the middle of an even pixel (14.5, 12.5) stay
+// symmetric when the small box samples the even pixels.
+
 // The arrow button, 28 x 26: a rounded frame on a light ground and a head.
 static image arrow_button(int dir, int frame, int head) {
   image im(28, 26, white);
-  paint(im, rounded_rect(2, 1, 26, 25, 6), light);
-  paint(im, ring(rounded_rect(2, 1, 26, 25, 6), rounded_rect(4, 3, 24, 23, 4)), frame);
-  paint(im, arrow_head(14, 13, 7, dir), head);
+  paint(im, rounded_rect(2, 0.5, 27, 24.5, 6), light);
+  paint(im, ring(rounded_rect(2, 0.5, 27, 24.5, 6), rounded_rect(4.5, 3, 24.5, 22, 4)), frame);
+  paint(im, arrow_head(14.5, 12.5, 7, dir), head);
   return im;
 }
 
@@ -73,13 +76,13 @@ static image arrow_button(int dir, int frame, int head) {
 static image close_button(int frame, int cross) {
   image im(24, 24, white);
   auto disc = [](double r) {
-    return [=](double x, double y) { return (x - 12) * (x - 12) + (y - 12) * (y - 12) <= r * r; };
+    return [=](double x, double y) { return (x - 12.5) * (x - 12.5) + (y - 12.5) * (y - 12.5) <= r * r; };
   };
   paint(im, disc(11), light);
-  paint(im, ring(disc(11), disc(9)), frame);
+  paint(im, ring(disc(11), disc(8.5)), frame);
   auto bar = [](double x, double y, int s) {
-    double u = (x - 12) + s * (y - 12), v = (x - 12) - s * (y - 12);
-    return std::fabs(u) <= 1.6 && std::fabs(v) <= 9;
+    double u = (x - 12.5) + s * (y - 12.5), v = (x - 12.5) - s * (y - 12.5);
+    return std::fabs(u) <= 1.8 && std::fabs(v) <= 8.5;
   };
   paint(im, [&](double x, double y) { return bar(x, y, 1) || bar(x, y, -1); }, cross);
   return im;
