@@ -1,5 +1,5 @@
-// Replayer speed: qbl_DecodeFrame on busy music of 4, 8 and 16 channels, as
-// decoded 1/50 s frames per second and as a multiple of real time.
+// Replayer speed: qbl_DecodeFrame on busy music of 4, 8 and 16 channels, and
+// on each tune of the disk, as a multiple of real time.
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 
@@ -49,5 +49,33 @@ void BM_DecodeFrame(benchmark::State &state) {
 }
 
 BENCHMARK(BM_DecodeFrame)->Arg(4)->Arg(8)->Arg(16);
+
+// Each tune of the disk as it ships, over its first minute and a bit (the
+// tune restarts when it ends, so every section is measured in proportion).
+void BM_Tune(benchmark::State &state) {
+  qbl_InitReplayer();
+  const int n = (int)state.range(0);
+  qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+  if (!t) {
+    state.SkipWithError("the tune does not load");
+    return;
+  }
+  qbl_InitSubsong(t, 0);
+  int16_t left[882], right[882];
+  int frames = 0;
+  for (auto _ : state) {
+    if (++frames == 50 * 70) {
+      qbl_InitSubsong(t, 0);
+      frames = 0;
+    }
+    qbl_DecodeFrame(t, left, right, 2);
+    benchmark::DoNotOptimize(left);
+    benchmark::DoNotOptimize(right);
+  }
+  state.counters["x_realtime"] = benchmark::Counter((double)state.iterations() / 50, benchmark::Counter::kIsRate);
+  qbl_FreeTune(t);
+}
+
+BENCHMARK(BM_Tune)->DenseRange(0, 8);
 
 }  // namespace
