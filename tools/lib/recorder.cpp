@@ -226,6 +226,7 @@ static void run_audio(recorder &r) {
     memset(buf, 0, sizeof buf);
     do_the_music(nullptr, (Uint8 *)buf, (int)sizeof buf);
     r.audio_frames += device_frames;
+    if (r.cfg.audio_tap) r.cfg.audio_tap(buf, device_frames, r.cfg.audio_ctx);
     if (r.wav.f && !wav_append(r.wav, buf, device_frames)) {
       logf(r, "audio file: %s", r.wav.error.c_str());
       wav_abort(r.wav);

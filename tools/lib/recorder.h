@@ -32,6 +32,10 @@ struct rec_config {
   unsigned seed = 1;         // seeds the random generator
   std::string wav_path;      // empty: no audio file
   FILE *log = nullptr;       // where log lines go as they happen (also kept)
+  // Called with every device buffer the audio callback filled (interleaved
+  // stereo, frames sample frames), for a listener that measures the sound.
+  void (*audio_tap)(const int16_t *samples, int frames, void *ctx) = nullptr;
+  void *audio_ctx = nullptr;
 };
 
 struct recorder {
