@@ -114,18 +114,27 @@ static void later(recorder &r, int tick, const SDL_Event &ev) {
 
 int rec_find_hit(int id, int &x, int &y) {
   if (!click) return 0;
-  long long sx = 0, sy = 0, n = 0;
-  for (size_t i = 0; i < se; i++)
-    if (click[i] == id) sx += (long long)(i % sw), sy += (long long)(i / sw), n++;
-  if (!n) return 0;
-  long long best = -1;
-  for (size_t i = 0; i < se; i++) {
-    if (click[i] != id) continue;
-    long long dx = (long long)(i % sw) * n - sx, dy = (long long)(i / sw) * n - sy;
-    long long d = dx * dx + dy * dy;
-    if (best < 0 || d < best) best = d, x = (int)(i % sw), y = (int)(i / sw);
-  }
-  return 1;
+  // City-block distance of each pixel of the object to the nearest pixel
+  // outside it (the screen's edge counts as outside), in two sweeps.
+  std::vector<int> d(se);
+  for (int py = 0; py < sh; py++)
+    for (int px = 0; px < sw; px++) {
+      size_t i = (size_t)py * sw + px;
+      if (click[i] != id) continue;
+      int up = py > 0 ? d[i - sw] : 0, left = px > 0 ? d[i - 1] : 0;
+      d[i] = 1 + (up < left ? up : left);
+    }
+  int best = 0;
+  for (int py = sh - 1; py >= 0; py--)
+    for (int px = sw - 1; px >= 0; px--) {
+      size_t i = (size_t)py * sw + px;
+      if (!d[i]) continue;
+      int down = py < sh - 1 ? d[i + sw] : 0, right = px < sw - 1 ? d[i + 1] : 0;
+      int v = 1 + (down < right ? down : right);
+      if (v < d[i]) d[i] = v;
+      if (d[i] >= best) best = d[i], x = px, y = py;  // ties: the topmost, leftmost
+    }
+  return best > 0;
 }
 
 // Turns a scripted event that is due now into platform events, some of them

@@ -77,10 +77,10 @@ int rec_step(recorder &r);
 // Writes the screen as it is now to a BMP file; 1 on success.
 int rec_save_frame(recorder &r, const char *path);
 
-// Finds the pixel of the last frame with hit id id that lies nearest the
-// middle of all such pixels (not an edge pixel: objects turn and wobble
-// between the frame that finds them and the frame that takes the press);
-// 1 and x, y set when there is one.
+// Finds the pixel of the last frame with hit id id that lies deepest inside
+// its object (farthest from any other pixel), not an edge pixel: objects
+// turn and wobble between the frame that finds them and the frame that
+// takes the press. 1 and x, y set when there is one.
 int rec_find_hit(int id, int &x, int &y);
 
 // Closes the audio file, releases the modules and SDL; 1 when the audio
