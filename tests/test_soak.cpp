@@ -1,0 +1,48 @@
+// A short soak: ten simulated minutes in the garden with a restless listener.
+// The long one (hours) is florisong-soak -m 120.
+#include "tools/lib/soak.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+const bool sanitized = true;  // the allocator's quarantine grows on purpose
+#else
+const bool sanitized = false;
+#endif
+
+TEST(Soak, TenGardenMinutesStayHealthy) {
+  soak_config cfg;
+  cfg.seed = 11;
+  cfg.garden_seconds = 600;
+  soak_report rep;
+  bool ok = soak_run(cfg, rep);
+  for (const std::string &p : rep.problems) ADD_FAILURE() << p;
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(rep.reached_garden);
+  EXPECT_TRUE(rep.ended_by_sunset);
+  EXPECT_GT(rep.actions, 200);
+  EXPECT_GT(rep.tune_changes, 20);
+  EXPECT_EQ(rep.tune_changes_heard, rep.tune_changes);
+  EXPECT_GT(rep.boxes_opened, 3);
+  if (!sanitized) {
+    EXPECT_LT(rep.rss_end_kb - rep.rss_start_kb, 2048) << "memory grows in the garden";
+  }
+}
+
+// Each tune starts sounding within its first second: the soak's measure of a
+// late tune change rests on that.
+TEST(Soak, EveryTuneSoundsWithinASecond) {
+  soak_config cfg;
+  cfg.garden_seconds = 0;
+  soak_report rep;
+  soak_run(cfg, rep);  // starts the replayer's tables
+  for (int n = 0; n < 9; n++) {
+    int lead = soak_lead_in(n);
+    EXPECT_GE(lead, 0) << "tune " << n << " is silent";
+    EXPECT_LT(lead, 44100) << "tune " << n;
+  }
+}
+
+}  // namespace

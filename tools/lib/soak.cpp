@@ -1,0 +1,232 @@
+// The soak run; see soak.h.
+#include "tools/lib/soak.h"
+
+#include "tools/lib/recorder.h"
+
+#include "app/audio.h"
+#include "app/shell.h"
+#include "replayer/qbl_replay.h"
+#include "scene/render.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <unistd.h>
+
+namespace {
+
+// A sample beyond this is sound (about -54 dBFS at full volume).
+const int audible = 64;
+
+long rss_kb() {
+  long pages = 0, resident = 0;
+  FILE *f = fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  fclose(f);
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long peak_rss_kb() {
+  FILE *f = fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (fgets(line, sizeof line, f))
+    if (strncmp(line, "VmHWM:", 6) == 0) kb = atol(line + 6);
+  fclose(f);
+  return kb;
+}
+
+// The listener's ear on the audio tap: after a tune change it waits for the
+// first sample of the new tune and then for its first sound.
+struct ear {
+  long long frames = 0;       // sample frames heard so far
+  long long new_tune_at = -1; // frame where the new tune's first sample is due, -1: none
+  long long heard_at = -1;    // frame of its first sound
+};
+
+void listen(const int16_t *s, int n, void *ctx) {
+  ear &e = *static_cast<ear *>(ctx);
+  if (e.new_tune_at >= 0 && e.heard_at < 0) {
+    int threshold = audible * volume.load(std::memory_order_relaxed) / 16;
+    for (int i = (int)(e.new_tune_at > e.frames ? e.new_tune_at - e.frames : 0); i < n; i++) {
+      if (abs(s[2 * i]) > threshold || abs(s[2 * i + 1]) > threshold) {
+        e.heard_at = e.frames + i;
+        break;
+      }
+    }
+  }
+  e.frames += n;
+}
+
+void add_problem(soak_report &rep, recorder &r, const char *what) {
+  char line[200];
+  snprintf(line, sizeof line, "tick %d: %s", r.tick, what);
+  rep.problems.push_back(line);
+}
+
+// Schedules a press on the object with hit id `id` for the next tick, if it
+// is on screen now.
+bool press(recorder &r, int id) {
+  int x, y;
+  if (!rec_find_hit(id, x, y)) return false;
+  rec_event e;
+  e.kind = rec_event::click;
+  e.tick = r.tick + 1;
+  e.id = id;
+  rec_schedule(r, e);
+  return true;
+}
+
+bool drag(recorder &r, int id, int x2, int y2) {
+  int x, y;
+  if (!rec_find_hit(id, x, y)) return false;
+  rec_event e;
+  e.kind = rec_event::drag;
+  e.tick = r.tick + 1;
+  e.id = id;
+  e.x2 = x2, e.y2 = y2;
+  rec_schedule(r, e);
+  return true;
+}
+
+void key(recorder &r, int sym, int after) {
+  rec_event e;
+  e.kind = rec_event::key;
+  e.tick = r.tick + after;
+  e.sym = sym;
+  rec_schedule(r, e);
+}
+
+// One restless action: anything in the garden but the sun.
+bool act(recorder &r, std::mt19937 &rng) {
+  auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  switch (pick(10)) {
+  case 0: case 1: case 2: return press(r, 1 + pick(8));  // a tune petal
+  case 3: return press(r, 9 + pick(8));                  // a text petal
+  case 4: return press(r, 17 + pick(2));                 // a head regrows
+  case 5: return press(r, 200 + pick(4));                // a cloud, maybe the bonus
+  case 6: return press(r, 100 + pick(2));                // a butterfly
+  case 7:                                                // the box
+    switch (pick(4)) {
+    case 0: return drag(r, 22, pick(sw), pick(sh));
+    case 1: return drag(r, 20, dragx, pick(sh));
+    case 2: return press(r, 23 + pick(2));
+    default: return press(r, 21);
+    }
+  case 8:                                                // volume, kept audible
+    key(r, volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
+    return true;
+  default:                                               // pause a moment, or full screen
+    if (pick(2)) {
+      key(r, SDLK_RETURN, 1);
+      key(r, SDLK_RETURN, 2 + pick(40));
+    } else {
+      key(r, SDLK_f, 1);
+    }
+    return true;
+  }
+}
+
+}  // namespace
+
+int soak_lead_in(int n) {
+  qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+  if (!t) return -1;
+  qbl_InitSubsong(t, 0);
+  int saved = volume.exchange(16);
+  int16_t left[882], right[882];
+  int lead = -1;
+  for (int frame = 0; frame < 50 * 30 && lead < 0; frame++) {
+    qbl_DecodeFrame(t, left, right, 2);
+    for (int i = 0; i < 882; i++)
+      if (abs(left[i]) > audible || abs(right[i]) > audible) {
+        lead = frame * 882 + i;
+        break;
+      }
+  }
+  volume = saved;
+  qbl_FreeTune(t);
+  return lead;
+}
+
+bool soak_run(const soak_config &cfg, soak_report &rep) {
+  rep = soak_report{};
+  recorder r;
+  ear e;
+  rec_config rc;
+  rc.w = cfg.w, rc.h = cfg.h, rc.seed = cfg.seed;
+  rc.log = cfg.log;
+  rc.audio_tap = listen;
+  rc.audio_ctx = &e;
+  if (!rec_start(r, rc)) {
+    rep.problems.push_back("the show did not start");
+    return false;
+  }
+  int lead_in[9];
+  for (int n = 0; n < 9; n++) lead_in[n] = soak_lead_in(n);
+
+  for (int i = 0; i < 20000 && part.load() < 7; i++) rec_step(r);
+  rep.reached_garden = part.load() == 7;
+  if (!rep.reached_garden) add_problem(rep, r, "the garden never came");
+
+  std::mt19937 rng(cfg.seed * 2654435761u + 1);
+  const long long garden_ticks = (long long)(cfg.garden_seconds * 1000 / 22);
+  long long next_action = r.tick + 50;
+  int tune_before = ctune, pending_tune = -1, box_before = tbon;
+  long long change_tick = 0;
+  for (long long i = 0; rep.reached_garden && i < garden_ticks; i++) {
+    if (r.tick >= next_action) {
+      if (act(r, rng)) rep.actions++;
+      next_action = r.tick + 15 + rng() % 100;
+    }
+    if (!rec_step(r)) {
+      add_problem(rep, r, "the show ended in the garden");
+      break;
+    }
+    if (i == 1000) rep.rss_start_kb = rss_kb();
+    if (tbon && !box_before) rep.boxes_opened++;
+    box_before = tbon;
+
+    if (pending_tune >= 0 && e.heard_at >= 0) {
+      long long gap = e.heard_at - e.new_tune_at;
+      if (gap <= lead_in[pending_tune] + 882) {
+        rep.tune_changes_heard++;
+      } else {
+        char what[120];
+        snprintf(what, sizeof what, "tune %d came %lld samples late (its own lead-in is %d)",
+                 pending_tune, gap, lead_in[pending_tune]);
+        add_problem(rep, r, what);
+      }
+      pending_tune = -1;
+    } else if (pending_tune >= 0 && r.tick - change_tick > 50 * 45) {
+      add_problem(rep, r, "a tune change was never heard");
+      pending_tune = -1;
+    }
+    if (ctune != tune_before) {
+      // The rest of the old tune's frame plays first, then the new tune.
+      rep.tune_changes++;
+      pending_tune = ctune;
+      change_tick = r.tick;
+      e.new_tune_at = e.frames + (quiblyLength - quiblyIndex);
+      e.heard_at = -1;
+      tune_before = ctune;
+    }
+  }
+  rep.rss_end_kb = rss_kb();
+
+  // The end: the sun.
+  if (paused) key(r, SDLK_RETURN, 1), rec_step(r);
+  for (int tries = 0; part.load() == 7 && tries < 50; tries++) {
+    press(r, 19);
+    for (int i = 0; i < 20; i++) rec_step(r);
+  }
+  for (int i = 0; i < 20000 && !r.ended; i++) rec_step(r);
+  rep.ended_by_sunset = r.ended == 1;
+  if (!rep.ended_by_sunset) add_problem(rep, r, "the sunset did not end the show");
+  rep.ticks = r.tick;
+  rep.rss_peak_kb = peak_rss_kb();
+  if (!rec_finish(r)) add_problem(rep, r, "the recorder did not finish cleanly");
+  return rep.problems.empty();
+}
