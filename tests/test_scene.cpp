@@ -212,6 +212,30 @@ TEST_F(Scene, PetalsLandInTheLowestTenth) {
   EXPECT_FLOAT_EQ(r.wid, 0.2f);
 }
 
+TEST_F(Scene, LandedPetalIsBakedOnlyIfItWasEverDrawn) {
+  for (bool drawn : {false, true}) {
+    garden();
+    render();
+    flwr[0].petals[2].px = 100, flwr[0].petals[2].py = 60;
+    fpt[0].bx0 = 10, fpt[0].bx1 = 60, fpt[0].by0 = 10, fpt[0].by1 = 60;  // an earlier petal's
+    user_interaction(3);
+    std::vector<uint16_t> before(bg, bg + bss / 2);
+    while (fpt[0].flying) {
+      timing(22, nullptr);
+      if (drawn) render();
+    }
+    render();
+    EXPECT_FALSE(fpt[0].landed);
+    int changed = 0;
+    for (size_t i = 0; i < bss / 2; i++) changed += bg[i] != before[i];
+    if (drawn) {
+      EXPECT_GT(changed, 10) << "the petal stays on the ground";
+    } else {
+      EXPECT_EQ(changed, 0) << "a petal never drawn has no box to bake";
+    }
+  }
+}
+
 TEST(SceneClouds, SortKeepsEqualSpeedsInOrder) {
   float speeds[4] = {3, 1, 2, 1};
   for (int i = 0; i < 4; i++) clouds[i] = cloud_rec{0, (float)i, speeds[i]};
