@@ -8,6 +8,7 @@
 #include "scene/render.h"
 #include "text/fonts.h"
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -31,14 +32,30 @@ static void event_loop() {
 // instead runs one scene tick for every 22 ms of clock time.
 static uint32_t next_tick;
 
+// SDL runs a timer callback without its own lock held and does not wait for
+// it when the timer is removed, so the shut-down waits here: no tick may push
+// an event into a queue that SDL_Quit is tearing down.
+static std::atomic<bool> clock_stopping{false};
+static std::atomic<int> clock_running{0};
+
 static Uint32 tick_clock(Uint32 interval, void *) {
-  for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
+  clock_running++;
+  if (!clock_stopping)
+    for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
+  clock_running--;
   return interval;
+}
+
+// After this returns, no tick runs and none will start.
+static void stop_clock() {
+  clock_stopping = true;
+  while (clock_running) SDL_Delay(1);
 }
 
 // ---------------------------------------------------------------- start and end
 
 void death() {
+  stop_clock();
   SDL_Quit();
   if (tune) {
     qbl_FreeTune(tune);
