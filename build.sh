@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for Florisong, builds it, and runs the show or the tests.
 #   ./build.sh run [florisong options]  build, then start the show (default: -w -r640x480)
-#   ./build.sh test                     build twice (plain and with sanitizers), run every test in both
+#   ./build.sh test                     build plain and with address and undefined-behaviour
+#                                       sanitizers and run every test in both; then check the
+#                                       threads under the thread sanitizer
 #   ./build.sh build                    only build, into build/
 set -eu
 cd "$(dirname "$0")"
@@ -37,9 +39,9 @@ build() {
 }
 
 run_tests() {
-  local dir=$1
+  local dir=$1; shift
   echo "== tests in $dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
 
 case "${1:-run}" in
@@ -60,9 +62,13 @@ case "${1:-run}" in
     run_tests build
     build build-asan -DFLORISONG_SANITIZE=ON -DFLORISONG_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+    # The thread sanitizer looks at what runs on several threads: the real
+    # program clicked at random for 90 s, the captions, the audio device, the show.
+    build build-tsan -DFLORISONG_TSAN=ON -DFLORISONG_BENCH=OFF
+    run_tests build-tsan -R 'live_threads|program_smoke|Captions|AudioDevice|Scene|Show'
     ;;
   *)
-    sed -n '2,5p' "$0"
+    sed -n '2,7p' "$0"
     exit 2
     ;;
 esac

@@ -6,7 +6,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 const bool sanitized = true;  // the allocator's quarantine grows on purpose
 #else
 const bool sanitized = false;

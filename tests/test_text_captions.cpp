@@ -2,6 +2,8 @@
 // what each phase prints on the top rows.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstring>
 #include <string>
 #include <thread>
@@ -113,11 +115,15 @@ TEST(Captions, WideCaptionsGetANegativeEdge) {
 
 TEST(Captions, StartedFromAnotherThread) {
   text_screen s(320, 240);
-  // The timer thread queues idle lines while the main thread draws.
-  std::thread timer([] {
+  // The timer thread queues idle lines while the main thread draws; the
+  // drawing goes on until the last line is queued, however the two are
+  // scheduled, so a caption is always showing at the end.
+  std::atomic<bool> done{false};
+  std::thread timer([&done] {
     for (int i = 0; i < 2000; i++) fade_in(i % 2 ? "one" : "two", i % 7 == 0);
+    done = true;
   });
-  for (int i = 0; i < 2000; i++) do_fade(3);
+  while (!done) do_fade(3);
   timer.join();
   ASSERT_NE(fadetext, nullptr);
   EXPECT_TRUE(!strcmp(fadetext, "one") || !strcmp(fadetext, "two"));

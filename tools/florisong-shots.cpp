@@ -37,9 +37,7 @@ static const char usage[] =
     "  -a, --wav FILE   write the sound as a 44100 Hz 16-bit stereo WAV file\n"
     "      --live S     instead: run the real program with its own threads\n"
     "                   for S seconds under random clicks (for the thread\n"
-    "                   sanitizer, with TSAN_OPTIONS=suppressions=\n"
-    "                   tools/lib/tsan-sdl.supp for a race inside SDL's own\n"
-    "                   timer start); -r and -s apply\n"
+    "                   sanitizer); -r and -s apply\n"
     "  -h, --help       this text\n";
 
 static int fail(const std::string &msg) {

@@ -370,25 +370,6 @@ static void clicker(int w, int h, int seconds, unsigned seed, int *presses) {
   SDL_PushEvent(&quit);
 }
 
-// SDL 1.2 starts its timer thread before it makes the timer's mutex, and the
-// thread finds that mutex through a flag it polls without a lock: a race
-// inside SDL itself, which the thread sanitizer reports once per run.
-// Starting the timer here, before the program does, lets tools/lib/
-// tsan-sdl.supp name that one report and nothing else. The sanitizer shows
-// an instrumented function only by the call it makes into another one, so
-// the name to match, start_sdl_timer, calls a second function that calls SDL.
-int rec_timer_status;  // not static: the sanitizer must see the stores
-
-__attribute__((noinline)) static void init_timer_subsystem() {
-  rec_timer_status = SDL_InitSubSystem(SDL_INIT_TIMER);
-}
-
-__attribute__((noinline)) static int start_sdl_timer() {
-  rec_timer_status = -1;
-  init_timer_subsystem();
-  return rec_timer_status;
-}
-
 int rec_live(int w, int h, int seconds, unsigned seed) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -399,7 +380,7 @@ int rec_live(int w, int h, int seconds, unsigned seed) {
   // The event queue must exist before the listener pushes into it, and its
   // lock must be made before the listener's thread starts: the program's
   // own SDL_Init then leaves the video and event part as it is.
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || start_sdl_timer() < 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) {
     printf("SDL says: %s\n", SDL_GetError());
     return 0;
   }
