@@ -66,30 +66,22 @@ void add_problem(soak_report &rep, recorder &r, const char *what) {
   rep.problems.push_back(line);
 }
 
-// Schedules a press on the object with hit id `id` for the next tick, if it
-// is on screen now.
-bool press(recorder &r, int id) {
+// Schedules a press (or a drag to x2, y2) on the object with hit id `id` for
+// the next tick, if it is on screen now.
+bool schedule_on(recorder &r, int id, rec_event::kind_t kind, int x2 = 0, int y2 = 0) {
   int x, y;
   if (!rec_find_hit(id, x, y)) return false;
   rec_event e;
-  e.kind = rec_event::click;
-  e.tick = r.tick + 1;
-  e.id = id;
-  rec_schedule(r, e);
-  return true;
-}
-
-bool drag(recorder &r, int id, int x2, int y2) {
-  int x, y;
-  if (!rec_find_hit(id, x, y)) return false;
-  rec_event e;
-  e.kind = rec_event::drag;
+  e.kind = kind;
   e.tick = r.tick + 1;
   e.id = id;
   e.x2 = x2, e.y2 = y2;
   rec_schedule(r, e);
   return true;
 }
+
+bool press(recorder &r, int id) { return schedule_on(r, id, rec_event::click); }
+bool drag(recorder &r, int id, int x2, int y2) { return schedule_on(r, id, rec_event::drag, x2, y2); }
 
 void key(recorder &r, int sym, int after) {
   rec_event e;
