@@ -1,6 +1,8 @@
 // The shell: option parser, event batches, key and pointer rules, scene clock.
 #include "app/shell.h"
 
+#include "scene/render.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -176,6 +178,28 @@ TEST(Pointer, PressesReleasesAndMotion) {
   EXPECT_EQ(dragx, 123);
   EXPECT_EQ(dragy, 45);
   clicked = 0;
+}
+
+// The loop draws only when a tick asked for a frame, and a paused tick asks
+// for none: the picture stands still while the listener pauses.
+TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  auto drain_and_draw = [] {
+    event_batch_result res{0, 0};
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) handle_event(ev, res);
+    frames_drawn = 0;
+    finish_batch(res, draw_and_go_on);
+    return frames_drawn;
+  };
+  drain_and_draw();
+  paused = 1;
+  for (int i = 0; i < 3; i++) timing(22, nullptr);
+  EXPECT_EQ(drain_and_draw(), 0);
+  paused = 0;
+  for (int i = 0; i < 3; i++) timing(22, nullptr);
+  EXPECT_EQ(drain_and_draw(), 1) << "three ticks, one frame";
+  SDL_Quit();
 }
 
 // The clock runs one tick per 22 ms of clock time on average, whatever the
