@@ -17,8 +17,8 @@
 // row where each title stops holding.
 title_rec introdat[4] = {{0, 18, 0, 110}, {18, 7, 0, 180}, {25, 9, 0, 310}, {0, 0, 0, 0}};
 
-// tune is read under the scene lock, which the tick holds and which tune
-// changes (from pointer actions inside the compositor) also hold.
+// The titles follow the song clock that the audio thread publishes; tune is
+// an atomic pointer, so the tick may test it while start_tune(0) sets it.
 static int playing_songpos() { return tune ? tune_position() * 64 + tune_row() : -1; }
 
 void *(*text_alloc)(size_t bytes) = malloc;
