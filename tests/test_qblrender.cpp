@@ -6,9 +6,10 @@
 #include "tools/lib/wav.h"
 
 #include <gtest/gtest.h>
+
+#include "support/build_dir.h"
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -143,17 +144,6 @@ struct run_result {
   int status;
   std::string output;  // standard output and error together
 };
-
-// The build directory: as the environment says, else where this test
-// program itself was built.
-std::string build_dir() {
-  if (const char *dir = getenv("FLORISONG_BUILD_DIR")) return dir;
-  char self[4096];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "build";
-  std::string path(self, (size_t)n);
-  return path.substr(0, path.find_last_of('/'));
-}
 
 run_result qblrender(const std::string &args) {
   std::string cmd = build_dir() + "/qblrender " + args + " 2>&1";

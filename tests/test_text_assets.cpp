@@ -2,6 +2,8 @@
 // titles, box images, and the words; and the generators reproduce them.
 #include <gtest/gtest.h>
 
+#include "support/build_dir.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "app/audio.h"
 #include "support/text_screen.h"
@@ -200,17 +201,6 @@ TEST(Words, BoxTextsAndIdleLines) {
     EXPECT_LE(textlen(t), 256) << "\"" << t << "\" fits the narrowest screen";
   }
   EXPECT_EQ(A.top_blah[6], nullptr);
-}
-
-// The build tree: FLORISONG_BUILD_DIR, else the directory of this test
-// program, where the tools are built too.
-std::string build_dir() {
-  if (const char *d = getenv("FLORISONG_BUILD_DIR")) return d;
-  char buf[4096];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string exe(buf, (size_t)n);
-  return exe.substr(0, exe.rfind('/'));
 }
 
 // Runs a generator from the build tree into a temporary file and compares
