@@ -71,9 +71,9 @@ static int sdl_failed() {
   return 0;
 }
 
-// The drawing buffers are sized in int arithmetic: refuse sizes whose
-// largest buffer (two byte maps, or a 16-bit image at a padded stride) could
-// not be counted in an int, before anything is asked of the platform.
+// SDL 1.2 sizes its surfaces in int arithmetic and would overflow on a huge
+// -r: refuse sizes whose largest buffer (two byte maps, or a 16-bit image at
+// a padded stride) could not be counted in an int, before SDL is asked.
 static bool size_fits(int w, int h) {
   return (long long)w * h * 4 <= INT_MAX;
 }
