@@ -229,6 +229,30 @@ TEST(Words, BoxTextsAndIdleLines) {
   EXPECT_EQ(A.top_blah[6], nullptr);
 }
 
+// The welcome's tune list gives each title a line of its own that no box
+// width wraps: a title run into other words, or broken over two lines, reads
+// as a different list.
+TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
+  const std::string welcome = A.othertexts[0];
+  struct {
+    int w, h, tbaw;
+  } boxes[] = {{256, 192, 142}, {320, 240, 158}, {640, 480, 316}};
+  for (auto b : boxes) {
+    text_screen s(b.w, b.h);
+    ASSERT_EQ(tbaw, b.tbaw);
+    for (int k = 0; k < 9; k++) {
+      size_t at = welcome.find(tunename[k]);
+      ASSERT_NE(at, std::string::npos) << "welcome misses \"" << tunename[k] << "\"";
+      size_t start = at;
+      while (start > 0 && strchr("{}|", welcome[start - 1])) start--;
+      size_t end = at + strlen(tunename[k]);
+      EXPECT_TRUE(start > 0 && welcome[start - 1] == '\n' && end < welcome.size() && welcome[end] == '\n')
+          << "\"" << tunename[k] << "\" is not a line of its own";
+      EXPECT_LE(textlen(tunename[k]), tbaw) << "\"" << tunename[k] << "\" wraps in a box " << tbaw << " wide";
+    }
+  }
+}
+
 // Runs a generator from the build tree into a temporary file and compares
 // it with the committed one.
 void expect_generated(const char *tool, const char *committed, const char *font) {
