@@ -20,9 +20,14 @@ struct strip_spec {
   int baseline;          // row whose top edge is the baseline
   double em;             // pixels per em, vertically
   double gamma;          // coverage to shade: shade = 4 + round(15 * cov^gamma)
-  const char *borrowed;  // letters taken from the monospaced cut (see below)
+  const char *borrowed;  // letters taken from the monospaced cut
 };
 
+// A few cells are far wider than the plain glyph (the small 'l' is half as
+// wide again): stretched that far a stem turns into a bar, and centred it
+// leaves holes in words ("he l lo"). Those letters come from the monospaced
+// cut of the same family instead, whose 'l' and 'j' carry feet and serifs
+// drawn to fill a wide cell (and, in the big strip, a 't' with a wider bar).
 static const strip_spec strips[2] = {
     {"fontbig", foffsb, 24, 18, 23.0, 0.80, "jlt"},
     {"fontsmall", foffss, 12, 9, 11.0, 0.75, "jl"},
@@ -35,12 +40,6 @@ static const strip_spec strips[2] = {
 // Stretching stops at max_stretch, past which a glyph looks bloated; what is
 // left is shared out on both sides. The ink keeps one blank column, at least.
 static const double max_stretch = 1.35, min_squeeze = 0.3;
-
-// A few cells are far wider than the plain glyph (the small 'l' is half as
-// wide again): stretched that far a stem turns into a bar, and centred it
-// leaves holes in words ("he l lo"). Those letters come from the monospaced
-// cut of the same family instead, whose 'l' and 'j' carry feet and serifs
-// drawn to fill a wide cell (and, in the big strip, a 't' with a wider bar).
 
 static void usage() {
   puts("usage: mkfont [--big FILE.ttf] [--small FILE.ttf] [--mono FILE.ttf] [-o assets/fonts.cpp] [--preview DIR]\n"
@@ -68,7 +67,7 @@ static bool fit_glyph(font_raster &f, const strip_spec &s, int c, int w, font_gl
   // one blank column.
   int cols = (int)std::ceil(g.x1 - g.x0 - 1e-6);
   int left = (int)std::lround((w - g.advance) / 2 + g.x0);
-  left = std::clamp(left, 0, w - cols);
+  left = std::clamp(left, 0, std::max(0, w - cols));
   pen = left - g.x0;
   return true;
 }

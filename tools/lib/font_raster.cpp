@@ -23,7 +23,7 @@ font_raster::font_raster(const std::string &path) {
     return;
   }
   if (FT_New_Face(f->lib, path.c_str(), 0, &f->face) || !FT_IS_SCALABLE(f->face)) {
-    printf("%s: not a font with outlines\n", path.c_str());
+    printf("%s: cannot open it as a font with outlines\n", path.c_str());
     if (f->face) FT_Done_Face(f->face);
     FT_Done_FreeType(f->lib);
     delete f;

@@ -30,7 +30,7 @@ class font_raster {
 
   // Coverage 0..255 of each pixel of a w x h canvas (rows top down) by the
   // loaded glyph with its origin (pen on the baseline) at pixel (x, y) of the
-  // canvas. Whole-pixel origins keep hinted edges on pixel edges.
+  // canvas. A whole-pixel y keeps the hinted rows on pixel edges.
   std::vector<unsigned char> draw(double x, double y, int w, int h) const;
 
  private:
