@@ -48,36 +48,37 @@ static void regrow(flower_rec &fl) {
 }
 
 void user_interaction(int id) {
-  if (id >= 1 && id <= 8) {
-    launch_petal(0, id - 1);
-    if (id - 1 != host.playing()) host.play(id - 1);
+  if (id >= hit_petal0 && id <= hit_petal0_last) {
+    int k = id - hit_petal0;
+    launch_petal(0, k);
+    if (k != host.playing()) host.play(k);
     show_now_playing(1);
-  } else if (id >= 9 && id <= 16) {
-    launch_petal(1, id - 9);
-    textbox_layout(othertexts[id - 9]);
+  } else if (id >= hit_petal1 && id <= hit_petal1_last) {
+    launch_petal(1, id - hit_petal1);
+    textbox_layout(othertexts[id - hit_petal1]);
     scene.tbclos = 0;
     scene.tbon = 1;
-  } else if (id == 17 || id == 18) {
-    regrow(scene.flwr[id - 17]);
-  } else if (id == 19) {
+  } else if (id == hit_head0 || id == hit_head1) {
+    regrow(scene.flwr[id - hit_head0]);
+  } else if (id == hit_sun) {
     start_part(8);
-  } else if (id == 20) {
+  } else if (id == hit_box_knob) {
     scene.dragger = 1;
     host.pointer->dragy = host.pointer->clicky;
-  } else if (id == 21) {
-    if (scene.tbon && scene.tbsc >= 1.0f) textbox.tbpressed = 1;  // closes on release
-  } else if (id == 22) {
+  } else if (id == hit_box_close) {
+    if (scene.tbon && scene.tbsc >= 1.0f) textbox.tbpressed = press_close;  // closes on release
+  } else if (id == hit_box_body) {
     scene.wdragger = 1;
     pointer_state &in = *host.pointer;
     scene.wdxo = textbox.tbx - in.clickx, scene.wdyo = textbox.tby - in.clicky;
     in.dragx = in.clickx, in.dragy = in.clicky;
-  } else if (id == 23) {
-    textbox.tbpressed = 2;
-  } else if (id == 24) {
-    textbox.tbpressed = 3;
-  } else if (id == 100 || id == 101) {
-    scene.bflys[id - 100].falling = 1;
-  } else if (id == 202) {
+  } else if (id == hit_box_up) {
+    textbox.tbpressed = press_up;
+  } else if (id == hit_box_down) {
+    textbox.tbpressed = press_down;
+  } else if (id == hit_bfly || id == hit_bfly + 1) {
+    scene.bflys[id - hit_bfly].falling = 1;
+  } else if (id == hit_bonus_cloud) {
     if (host.playing() != 8) host.play(8);  // the bonus tune
     show_now_playing(1);
   }

@@ -353,7 +353,7 @@ static void draw_clouds() {
   for (int i = 0; i < nclouds; i++) {
     const cloud_rec &c = scene.clouds[i];
     draw_cloud(c.angle, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f, draw.pal[4],
-               200 + i, 200 + i);
+               200 + i, hit_cloud + i);
   }
 }
 
@@ -369,7 +369,7 @@ static void draw_small_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bflys[k];
     draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), 100 + k,
-                   120 + k, 100 + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+                   120 + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
   }
 }
 
@@ -402,9 +402,9 @@ static void bake_landed_petals() {
 // Drags and button releases on the text box, then the click of this frame.
 static void garden_pointer() {
   pointer_state &in = *host.pointer;
-  if (textbox.tbpressed && in.enddragger) {
-    if (textbox.tbpressed == 1) scene.tbclos = 1;
-    textbox.tbpressed = 0;
+  if (textbox.tbpressed != press_none && in.enddragger) {
+    if (textbox.tbpressed == press_close) scene.tbclos = 1;
+    textbox.tbpressed = press_none;
   }
   if (scene.dragger) {
     if (in.enddragger)
@@ -426,16 +426,16 @@ static void garden_pointer() {
   }
   in.enddragger = 0;
   if (in.clicked) {
-    int id = 0;
+    int id = hit_none;
     if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
       id = draw.click[(size_t)in.clicky * sw + in.clickx];
-    if (id == 22 && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
+    if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
       if (in.clicky <= textbox.tby + 34)
-        id = 23;
+        id = hit_box_up;
       else if (in.clicky < textbox.tby + tbh - 35)
-        id = 20;
+        id = hit_box_knob;
       else
-        id = 24;
+        id = hit_box_down;
     }
     user_interaction(id);
     in.clicked = 0;
@@ -466,8 +466,8 @@ static void draw_garden() {
   scene.fader = 0;
   draw_big_butterflies();
   if (scene.tbon) draw_box();
-  draw_flower_at(0, 17, true);
-  draw_flower_at(1, 18, true);
+  draw_flower_at(0, hit_head0, true);
+  draw_flower_at(1, hit_head1, true);
   bake_landed_petals();
   for (fpet_rec &r : scene.fpt)
     if (r.flying) draw_fpet(r);
@@ -484,8 +484,8 @@ static int draw_sunset() {
   draw_big_butterflies();
   if (scene.tbon) draw_box();
   draw_planet(128);
-  draw_flower_at(0, 17, true);
-  draw_flower_at(1, 18, true);
+  draw_flower_at(0, hit_head0, true);
+  draw_flower_at(1, hit_head1, true);
   draw_small_butterflies();
   render_edges();
   volume_step();

@@ -116,17 +116,17 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   if (closerows <= 0) return;
   int over = textbox.tbx <= pointerx && pointerx < textbox.tbx + tbw && textbox.tby <= pointery &&
              pointery < textbox.tby + tbh;
-  if (over || textbox.tbpressed == 1)
-    blit(L, textbox.tbpressed == 1 ? sboxclosp : sboxclos, 24, 24, closerows, textbox.tbx + L.inset, top + L.inset,
+  if (over || textbox.tbpressed == press_close)
+    blit(L, textbox.tbpressed == press_close ? sboxclosp : sboxclos, 24, 24, closerows, textbox.tbx + L.inset, top + L.inset,
          layer, closeid);
 
   if (n < L.arrows) return;
   int arrowx = L.step == 1 ? textbox.tbx + 325 : textbox.tbx + tbw - 18;
-  if (textbox.tbpressed == 2) {
+  if (textbox.tbpressed == press_up) {
     textbox.tbyo -= fontheight / 4;
     if (textbox.tbyo < 0) textbox.tbyo = 0;
     blit(L, sboxupp, 28, 26, 26, arrowx, top + (L.step == 1 ? 10 : 5), 0, -1);
-  } else if (textbox.tbpressed == 3) {
+  } else if (textbox.tbpressed == press_down) {
     textbox.tbyo += fontheight / 4;
     if (textbox.tbyo > scroll_max()) textbox.tbyo = scroll_max();
     blit(L, sboxdownp, 28, 26, 26, arrowx, top + 2 * half - E, 0, -1);

@@ -163,7 +163,7 @@ static void expand(recorder &r, const rec_event &e) {
     logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
   } else {
     bool on = draw.click && x >= 0 && x < sw && y >= 0 && y < sh;
-    logf(r, "click %d,%d (id %d)", x, y, on ? draw.click[(size_t)y * sw + x] : 0);
+    logf(r, "click %d,%d (id %d)", x, y, on ? (int)draw.click[(size_t)y * sw + x] : (int)hit_none);
   }
   later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
                             e.kind == rec_event::drag ? e.y2 : y));

@@ -95,17 +95,17 @@ void key(recorder &r, int sym, int after) {
 bool act(recorder &r, std::mt19937 &rng) {
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
   switch (pick(10)) {
-  case 0: case 1: case 2: return press(r, 1 + pick(8));  // a tune petal
-  case 3: return press(r, 9 + pick(8));                  // a text petal
-  case 4: return press(r, 17 + pick(2));                 // a head regrows
-  case 5: return press(r, 200 + pick(4));                // a cloud, maybe the bonus
-  case 6: return press(r, 100 + pick(2));                // a butterfly
-  case 7:                                                // the box
+  case 0: case 1: case 2: return press(r, hit_petal0 + pick(8));  // a tune petal
+  case 3: return press(r, hit_petal1 + pick(8));                   // a text petal
+  case 4: return press(r, hit_head0 + pick(2));                    // a head regrows
+  case 5: return press(r, hit_cloud + pick(4));                    // a cloud, maybe the bonus
+  case 6: return press(r, hit_bfly + pick(2));                     // a butterfly
+  case 7:                                                          // the box
     switch (pick(4)) {
-    case 0: return drag(r, 22, pick(sw), pick(sh));
-    case 1: return drag(r, 20, shell.dragx, pick(sh));
-    case 2: return press(r, 23 + pick(2));
-    default: return press(r, 21);
+    case 0: return drag(r, hit_box_body, pick(sw), pick(sh));
+    case 1: return drag(r, hit_box_knob, shell.dragx, pick(sh));
+    case 2: return press(r, hit_box_up + pick(2));
+    default: return press(r, hit_box_close);
     }
   case 8:                                                // volume, kept audible
     key(r, shell.volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
@@ -211,7 +211,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   // The end: the sun.
   if (shell.paused) key(r, SDLK_RETURN, 1), rec_step(r);
   for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
-    press(r, 19);
+    press(r, hit_sun);
     for (int i = 0; i < 20; i++) rec_step(r);
   }
   for (int i = 0; i < 20000 && !r.ended; i++) rec_step(r);
