@@ -2,9 +2,9 @@
 // the frame compositor, clouds and butterflies in motion, the pointer
 // actions and the now-playing caption.
 //
-// Threads. The tick runs on the timer thread, the compositor and the pointer
-// actions on the main thread. Every record and scalar below is guarded by
-// `scene_lock`: the tick holds it while it advances, the compositor while it
+// Threads. The tick runs on the timer thread (called by the shell's timer
+// callback), the compositor and the pointer actions on the main thread.
+// Every field of `scene` is guarded by `scene_lock`: the tick holds it while it advances, the compositor while it
 // draws (pointer actions and start_part run inside the compositor). Only
 // `part` is also read without the lock, so it is an atomic stored with
 // release once the new part is ready. Lock order: scene_lock, then the
@@ -159,7 +159,8 @@ extern std::mutex scene_lock;
 // other thread runs yet).
 void start_part(int n);
 
-// One 22 ms tick: advances the current part under scene_lock.
+// One 22 ms tick: advances the current part under scene_lock (the timer
+// callback `timing` calls it unless the music is paused).
 void scene_tick();
 
 // Draws one frame and flips it, under scene_lock. 1 when the sunset is over.
@@ -176,8 +177,8 @@ void reset_bbfly(int i);
 // Bubble sort of the cloud slots by speed, ascending; equal speeds keep order.
 void sort_clouds_by_speed();
 
-// Carries out the action of hit id 0..255 (part 7, from the compositor).
-// Reads and writes the pointer of host.
+// Carries out the action of hit id 0..255 (part 7, from the compositor);
+// starts drags from the press position in host.pointer.
 void user_interaction(int id);
 
 // Shows the title caption of the tune playing (now: 1 replace, 0 queue)
