@@ -5,11 +5,13 @@
 #include "app/audio.h"
 #include "draw/render.h"
 #include "scene/render.h"
+#include "text/text.h"
 #include "text/fonts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -59,12 +61,12 @@ void play_show(int w, int h) {
   rec_config cfg;
   cfg.w = w, cfg.h = h, cfg.seed = 7;
   ASSERT_TRUE(rec_start(r, cfg));
-  if (!tune) {
+  if (!audio.tune) {
     rec_finish(r);
     GTEST_SKIP() << "the first tune did not load: no show to run";
   }
 
-  ASSERT_TRUE(run_until(r, [] { return part == 7; }, 60000)) << "stuck in part " << part;
+  ASSERT_TRUE(run_until(r, [] { return scene.part == 7; }, 60000)) << "stuck in part " << scene.part;
   int order = 0;
   for (const std::string &l : r.log)
     if (l.find(": part ") != std::string::npos) {
@@ -73,14 +75,14 @@ void play_show(int w, int h) {
     }
   EXPECT_EQ(order, 7);
   EXPECT_TRUE(logged(r, "caption \"click the petals!"));
-  std::vector<uint16_t> ground(bg, bg + bss / 2);
+  std::vector<uint16_t> ground(draw.bg, draw.bg + draw.bss / 2);
 
   // every petal of the first flower plays its tune
   for (int k = 0; k < 8; k++) {
     ASSERT_TRUE(visible(k + 1)) << "petal " << k;
     click_on(r, k + 1);
-    EXPECT_EQ(ctune, k);
-    EXPECT_FALSE(flwr[0].petals[k].attached);
+    EXPECT_EQ(audio.ctune, k);
+    EXPECT_FALSE(scene.flwr[0].petals[k].attached);
     if (k > 0) {
       EXPECT_TRUE(logged(r, "tune " + std::to_string(k) + " \"")) << k;
     }
@@ -89,7 +91,7 @@ void play_show(int w, int h) {
 
   // they fall and stay on the ground
   ASSERT_TRUE(run_until(
-      r, [] { return std::none_of(fpt, fpt + nfpets, [](const fpet_rec &p) { return p.flying; }); },
+      r, [] { return std::none_of(scene.fpt, scene.fpt + nfpets, [](const fpet_rec &p) { return p.flying; }); },
       3000));
   rec_step(r);
   if (w < 320) {
@@ -98,33 +100,33 @@ void play_show(int w, int h) {
   int changed = 0, low = 0;
   for (int y = 0; y < sh; y++)
     for (int x = 0; x < sw; x++)
-      if (bg[(size_t)y * rs + x] != ground[(size_t)y * rs + x]) changed++, low += y >= (8 * sh) / 10;
+      if (draw.bg[(size_t)y * draw.rs + x] != ground[(size_t)y * draw.rs + x]) changed++, low += y >= (8 * sh) / 10;
   EXPECT_GT(changed, 8 * 20) << "eight petals baked into the background";
   EXPECT_EQ(low, changed) << "only near the ground";
 
   // both heads regrow; a text petal opens the box
   click_on(r, 17);
-  for (const petal_rec &p : flwr[0].petals) EXPECT_TRUE(p.attached);
+  for (const petal_rec &p : scene.flwr[0].petals) EXPECT_TRUE(p.attached);
   click_on(r, 9);
-  EXPECT_TRUE(tbon);
+  EXPECT_TRUE(scene.tbon);
   EXPECT_TRUE(logged(r, "box opened"));
   click_on(r, 18);
-  for (const petal_rec &p : flwr[1].petals) EXPECT_TRUE(p.attached);
-  ASSERT_TRUE(run_until(r, [] { return tbsc >= 1.0f; }, 100));
+  for (const petal_rec &p : scene.flwr[1].petals) EXPECT_TRUE(p.attached);
+  ASSERT_TRUE(run_until(r, [] { return scene.tbsc >= 1.0f; }, 100));
 
   // the box is dragged and kept between the caption line and the horizon
   drag_from(r, 22, 0, 0);
-  EXPECT_EQ(tbx, 0);
-  EXPECT_EQ(tby, fontheight);
+  EXPECT_EQ(textbox.tbx, 0);
+  EXPECT_EQ(textbox.tby, fontheight);
   drag_from(r, 22, sw - 1, sh - 1);
-  EXPECT_EQ(tbx, sw - tbw);
-  EXPECT_EQ(tby, ((ply - plr) >> 8) - tbh);
-  EXPECT_FALSE(wdragger);
+  EXPECT_EQ(textbox.tbx, sw - tbw);
+  EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - tbh);
+  EXPECT_FALSE(scene.wdragger);
 
   // the second fastest cloud plays the bonus tune
   ASSERT_TRUE(run_until(r, [] { return visible(202); }, 3000));
   click_on(r, 202);
-  EXPECT_EQ(ctune, 8);
+  EXPECT_EQ(audio.ctune, 8);
 
   // a small butterfly is knocked down and comes back; its wings beat and it
   // moves between the frame that finds it and the one that takes the click,
@@ -134,15 +136,15 @@ void play_show(int w, int h) {
     ASSERT_TRUE(run_until(r, [] { return visible(100) || visible(101); }, 3000));
     int id = visible(100) ? 100 : 101;
     click_on(r, id);
-    if (bflys[id - 100].falling) k = id - 100;
+    if (scene.bflys[id - 100].falling) k = id - 100;
   }
   ASSERT_GE(k, 0) << "no small butterfly could be hit";
-  EXPECT_TRUE(run_until(r, [k] { return !bflys[k].falling; }, 1000)) << "recycled";
+  EXPECT_TRUE(run_until(r, [k] { return !scene.bflys[k].falling; }, 1000)) << "recycled";
 
   // the sun ends the show: the box closes, the sky darkens, the program ends
   ASSERT_TRUE(visible(19));
   click_on(r, 19);
-  EXPECT_EQ(part, 8);
+  EXPECT_EQ(scene.part, 8);
   int at = r.tick;
   EXPECT_TRUE(run_until(r, [&r] { return r.ended != 0; }, 400));
   EXPECT_EQ(r.ended, 1) << "the compositor ended the program";
@@ -154,6 +156,98 @@ void play_show(int w, int h) {
 TEST(Show, WholeShowAt320x240) { play_show(320, 240); }
 
 TEST(Show, WholeShowAt256x192) { play_show(256, 192); }
+
+// What one recording leaves behind: its log, its sound, a digest of every
+// frame and whole copies of some.
+struct recording {
+  std::vector<std::string> log;
+  std::vector<int16_t> sound;
+  std::vector<uint64_t> frame_digests;
+  std::vector<std::vector<uint8_t>> frames;  // every 97th tick
+};
+
+void keep_sound(const int16_t *samples, int frames, void *ctx) {
+  auto *sound = (std::vector<int16_t> *)ctx;
+  sound->insert(sound->end(), samples, samples + 2 * frames);
+}
+
+// The screen's rows as bytes, sw pixels a row (the padding is not shown).
+std::vector<uint8_t> screen_bytes() {
+  std::vector<uint8_t> bytes;
+  for (int y = 0; y < sh; y++) {
+    const uint8_t *row = (const uint8_t *)screen->pixels + (size_t)y * screen->pitch;
+    bytes.insert(bytes.end(), row, row + 2 * sw);
+  }
+  return bytes;
+}
+
+// FNV-1a over 64-bit words (frame rows are whole words: sw is even).
+uint64_t digest(const std::vector<uint8_t> &bytes) {
+  uint64_t h = 14695981039346656037ull;
+  for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    memcpy(&w, bytes.data() + i, 8);
+    h = (h ^ w) * 1099511628211ull;
+  }
+  return h;
+}
+
+// The show from the first star to the end of the sunset, with a tune
+// change, the text box opened, moved and its knob taken, a volume key, a
+// plucked text petal and the bonus cloud on the way, all at fixed ticks
+// after the garden begins.
+recording record_show() {
+  recording out;
+  recorder r;
+  rec_config cfg;
+  cfg.w = 256, cfg.h = 192, cfg.seed = 3;
+  cfg.audio_tap = keep_sound;
+  cfg.audio_ctx = &out.sound;
+  EXPECT_TRUE(rec_start(r, cfg));
+  auto step = [&] {
+    bool on = rec_step(r);
+    std::vector<uint8_t> bytes = screen_bytes();
+    out.frame_digests.push_back(digest(bytes));
+    if (r.tick % 97 == 0) out.frames.push_back(bytes);
+    return on;
+  };
+  while (scene.part != 7 && r.tick < 20000 && step()) {
+  }
+  const char *script[] = {"click@40:#3",   "click@90:#12",  "drag@150:#22:250,190",
+                          "key@230:space", "click@300:#20", "click@380:#14",
+                          "click@450:#202", "click@520:#19"};
+  int garden = r.tick;
+  for (const char *text : script) {
+    rec_event e;
+    EXPECT_TRUE(rec_parse_event(text, e, nullptr)) << text;
+    e.tick += garden;
+    rec_schedule(r, e);
+  }
+  while (r.tick < garden + 2000 && step()) {
+  }
+  EXPECT_EQ(r.ended, 1) << "the show ran to the end of the sunset";
+  out.log = r.log;
+  rec_finish(r);
+  return out;
+}
+
+TEST(ShowRecorder, TwoRecordingsInOneProcessAreTheSame) {
+  recording first = record_show();
+  recording second = record_show();
+  ASSERT_GT(first.log.size(), 20u);
+  ASSERT_EQ(first.log.size(), second.log.size());
+  for (size_t i = 0; i < first.log.size(); i++) ASSERT_EQ(first.log[i], second.log[i]) << "log line " << i;
+  ASSERT_EQ(first.frame_digests.size(), second.frame_digests.size());
+  for (size_t i = 0; i < first.frame_digests.size(); i++)
+    ASSERT_EQ(first.frame_digests[i], second.frame_digests[i]) << "frame of tick " << i + 1;
+  ASSERT_EQ(first.frames.size(), second.frames.size());
+  for (size_t i = 0; i < first.frames.size(); i++)
+    ASSERT_TRUE(first.frames[i] == second.frames[i]) << "frame of tick " << 97 * (i + 1);
+  ASSERT_GT(first.sound.size(), 44100u * 2 * 30) << "half a minute of sound at least";
+  ASSERT_EQ(first.sound.size(), second.sound.size());
+  for (size_t i = 0; i < first.sound.size(); i++)
+    ASSERT_EQ(first.sound[i], second.sound[i]) << "sample " << i / 2 << (i % 2 ? " right" : " left");
+}
 
 TEST(ShowRecorder, EventsParseOrExplainWhy) {
   struct {
