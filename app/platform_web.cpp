@@ -134,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
 }
 
 // The show's state as JSON: scene part, tune playing, pause, volume, the
-// text box (shown, corner) and the caption being shown.
+// text box (shown, corner, scroll offset) and the caption being shown.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   static std::string json;
   std::string caption;
@@ -144,9 +144,9 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   }
   char head[200];
   snprintf(head, sizeof head,
-           "{\"part\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,",
+           "{\"part\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
            scene.part.load(), audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
-           textbox.tbx, textbox.tby);
+           textbox.tbx, textbox.tby, textbox.tbyo);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();
 }
