@@ -5,7 +5,7 @@
 set(FLORISONG_PAGE_DIR "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page's three files go")
 
 # Emscripten's own SDL 1.2 (its JavaScript library); no threads.
-set(web_flags -sUSE_SDL=1)
+set(web_flags -sUSE_SDL=1 -msimd128 -mbulk-memory -flto)
 add_compile_options(${web_flags})
 add_link_options(${web_flags})
 

@@ -1,44 +1,30 @@
 // The screen in the browser. The browser's SDL has only 32-bit screens, so
 // the program draws into a 16-bit buffer of its own (5-6-5, the desktop's
-// format) and show_screen converts each frame into the canvas's pixels.
+// format), and show_screen converts each frame into a buffer of canvas
+// pixels that it hands the canvas directly: SDL's own canvas surface would
+// copy the whole picture once more on every frame.
 #include "platform/screen.h"
 
 #include <cstdlib>
 #include <emscripten.h>
 
-static SDL_Surface *canvas;       // SDL's 32-bit surface behind the page's canvas
 static SDL_PixelFormat format16;  // what screen_colour and the buffer use
 static SDL_Surface screen16;      // the surface the program draws into
-
-// Canvas pixel (bytes R, G, B, A in memory) of every 16-bit pixel value:
-// each channel widened by repeating its top bits, so white stays 255.
-static uint32_t canvas_pixel[65536];
-
-static void fill_canvas_pixels() {
-  for (uint32_t p = 0; p < 65536; p++) {
-    uint32_t r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    r = r << 3 | r >> 2, g = g << 2 | g >> 4, b = b << 3 | b >> 2;
-    canvas_pixel[p] = 0xff000000u | b << 16 | g << 8 | r;
-  }
-}
+static uint32_t *rgba;            // one frame of canvas pixels: bytes R, G, B, A
 
 SDL_Surface *open_screen(int w, int h, uint32_t flags) {
-  // The canvas is written whole every frame: SDL need not read it back on
-  // lock, nor force its alpha (our pixels are opaque already).
-  EM_ASM({
-    SDL.defaults.copyOnLock = false;
-    SDL.defaults.discardOnLock = true;
-    SDL.defaults.opaqueFrontBuffer = false;
-  });
-  canvas = SDL_SetVideoMode(w, h, 32, SDL_SWSURFACE);
-  if (!canvas) return nullptr;
+  // SDL sizes the canvas and takes the page's events; its surface is not drawn into.
+  if (!SDL_SetVideoMode(w, h, 32, SDL_SWSURFACE)) return nullptr;
+  free(screen16.pixels);
+  free(rgba);
+  screen16.pixels = nullptr;
   void *pixels = calloc((size_t)w * h, 2);
-  if (!pixels) {
+  rgba = (uint32_t *)malloc((size_t)w * h * 4);
+  if (!pixels || !rgba) {
+    free(pixels);
     SDL_SetError("Out of memory");
     return nullptr;
   }
-  free(screen16.pixels);
-  fill_canvas_pixels();
   format16 = SDL_PixelFormat{};
   format16.BitsPerPixel = 16;
   format16.BytesPerPixel = 2;
@@ -59,12 +45,20 @@ uint16_t screen_colour(int r, int g, int b) {
 int lock_screen() { return 1; }  // our own buffer: nothing to lock
 
 void show_screen() {
-  if (SDL_LockSurface(canvas) < 0) return;
+  // Each channel is widened by repeating its top bits, so white stays 255;
+  // the canvas blends by alpha, so every pixel is opaque.
   const uint16_t *src = (const uint16_t *)screen16.pixels;
-  uint32_t *dst = (uint32_t *)canvas->pixels;
   size_t n = (size_t)screen16.w * screen16.h;
-  for (size_t i = 0; i < n; i++) dst[i] = canvas_pixel[src[i]];
-  SDL_UnlockSurface(canvas);  // puts the pixels on the canvas
+  for (size_t i = 0; i < n; i++) {
+    uint32_t p = src[i], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+    rgba[i] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+  }
+  // An ImageData over the module's memory: putImageData copies it straight
+  // into the canvas. (Made afresh each frame: memory growth moves the heap.)
+  EM_ASM({
+    var pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
+    Module.canvas.getContext('2d').putImageData(new ImageData(pixels, $1, $2), 0, 0);
+  }, rgba, screen16.w, screen16.h);
 }
 
 void toggle_full_screen() {
