@@ -19,15 +19,19 @@
 #include <emscripten.h>
 #include <string>
 
-// ---------------------------------------------------------------- frame costs
+// ---------------------------------------------------------------- frames drawn
 
-// With ?stats the page asks for the cost of each frame drawn (the
-// compositor and the conversion to the canvas), summed up and printed to
-// the console every 2 s.
+// Frames drawn since the start (the test hook reports it). With ?stats the
+// page also asks for the cost of each (the compositor and the conversion
+// to the canvas), summed up and printed to the console every 2 s.
+static int frames_drawn;
+static int stats_on;
 static int stats_frames;
 static double stats_sum, stats_max, stats_since;
 
-static int timed_render() {
+static int compose() {
+  frames_drawn++;
+  if (!stats_on) return render();
   double start = emscripten_get_now();
   int done = render();
   double now = emscripten_get_now(), ms = now - start;
@@ -41,8 +45,6 @@ static int timed_render() {
   }
   return done;
 }
-
-static int (*compose)() = render;
 
 // ---------------------------------------------------------------- the frame
 
@@ -90,7 +92,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
   else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
 }
 
-EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { compose = on ? timed_render : render; }
+EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
 
 // "play again" on the end screen: the modules start afresh, as in a new
 // process, on the same screen, and tune 0 starts the show from the stars.
@@ -133,8 +135,8 @@ EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
   return (int)(bx * 65536 + by);
 }
 
-// The show's state as JSON: scene part, tune playing, pause, volume, the
-// text box (shown, corner, scroll offset) and the caption being shown.
+// The show's state as JSON: scene part, frames drawn, tune playing, pause,
+// volume, the text box (shown, corner, scroll offset) and the caption.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   static std::string json;
   std::string caption;
@@ -144,8 +146,8 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   }
   char head[200];
   snprintf(head, sizeof head,
-           "{\"part\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
-           scene.part.load(), audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
+           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
+           scene.part.load(), frames_drawn, audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
            textbox.tbx, textbox.tby, textbox.tbyo);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();

@@ -180,6 +180,28 @@ const intro = await heard();
 const peak = intro.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
 check(intro.length > 44100 && peak > 0.01, `the sound is not silent (${intro.length} samples, peak ${peak})`);
 
+// ---- a hidden tab: another tab in front stops the display frames (headless
+// Chromium keeps calling the page visible, so the page is told it is
+// hidden as a browser tells it); music and show go on, and are where they
+// belong when the tab is shown again.
+const setHidden = (hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', { value: h, configurable: true });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+const other = await context.newPage();
+await other.bringToFront();
+await setHidden(true);
+const hiddenFrom = (await state()).frames;
+await heard();
+await page.waitForTimeout(2000);
+const hiddenFrames = (await state()).frames - hiddenFrom;
+const hiddenSound = (await heard()).length;
+await page.bringToFront();
+await setHidden(false);
+await other.close();
+check(hiddenFrames > 40, `the show goes on in a hidden tab (${hiddenFrames} frames in 2 s)`);
+check(hiddenSound > 1.5 * 44100, `the music goes on in a hidden tab (${hiddenSound} samples in 2 s)`);
+
 // ---- through the intro to the garden
 await page.evaluate(() => Module._florisong_test_skip(1400));
 await page.waitForTimeout(1500);
