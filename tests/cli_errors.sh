@@ -63,6 +63,7 @@ usage_error "$bin/qblrender" -t 3 --seconds=-2
 usage_error "$bin/qblrender" -t 3 -s
 usage_error "$bin/qblrender" --album
 usage_error "$bin/qblscore" -o
+usage_error "$bin/qblrender" --info=3 -t 1
 usage_error "$bin/qblscore" --dump --generate
 
 # Files: refused with one line, exit 1, and left as they were.

@@ -8,7 +8,8 @@
 // removed and the target is untouched. Outputs that are not regular files
 // (a device such as /dev/null, a FIFO, or "-" for standard output) cannot be
 // replaced: they are written directly, and a write error there is reported
-// all the same.
+// all the same. (A replaced file is a new file: other hard links to the old
+// one keep the old contents.)
 #pragma once
 
 #include <sys/types.h>

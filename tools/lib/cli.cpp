@@ -99,5 +99,9 @@ void cli_bad_option(const char *prog, int c, char **argv) {
     name = std::string("-") + (char)optopt;
   }
   if (c == ':') cli_usage_error(prog, "option '%s' needs a value", name.c_str());
+  // A known long option given a value it does not take ("--info=3") comes
+  // back with its own letter in optopt; an unknown one with 0.
+  if (name.size() > 2 && name[1] == '-' && optopt)
+    cli_usage_error(prog, "option '%s' takes no value", name.c_str());
   cli_usage_error(prog, "unknown option '%s'", name.c_str());
 }
