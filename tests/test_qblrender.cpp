@@ -460,13 +460,13 @@ TEST(Qblrender, AlbumWritesTheNineTunesTagged) {
   ASSERT_EQ(r.status, 0) << r.output;
   std::vector<std::string> names = listing(album);
   ASSERT_EQ(names.size(), 9u);
-  EXPECT_EQ(names[0], "01 morning over the meadow.wav");
   qbl_InitReplayer();
   for (int n = 0; n < 9; n++) {
     wav_data d;
     std::string error;
     ASSERT_TRUE(wav_read_file((album + "/" + names[n]).c_str(), d, &error)) << error;
-    EXPECT_EQ(names[n].substr(0, 3), "0" + std::to_string(n + 1) + " ");
+    // The titles are lower-case words, spaces and hyphens: kept as they are.
+    EXPECT_EQ(names[n], "0" + std::to_string(n + 1) + " " + tunename[n] + ".wav");
     EXPECT_EQ(d.tags.title, tunename[n]);
     EXPECT_EQ(d.tags.artist, author[n]);
     EXPECT_EQ(d.rate, 44100);
