@@ -53,11 +53,13 @@ static void make_output(resampler &r, long long limit, long long until, std::vec
     long long t0 = num / r.out_rate;
     double t = (double)t0 + (double)(num % r.out_rate) / r.out_rate;
     if (t0 + r.reach >= limit) break;
+    // Taps before the first sample and past the last are silence.
+    long long first = t0 - r.reach + 1, last = t0 + r.reach;
+    if (first < r.base) first = r.base;
+    if (last >= r.base + (long long)r.left.size()) last = r.base + (long long)r.left.size() - 1;
     double l = 0, rt = 0;
-    for (long long k = t0 - r.reach + 1; k <= t0 + r.reach; k++) {
-      if (k < r.base) continue;  // before the first sample: silence
+    for (long long k = first; k <= last; k++) {
       size_t at = (size_t)(k - r.base);
-      if (at >= r.left.size()) break;
       float w = kernel_at(r, t - (double)k);
       l += w * r.left[at];
       rt += w * r.right[at];
