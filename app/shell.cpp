@@ -1,5 +1,5 @@
-// The program shell's state, its option parser, the handling of events and
-// the scene clock: everything that runs without the other modules.
+// The program shell's state, its option parser, the handling of events, the
+// scene clock and the timer callback.
 #include "app/shell.h"
 
 #include "platform/record.h"
