@@ -2,6 +2,8 @@
 // the scene clock: everything that runs without the other modules.
 #include "app/shell.h"
 
+#include "replayer/qbl_replay.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -68,10 +70,12 @@ static void handle_key(SDLKey key) {
     break;
   case SDLK_SPACE:
     if (volume < 16) volume++;
+    qbl_SetOutputVolume(volume);
     voltimer = 90;
     break;
   case SDLK_LSHIFT:
     if (volume > 0) volume--;
+    qbl_SetOutputVolume(volume);
     voltimer = 90;
     break;
   case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol

@@ -13,7 +13,7 @@ extern SDL_Surface *screen;    // the video surface, null until the mode is set
 
 // Shared with the timer and audio threads: single words, hence atomics.
 // Relaxed access is enough: a stale read only delays a change by one tick.
-extern std::atomic<int> volume;    // output volume 0..16, read by the mixer
+extern std::atomic<int> volume;    // output volume 0..16, handed to the replayer on every change
 extern std::atomic<int> voltimer;  // ticks left to show the volume bar (90 on a key)
 extern std::atomic<int> paused;    // 1 while the listener has paused
 

@@ -80,6 +80,7 @@ static bool size_fits(int w, int h) {
 
 int shell_main(int argc, char **argv) {
   volume = 16;
+  qbl_SetOutputVolume(16);
   srand((unsigned)time(nullptr));
 
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();

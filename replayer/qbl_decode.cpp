@@ -4,11 +4,10 @@
 //
 // Field arithmetic is signed 16-bit with 32-bit intermediates, as the
 // records store it; right shifts of negative values are arithmetic.
-#include "replayer/qbl_replay.h"
-#include "replayer/qbl_tables.h"
+#include "qbl_internal.h"
+#include "qbl_tables.h"
 
-#include "app/shell.h"
-
+#include <atomic>
 #include <cstring>
 
 // A voice buffer holds 640 bytes of whole cycles; positions wrap there.
@@ -18,6 +17,12 @@ static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
 static const float step_clock = 3546897.0f * 65536.0f;
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The listener's volume 0..16, written by any thread and read by the mixer
+// once per sample; one word, so relaxed order is enough.
+static std::atomic<int> output_volume{16};
+
+void qbl_SetOutputVolume(int volume) { output_volume.store(clampi(volume, 0, 16), std::memory_order_relaxed); }
 
 static int channel_count(const qbl_tune *t) { return t->channels < 16 ? t->channels : 16; }
 
@@ -739,7 +744,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
     // The listener's volume is read afresh for every sample. Many loud
     // channels can pass the 16-bit range: they clip rather than wrap.
     for (int i = 0; i < c; i++) {
-      int64_t g = volume.load(std::memory_order_relaxed) * gain;
+      int64_t g = output_volume.load(std::memory_order_relaxed) * gain;
       *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
       *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
       lp += stride;

@@ -1,7 +1,7 @@
 // The replayer's start-up tables, its two module loaders, the file entry and
 // the subsong start. Playback (rows, frames, mixing) is in qbl_decode.cpp.
-#include "replayer/qbl_replay.h"
-#include "replayer/qbl_tables.h"
+#include "qbl_internal.h"
+#include "qbl_tables.h"
 
 #include <cmath>
 #include <cstdio>

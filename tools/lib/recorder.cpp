@@ -189,6 +189,7 @@ static void reset_scene_state() {
   antxtptr = nullptr;
   clickx = clicky = clicked = dragx = dragy = enddragger = 0;
   volume = 16, voltimer = 0, paused = 0;
+  qbl_SetOutputVolume(16);
 }
 
 int rec_start(recorder &r, const rec_config &cfg) {
