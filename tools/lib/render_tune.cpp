@@ -1,5 +1,6 @@
 #include "tools/lib/render_tune.h"
 
+#include "replayer/qbl_internal.h"
 #include "tools/lib/resample.h"
 
 #include <cmath>
