@@ -361,6 +361,20 @@ TEST(Qblscore, NeverOverwritesItsInputOrReadsUnbounded) {
   EXPECT_EQ(contents(dir / "s.qbl"), image);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"s.qbl", "s.qbs"}));
 
+  // A raw NUL inside a name would compile, and the dump would shift every
+  // later name by one: it is refused with its line.
+  std::string nul = text;
+  size_t at = nul.find("instrument 1 \"");
+  ASSERT_NE(at, std::string::npos);
+  nul.insert(at + 14, std::string("a\0b", 3));
+  put(dir / "nul.qbs", nul);
+  run_result bad = qblscore("-q '" + (dir / "nul.qbs") + "' -o '" + (dir / "nul.qbl") + "'");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.output.find("nul.qbs:"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("raw control byte 0x00"), std::string::npos) << bad.output;
+  EXPECT_FALSE(read_input_file(dir / "nul.qbl", image));
+  std::remove((dir / "nul.qbs").c_str());
+
   // Standard output takes a module or a score.
   run_result r = qblscore("--dump '" + (dir / "s.qbl") + "' -o -");
   EXPECT_EQ(r.status, 0);

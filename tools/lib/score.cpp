@@ -96,6 +96,12 @@ std::string quote(const std::string &s) {
   return out + "\"";
 }
 
+std::string hex_byte(char c) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "0x%02X", (unsigned char)c);
+  return buf;
+}
+
 int hexval(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -177,6 +183,9 @@ struct reader {
           if (i >= s.size()) return fail("a quoted name is not closed");
           char d = s[i++];
           if (d == '"') break;
+          if ((unsigned char)d < 32 || d == 127)
+            return fail("a quoted name holds the raw control byte " + hex_byte(d) +
+                        "; write it as \\xNN (01..ff)");
           if (d != '\\') {
             t.text += d;
             continue;
@@ -198,8 +207,11 @@ struct reader {
         }
       } else {
         while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' &&
-               s[i] != ';')
+               s[i] != ';') {
+          if ((unsigned char)s[i] < 32 || s[i] == 127)
+            return fail("the raw control byte " + hex_byte(s[i]) + " is not part of a score");
           t.text += s[i++];
+        }
       }
       out.push_back(t);
     }
