@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <set>
 
 namespace {
@@ -51,7 +52,12 @@ struct instr {
 struct track {
   bool defined = false;
   step rows[max_rows];
-  int line[max_rows] = {};   // score line of each written row, 0 if none
+  int line[max_rows] = {};   // score line of each row, 0 if none
+  bool written[max_rows] = {};  // the row is on the track's own lines
+  // An echo: track echo_of, echo_delay rows later; rows written under the
+  // echo's line replace the echo's rows.
+  int echo_of = -1, echo_delay = 0, echo_ins = 0, echo_line = 0;
+  bool echo_notes_only = false;
 };
 
 struct position {
@@ -65,6 +71,8 @@ struct module {
   std::string title;
   int mult = 1, rows = 64, channels = 0, stereo = 4, gain = 100, restart = 0;
   int restart_line = 0, subsong_line = 0;
+  std::vector<int> groove;   // row tempos in turn, empty for none
+  int groove_channel = 0, groove_line = 0;
   std::vector<int> subsongs;
   std::vector<instr> ins;        // instrument 1 is ins[0]
   track tracks[256];
@@ -93,6 +101,12 @@ std::string quote(const std::string &s) {
     }
   }
   return out + "\"";
+}
+
+std::string hex_byte(char c) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "0x%02X", (unsigned char)c);
+  return buf;
 }
 
 int hexval(char c) {
@@ -176,6 +190,9 @@ struct reader {
           if (i >= s.size()) return fail("a quoted name is not closed");
           char d = s[i++];
           if (d == '"') break;
+          if ((unsigned char)d < 32 || d == 127)
+            return fail("a quoted name holds the raw control byte " + hex_byte(d) +
+                        "; write it as \\xNN (01..ff)");
           if (d != '\\') {
             t.text += d;
             continue;
@@ -197,8 +214,11 @@ struct reader {
         }
       } else {
         while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' &&
-               s[i] != ';')
+               s[i] != ';') {
+          if ((unsigned char)s[i] < 32 || s[i] == 127)
+            return fail("the raw control byte " + hex_byte(s[i]) + " is not part of a score");
           t.text += s[i++];
+        }
       }
       out.push_back(t);
     }
@@ -254,6 +274,20 @@ struct reader {
       if (t[1].text.size() > 127) return fail("the title is longer than 127");
       m.title = t[1].text;
       return true;
+    }
+    if (k == "groove") {
+      // groove T1 T2 ... channel C
+      m.groove_line = line;
+      if (t.size() < 5 || t[t.size() - 2].text != "channel")
+        return fail("groove takes two or more row tempos, then 'channel' and the "
+                    "channel that carries them");
+      for (size_t i = 1; i + 2 < t.size(); i++) {
+        int v;
+        if (!number(t[i], 1, 255, "a groove tempo", v)) return false;
+        m.groove.push_back(v);
+      }
+      if (m.groove.size() > 64) return fail("a groove has at most 64 tempos");
+      return number(t.back(), 0, max_channels - 1, "the groove's channel", m.groove_channel);
     }
     if (k == "subsongs") {
       m.subsong_line = line;
@@ -373,6 +407,27 @@ struct reader {
     if (t.size() > 4 && !command(t[4].text, s.c2, s.p2)) return false;
     tr.rows[r] = s;
     tr.line[r] = line;
+    tr.written[r] = true;
+    return true;
+  }
+
+  // track N echo SOURCE DELAY [ins I] [notes]
+  bool echo_line(const std::vector<token> &t, track &tr) {
+    tr.echo_line = line;
+    if (!number(t[3], 0, 255, "the echoed track", tr.echo_of) ||
+        !number(t[4], 1, max_rows - 1, "the echo's delay in rows", tr.echo_delay))
+      return false;
+    for (size_t i = 5; i < t.size(); i++) {
+      if (t[i].text == "notes") {
+        tr.echo_notes_only = true;
+      } else if (t[i].text == "ins" && i + 1 < t.size()) {
+        if (!number(t[++i], 1, max_instruments, "the echo's instrument", tr.echo_ins))
+          return false;
+      } else {
+        return fail("an echo takes 'ins N' and 'notes' after its track and delay, not '" +
+                    t[i].text + "'");
+      }
+    }
     return true;
   }
 
@@ -447,7 +502,7 @@ struct reader {
       }
       static const std::set<std::string> hkeys = {
           "title", "multiplier", "rows", "channels", "stereo", "gain", "restart",
-          "subsongs"};
+          "subsongs", "groove"};
       if (hkeys.count(k)) {
         if (block != top) return fail(k + " belongs in the header, before the instruments");
         if (!header_line(t, seen)) return false;
@@ -471,11 +526,13 @@ struct reader {
       }
       if (k == "track") {
         int n;
-        if (t.size() != 2) return fail("track takes one number");
+        if (t.size() != 2 && (t.size() < 5 || t[2].text != "echo"))
+          return fail("track takes a number, or a number and 'echo TRACK ROWS'");
         if (!number(t[1], 0, 255, "track number", n)) return false;
         if (m.tracks[n].defined) return fail("track " + t[1].text + " is written twice");
         tr = &m.tracks[n];
         tr->defined = true;
+        if (t.size() > 2 && !echo_line(t, *tr)) return false;
         last_row = -1;
         block = in_track;
         continue;
@@ -512,6 +569,9 @@ struct reader {
         if (p.trk[c] != 0 && !m.tracks[p.trk[c]].defined)
           return fail("track " + std::to_string(p.trk[c]) + " is not written", p.line);
     }
+    for (int n = 0; n < 256; n++)
+      if (!resolve_echo(n, 0)) return false;
+    if (!m.groove.empty() && !add_groove()) return false;
     for (const track &t : m.tracks)
       for (int r = 0; r < max_rows; r++) {
         if (!t.line[r]) continue;
@@ -525,7 +585,147 @@ struct reader {
       }
     return true;
   }
+
+  // Fills an echo track from its source (itself resolved first). Written rows
+  // stay; rows pushed past the end are dropped. The commands that steer the
+  // whole song (0, B, D and F) stay with the original: delayed they would
+  // move the song's own timing.
+  bool resolve_echo(int n, int depth) {
+    track &t = m.tracks[n];
+    if (t.echo_of < 0) return true;
+    if (depth > 255)
+      return fail("track " + std::to_string(n) + " is an echo of itself", t.echo_line);
+    track &src = m.tracks[t.echo_of];
+    if (!src.defined && t.echo_of != 0)
+      return fail("track " + std::to_string(t.echo_of) + " is not written", t.echo_line);
+    if (!resolve_echo(t.echo_of, depth + 1)) return false;
+    if (t.echo_ins > int(m.ins.size()))
+      return fail("instrument " + std::to_string(t.echo_ins) + " is not defined",
+                  t.echo_line);
+    if (t.echo_delay >= m.rows)
+      return fail("an echo " + std::to_string(t.echo_delay) +
+                      " rows late leaves nothing of a track of " + std::to_string(m.rows) +
+                      " rows",
+                  t.echo_line);
+    for (int r = 0; r + t.echo_delay < m.rows; r++) {
+      int to = r + t.echo_delay;
+      if (t.written[to]) continue;
+      step e = src.rows[r];
+      if (e.ins && t.echo_ins) e.ins = uint8_t(t.echo_ins);
+      auto song_command = [](uint8_t c) { return c == 0 || c == 0xB || c == 0xD || c == 0xF; };
+      if (t.echo_notes_only || song_command(e.c1)) e.c1 = e.p1 = 0;
+      if (t.echo_notes_only || song_command(e.c2)) e.c2 = e.p2 = 0;
+      t.rows[to] = e;
+      t.line[to] = e.empty() ? 0 : t.echo_line;
+    }
+    t.echo_of = -1;  // resolved
+    return true;
+  }
+
+  // Writes the groove's tempo commands into every row of every track the
+  // groove's channel plays, in the first free command slot. A row that sets
+  // its own tempo keeps it.
+  bool add_groove() {
+    if (m.groove_channel >= m.channels)
+      return fail("the groove's channel " + std::to_string(m.groove_channel) +
+                      " is not one of the " + std::to_string(m.channels) + " channels",
+                  m.groove_line);
+    std::set<int> carriers;
+    for (const position &p : m.pos) carriers.insert(p.trk[m.groove_channel]);
+    for (int n : carriers) {
+      track &t = m.tracks[n];
+      t.defined = true;
+      for (int r = 0; r < m.rows; r++) {
+        step &s = t.rows[r];
+        if (s.c1 == 0xF || s.c2 == 0xF) continue;
+        uint8_t tempo = uint8_t(m.groove[size_t(r) % m.groove.size()]);
+        if (!s.c1 && !s.p1) {
+          s.c1 = 0xF, s.p1 = tempo;
+        } else if (!s.c2 && !s.p2) {
+          s.c2 = 0xF, s.p2 = tempo;
+        } else {
+          return fail("row " + std::to_string(r) + " of track " + std::to_string(n) +
+                          " has no free command for the groove",
+                      t.line[r]);
+        }
+        if (!t.line[r]) t.line[r] = m.groove_line;
+      }
+    }
+    return true;
+  }
 };
+
+// ---- settings that carry over ------------------------------------------------
+
+// A channel's pan (command 7) and its own volume (command C A0..E0) stay with
+// the channel until a command changes them, so a track that never sets them
+// plays with whatever the track before it on that channel left behind. That
+// is easy to miss when the tracks were written apart: these notes say where
+// a track plays with such a setting from another track.
+struct carried {
+  int value = 0, track = -1, line = 0;
+  std::string command;
+};
+
+std::string cmd_text(uint8_t c, uint8_t p) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "%X%02X", c, p);
+  return buf;
+}
+
+std::vector<std::string> carry_warnings(const module &m, const std::string &file) {
+  static const int preset_left[5] = {128, 96, 64, 32, 0};
+  static const int preset_right[5] = {128, 160, 193, 225, 255};
+  enum { pan, volume, kinds };
+  static const char *const what[kinds] = {"pan", "channel volume"};
+  std::vector<std::string> out;
+  carried state[max_channels][kinds];
+  int initial[max_channels][kinds];
+  for (int c = 0; c < m.channels; c++) {
+    int side = c % 4 == 0 || c % 4 == 3 ? preset_left[m.stereo] : preset_right[m.stereo];
+    initial[c][pan] = state[c][pan].value = side;
+    initial[c][volume] = state[c][volume].value = 64;
+  }
+  std::set<std::string> said;
+  // The song in list order, then again from the restart position, as the
+  // listener hears it the second time round.
+  std::vector<int> order;
+  for (int p = 0; p < int(m.pos.size()); p++) order.push_back(p);
+  for (int p = m.restart; p < int(m.pos.size()); p++) order.push_back(p);
+  for (int p : order) {
+    const position &pos = m.pos[size_t(p)];
+    for (int r = 0; r < m.rows; r++)
+      for (int c = 0; c < m.channels; c++) {
+        int n = pos.trk[c];
+        const track &t = m.tracks[n];
+        const step &s = t.rows[r];
+        for (int k = 0; k < 2; k++) {
+          uint8_t cmd = k ? s.c2 : s.c1, par = k ? s.p2 : s.p1;
+          if (cmd == 7) {
+            state[c][pan] = {par < 128 ? par + 128 : par - 128, n, t.line[r], cmd_text(cmd, par)};
+          } else if (cmd == 0xC && par >= 160 && par <= 224) {
+            state[c][volume] = {par - 160, n, t.line[r], cmd_text(cmd, par)};
+          } else if (cmd == 0xC && par >= 80 && par <= 144) {
+            for (int o = 0; o < m.channels; o++) state[o][volume] = {par - 80, -1, 0, ""};
+          }
+        }
+        if (!s.ins) continue;
+        for (int k = 0; k < kinds; k++) {
+          const carried &st = state[c][k];
+          if (st.track < 0 || st.track == n || st.value == initial[c][k]) continue;
+          std::string key = std::to_string(c) + " " + std::to_string(n) + " " + what[k];
+          if (!said.insert(key).second) continue;
+          out.push_back(file + ":" + std::to_string(pos.line) + ": warning: position " +
+                        std::to_string(p) + ", channel " + std::to_string(c) + ": track " +
+                        std::to_string(n) + " plays with the " + what[k] + " that track " +
+                        std::to_string(st.track) + " set (line " + std::to_string(st.line) +
+                        ": " + st.command + "); give track " + std::to_string(n) +
+                        " its own");
+        }
+      }
+  }
+  return out;
+}
 
 void put16(std::vector<uint8_t> &b, int v) {
   b.push_back(uint8_t(v >> 8));
@@ -631,15 +831,20 @@ void appendf(std::string &out, const char *fmt, ...) {
 }  // namespace
 
 bool score_compile(const std::string &text, const std::string &file,
-                   std::vector<uint8_t> &image, std::string &err) {
+                   std::vector<uint8_t> &image, std::string &err,
+                   std::vector<std::string> *warnings) {
   image.clear();
-  reader rd;
-  rd.file = file;
-  if (!rd.read(text)) {
-    err = rd.err;
+  if (warnings) warnings->clear();
+  // The module record is large (256 tracks of 64 rows); keep it off the stack.
+  std::unique_ptr<reader> rd(new reader);
+  rd->file = file;
+  if (!rd->read(text)) {
+    err = rd->err;
     return false;
   }
-  return layout(rd.m, image, err, file);
+  if (!layout(rd->m, image, err, file)) return false;
+  if (warnings) *warnings = carry_warnings(rd->m, file);
+  return true;
 }
 
 bool score_dump(const uint8_t *image, size_t length, std::string &out,
@@ -803,7 +1008,7 @@ bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
       err = t.file + ": cannot read the file";
       return false;
     }
-    if (!score_compile(text, t.file, t.image, err)) return false;
+    if (!score_compile(text, t.file, t.image, err, &t.warnings)) return false;
   }
   return true;
 }
