@@ -234,106 +234,17 @@ track 7   ; lead, a last sigh in the interlude
    32 --- .. C00
    48 --- .. C00
 
-track 8   ; echo of track 1
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 F-4 02
-   25 E-4 02
-   27 D-4 02
-   31 C-4 02
-   35 E-4 02
-   41 D-4 02
-   43 C-4 02
-   47 G-3 02
-   51 B-3 02
-   57 --- .. 202
-   59 G#3 02
-   63 --- .. C00
+track 8 echo 1 3 ins 2   ; echo of track 1
 
-track 9   ; echo of track 2
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 A-4 .. 306
-   25 G-4 02
-   27 F-4 02
-   31 E-4 02
-   35 D-4 02
-   41 C-4 02
-   43 B-3 02
-   47 G#3 02
-   51 A-3 02
-   59 --- .. 202
-   63 --- .. C00
+track 9 echo 2 3 ins 2   ; echo of track 2
 
-track 10   ; echo of track 3
-   03 C-4 02
-   09 A-3 02
-   11 F-3 02
-   19 D-4 02
-   25 B-3 02
-   27 G-3 02
-   35 E-4 02
-   39 D-4 02
-   43 B-3 02
-   47 G-3 02
-   51 A-3 02 A10
-   63 --- .. C00
+track 10 echo 3 3 ins 2   ; echo of track 3
 
-track 11   ; echo of track 4
-   03 C-4 02
-   09 A-3 02
-   11 F-3 02
-   15 A-3 02
-   19 B-3 02
-   25 D-4 02
-   27 G-3 02
-   35 G#3 02
-   41 A-3 02
-   43 B-3 02
-   47 D-4 02
-   51 E-4 .. 304
-   59 --- .. A01
-   63 --- .. C00
+track 11 echo 4 3 ins 2   ; echo of track 4
 
-track 12   ; echo of track 5
-   03 E-4 02
-   09 A-3 02
-   10 B-3 02
-   11 C-4 02
-   15 E-4 02
-   19 F-4 02
-   25 E-4 02
-   27 D-4 02
-   29 E-4 02
-   31 C-4 02
-   35 E-4 02
-   41 D-4 02
-   43 C-4 02
-   45 D-4 02
-   47 G-3 02
-   51 B-3 02
-   59 G#3 .. 308
-   63 --- .. C00
+track 12 echo 5 3 ins 2   ; echo of track 5
 
-track 13   ; echo of track 6
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 A-4 .. 306
-   25 G-4 02
-   27 F-4 02
-   31 E-4 02
-   35 D-4 02
-   41 C-4 02
-   43 B-3 02
-   47 G#3 02
-   51 A-3 02
-   59 --- .. A01
+track 13 echo 6 3 ins 2   ; echo of track 6
 
 track 14   ; echo of track 7
    03 E-4 02
