@@ -329,23 +329,24 @@ TEST(Score, CommentsBlankLinesAndOptionalColumns) {
 // Echoes and grooves are shorthand: each score must compile to the same
 // bytes as the one written out by hand.
 const char echo_header[] = "channels 4\nrows 8\ninstrument 1 \"lead\"\ninstrument 2 \"echo\"\n"
-                           "track 1\n 00 C-3 01 310 F05\n 01 --- .. B02 ...\n 02 D-3 .. E41 D00\n"
+                           "track 1\n 00 C-3 01 310 F05\n 01 --- .. B02 780\n 02 D-3 .. E41 D00\n"
                            " 05 E-3 01\n 06 --- .. 0A0 C20\n 07 G-3 01\n";
 
 TEST(Score, EchoTracksEqualTheirTracksWrittenOut) {
   struct echo_case {
     const char *echo, *by_hand;
   } cases[] = {
-      // Two rows late; the commands that steer the song (0, B, D, F) stay
-      // behind, the rest come along; rows pushed past the end are gone.
+      // Two rows late; the commands that steer the song (0, B, D, F) and
+      // the pan (7) stay behind, the rest come along; rows pushed past the
+      // end are gone.
       {"track 2 echo 1 2\n", "track 2\n 02 C-3 01 310\n 04 D-3 .. E41\n 07 E-3 01\n"},
       {"track 2 echo 1 2 ins 2\n", "track 2\n 02 C-3 02 310\n 04 D-3 .. E41\n 07 E-3 02\n"},
       {"track 2 echo 1 1 ins 2 notes\n", "track 2\n 01 C-3 02\n 03 D-3\n 06 E-3 02\n"},
       // A written row replaces the echo's; an echo of an echo adds up, and an
       // echo may come before the track it copies.
-      {"track 4 echo 2 1\ntrack 2 echo 1 1 notes\n 03 --- .. 780\n 04 A-3 01\n",
-       "track 2\n 01 C-3 01\n 03 --- .. 780\n 04 A-3 01\n 06 E-3 01\n"
-       "track 4\n 02 C-3 01\n 04 --- .. 780\n 05 A-3 01\n 07 E-3 01\n"},
+      {"track 4 echo 2 1\ntrack 2 echo 1 1 notes\n 03 --- .. C20\n 04 A-3 01\n",
+       "track 2\n 01 C-3 01\n 03 --- .. C20\n 04 A-3 01\n 06 E-3 01\n"
+       "track 4\n 02 C-3 01\n 04 --- .. C20\n 05 A-3 01\n 07 E-3 01\n"},
   };
   for (const echo_case &c : cases) {
     SCOPED_TRACE(c.echo);

@@ -588,8 +588,9 @@ struct reader {
 
   // Fills an echo track from its source (itself resolved first). Written rows
   // stay; rows pushed past the end are dropped. The commands that steer the
-  // whole song (0, B, D and F) stay with the original: delayed they would
-  // move the song's own timing.
+  // whole song (0, B, D and F) stay with the original, since delayed they
+  // would move the song's own timing, and so does the pan (7): an echo has
+  // its own place on its own channel.
   bool resolve_echo(int n, int depth) {
     track &t = m.tracks[n];
     if (t.echo_of < 0) return true;
@@ -612,7 +613,9 @@ struct reader {
       if (t.written[to]) continue;
       step e = src.rows[r];
       if (e.ins && t.echo_ins) e.ins = uint8_t(t.echo_ins);
-      auto song_command = [](uint8_t c) { return c == 0 || c == 0xB || c == 0xD || c == 0xF; };
+      auto song_command = [](uint8_t c) {
+        return c == 0 || c == 7 || c == 0xB || c == 0xD || c == 0xF;
+      };
       if (t.echo_notes_only || song_command(e.c1)) e.c1 = e.p1 = 0;
       if (t.echo_notes_only || song_command(e.c2)) e.c2 = e.p2 = 0;
       t.rows[to] = e;
