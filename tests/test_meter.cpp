@@ -102,7 +102,7 @@ TEST(Meter, SilenceAndNothing) {
   EXPECT_EQ(untouched.loudness_lufs, 1);
 }
 
-TEST(Meter, FiguresPieceByPieceEqualOneCall) {
+TEST(Meter, FiguresPieceByPieceEqualOneCallAndTruePeakIsOptional) {
   std::vector<int16_t> s;
   add_sine(s, 4, 997, -12, -15);
   add_sine(s, 4, 220, -25, -18);
@@ -112,6 +112,13 @@ TEST(Meter, FiguresPieceByPieceEqualOneCall) {
   for (size_t at = 0; at < s.size() / 2; at += 1000)
     ASSERT_TRUE(meter_add(m, s.data() + 2 * at, std::min<size_t>(1000, s.size() / 2 - at)));
   ASSERT_TRUE(meter_close(m, pieces));
+  meter_figures cheap{};
+  m = meter_open(rate, false);
+  ASSERT_TRUE(meter_add(m, s.data(), s.size() / 2));
+  ASSERT_TRUE(meter_close(m, cheap));
+  EXPECT_TRUE(std::isnan(cheap.true_peak_dbtp));
+  EXPECT_DOUBLE_EQ(cheap.loudness_lufs, whole.loudness_lufs);
+  EXPECT_DOUBLE_EQ(cheap.sample_peak_dbfs, whole.sample_peak_dbfs);
   EXPECT_DOUBLE_EQ(pieces.loudness_lufs, whole.loudness_lufs);
   EXPECT_DOUBLE_EQ(pieces.range_lu, whole.range_lu);
   EXPECT_DOUBLE_EQ(pieces.true_peak_dbtp, whole.true_peak_dbtp);

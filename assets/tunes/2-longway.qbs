@@ -7,7 +7,7 @@ title      "the long way round"
 rows       64
 channels   8
 stereo     3
-gain       50
+gain       40
 restart    2
 
 instrument 1 "kick"
@@ -388,7 +388,7 @@ track 11   ; chords, a
 
 track 12   ; lead, a
 ;  row note ins cmd cmd
-    00 E-4  08  ... ...
+   00 E-4  08  720 ...
     04 G-4  08  ... ...
     06 B-4  08  ... ...
     08 E-5  08  ... ...
@@ -462,7 +462,7 @@ track 14   ; drums, a2
 
 track 15   ; lead, a2
 ;  row note ins cmd cmd
-    00 E-4  08  ... ...
+   00 E-4  08  720 ...
     04 G-4  08  ... ...
     06 B-4  08  ... ...
     08 E-5  08  ... ...
@@ -553,7 +553,7 @@ track 17   ; hats, a2x
 
 track 18   ; lead, a2x
 ;  row note ins cmd cmd
-    00 E-4  08  ... ...
+   00 E-4  08  720 ...
     04 G-4  08  ... ...
     06 B-4  08  ... ...
     08 E-5  08  ... ...
@@ -667,7 +667,7 @@ track 23   ; chords, b
 
 track 24   ; lead, b
 ;  row note ins cmd cmd
-    00 C-5  08  ... ...
+   00 C-5  08  720 ...
     06 B-4  08  ... ...
     08 A-4  08  ... ...
     12 E-4  08  ... ...
@@ -764,7 +764,7 @@ track 28   ; chords, b2
 
 track 29   ; lead, b2
 ;  row note ins cmd cmd
-    00 C-5  08  ... ...
+   00 C-5  08  720 ...
     04 E-5  08  ... ...
     08 D-5  08  ... ...
     12 C-5  08  ... ...
@@ -820,7 +820,7 @@ track 34   ; chords, down2
 
 track 35   ; lead, down2
 ;  row note ins cmd cmd
-    00 B-4  08  ... ...
+   00 B-4  08  720 ...
     08 ---  ..  E44 ...
     16 C-5  ..  304 ...
     24 ---  ..  E45 ...
@@ -941,20 +941,20 @@ track 39   ; chords, build
 
 positions
 ;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7
-  00 0       0       0       1       0       0       2       3   ; a far horizon
-  01 4       5       6       7       0       0       2       0   ; the road begins
-  02 8       9       10      11      12      13      2       0   ; the hero's theme, e minor
-  03 14      9       10      11      15      16      2       0   ; theme answered
-  04 21      17      22      23      24      25      0       20   ; b: over the hills
-  05 26      17      27      28      29      30      0       20   ; b answered
-  06 8       9       10      11      12      13      2       0   ; the theme once more
-  07 14      9       10      11      15      16      2       0   ; theme answered
-  08 0       0       0       31      0       0       32      20   ; breakdown: bells in the mist
-  09 0       5       33      34      35      36      32      20   ; the lead comes back, quietly
-  10 37      17      38      39      35      36      0       0   ; build
-  11 8       9       10+5    11+5    12+5    13+5    2+5     0   ; the big return, in a minor (key change up a fourth)
-  12 14      17      10+5    11+5    18+5    19+5    2+5     20+5   ; answered, and the bells join in
-  13 21      17      22+5    23+5    24+5    25+5    0       20+5   ; b, in the new key
-  14 26      17      27+5    28+5    29+5    30+5    0       20+5   ; b answered
-  15 14      9       10      11      15      16      2       0   ; the last theme, back home in e minor
-  16 4       5       6       7       0       0       2       0   ; the road goes on: back to position 2
+  00 0      0      0      1      0      0      2      3      ; a far horizon
+  01 4      5      6      7      0      0      2      0      ; the road begins
+  02 8      9      10     11     13     12     2      0      ; the hero's theme, e minor
+  03 14     9      10     11     16     15     2      0      ; theme answered
+  04 21     17     22     23     25     24     0      20     ; b: over the hills
+  05 26     17     27     28     30     29     0      20     ; b answered
+  06 8      9      10     11     13     12     2      0      ; the theme once more
+  07 14     9      10     11     16     15     2      0      ; theme answered
+  08 0      0      0      31     0      0      32     20     ; breakdown: bells in the mist
+  09 0      5      33     34     36     35     32     20     ; the lead comes back, quietly
+  10 37     17     38     39     36     35     0      0      ; build
+  11 8      9      10+5   11+5   13+5   12+5   2+5    0      ; the big return, in a minor (key change up a fourth)
+  12 14     17     10+5   11+5   19+5   18+5   2+5    20+5   ; answered, and the bells join in
+  13 21     17     22+5   23+5   25+5   24+5   0      20+5   ; b, in the new key
+  14 26     17     27+5   28+5   30+5   29+5   0      20+5   ; b answered
+  15 14     9      10     11     16     15     2      0      ; the last theme, back home in e minor
+  16 4      5      6      7      0      0      2      0      ; the road goes on: back to position 2

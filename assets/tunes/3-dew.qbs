@@ -8,7 +8,7 @@ title      "dew on the leaves"
 rows       64
 channels   8
 stereo     3
-gain       70
+gain       81
 restart    1
 
 instrument 1 "soft kick"
@@ -209,7 +209,7 @@ track 3   ; chords, c
 
 track 4   ; pad, c
 ;  row note ins cmd cmd
-    00 F-3  12  ... ...
+   00 F-3  12  740 ...
     16 E-3  12  ... ...
     32 D-3  12  ... ...
     48 G-3  12  ... ...
@@ -237,7 +237,7 @@ track 6   ; chords, still
 
 track 7   ; pad, still
 ;  row note ins cmd cmd
-    00 G-3  10  ... ...
+   00 G-3  10  740 ...
     16 E-3  10  ... ...
     32 A-3  10  ... ...
     48 B-3  10  ... ...
@@ -359,7 +359,7 @@ track 19 echo 18 4 ins 9 notes   ; echo, b
 
 track 20   ; pad, b
 ;  row note ins cmd cmd
-    00 F-3  10  ... ...
+   00 F-3  10  740 ...
     16 G-3  10  ... ...
     32 C-4  10  ... ...
     48 D-4  10  ... ...
@@ -377,11 +377,11 @@ track 21   ; bass, float
 
 positions
 ;    ch0     ch1     ch2     ch3     ch4     ch5     ch6     ch7
-  00 0       0       0       6       0       0       7       8   ; morning mist: pad, ripples and a bell
-  01 0       1       9       6       10      11      7       0   ; the flute wakes
-  02 12      1       9       13      14      15      7       8   ; and answers itself
-  03 12      1       16      17      18      19      20      0   ; a wander
-  04 0       1       2       3       0       0       4       5   ; the glass bells sing, the mist opens
-  05 0       0       21      17      0       0       20      8   ; floating
-  06 0       1       9       6       10      11      7       0   ; home
-  07 12      1       9       13      14      15      7       8   ; the last answer; loops to position 1
+  00 0      6      0      0      0      0      7      8      ; morning mist: pad, ripples and a bell
+  01 0      6      9      1      10     11     7      0      ; the flute wakes
+  02 12     13     9      1      14     15     7      8      ; and answers itself
+  03 12     17     16     1      18     19     20     0      ; a wander
+  04 0      3      2      1      0      0      4      5      ; the glass bells sing, the mist opens
+  05 0      17     21     0      0      0      20     8      ; floating
+  06 0      6      9      1      10     11     7      0      ; home
+  07 12     13     9      1      14     15     7      8      ; the last answer; loops to position 1

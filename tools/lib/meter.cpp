@@ -7,7 +7,7 @@
 
 struct meter {
   ebur128_state *st;
-  bool ok;
+  bool ok, true_peak;
   double frames;
   double sum[2], sum2[2];  // per channel, for the level around the mean
 };
@@ -34,11 +34,12 @@ double balance(const meter &m) {
 
 }  // namespace
 
-meter *meter_open(unsigned rate) {
-  ebur128_state *st = ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_LRA |
-                                                EBUR128_MODE_TRUE_PEAK);
+meter *meter_open(unsigned rate, bool true_peak) {
+  int mode = EBUR128_MODE_I | EBUR128_MODE_LRA |
+             (true_peak ? EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_SAMPLE_PEAK);
+  ebur128_state *st = ebur128_init(2, rate, mode);
   if (!st) return nullptr;
-  return new meter{st, true, 0, {0, 0}, {0, 0}};
+  return new meter{st, true, true_peak, 0, {0, 0}, {0, 0}};
 }
 
 bool meter_add(meter *m, const int16_t *interleaved, size_t frames) {
@@ -60,10 +61,10 @@ bool meter_close(meter *m, meter_figures &out) {
             ebur128_loudness_global(m->st, &f.loudness_lufs) == EBUR128_SUCCESS &&
             ebur128_loudness_range(m->st, &f.range_lu) == EBUR128_SUCCESS;
   for (unsigned c = 0; ok && c < 2; c++)
-    ok = ebur128_true_peak(m->st, c, &tp[c]) == EBUR128_SUCCESS &&
+    ok = (!m->true_peak || ebur128_true_peak(m->st, c, &tp[c]) == EBUR128_SUCCESS) &&
          ebur128_sample_peak(m->st, c, &sp[c]) == EBUR128_SUCCESS;
   if (ok) {
-    f.true_peak_dbtp = decibels(std::fmax(tp[0], tp[1]));
+    f.true_peak_dbtp = m->true_peak ? decibels(std::fmax(tp[0], tp[1])) : NAN;
     f.sample_peak_dbfs = decibels(std::fmax(sp[0], sp[1]));
     f.balance_db = balance(*m);
     out = f;

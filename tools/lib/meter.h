@@ -19,8 +19,10 @@ struct meter_figures {
 
 // A running measurement, fed piece by piece (a whole song need not be in
 // memory). Open, add, then close exactly once.
+// Without true_peak the meter skips the oversampling that true peak needs
+// (most of its work) and reports true_peak_dbtp as NaN.
 struct meter;
-meter *meter_open(unsigned rate);  // null when the meter cannot be set up
+meter *meter_open(unsigned rate, bool true_peak = true);  // null when it cannot be set up
 // Adds interleaved left/right samples; false when the meter refuses them.
 bool meter_add(meter *m, const int16_t *interleaved, size_t frames);
 // Releases the meter; false (figures untouched) when it failed or got no sound.
