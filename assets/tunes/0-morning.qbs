@@ -8,7 +8,8 @@
 ; a snare roll and a swell, and position 6 (the sunrise) brings the theme.
 ; sections: intro 0-5, theme a 6-7, b 8-9, theme a high 10-11, turn 12;
 ; the song loops back to position 6.
-; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio, 4 lead, 5 echo, 6 pad/bells
+; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio (left), 4 stars/echo (left),
+; 5 lead (right of centre), 6 pad/bells; kick and bass in the middle
 
 title      "meadow at dawn"
 rows       64

@@ -1,6 +1,7 @@
 ; tune 1, a petal: bouncy and cheerful, the garden theme.
 ; f major, tempo 7 (107 bpm), four rows a beat.
-; channels: 0 kick+snare, 1 hats, 2 bass, 3 chords, 4 lead, 5 echo, 6 bells
+; channels: 0 kick+snare, 1 hats, 2 bass, 3 chords (left), 4 echo (left),
+; 5 lead (right of centre), 6 bells; kick and bass in the middle
 
 title      "the garden theme"
 rows       64

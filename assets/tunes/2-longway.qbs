@@ -1,7 +1,8 @@
 ; tune 2, a petal: the long epic of the set.
 ; e minor. the horizon opens slowly at tempo 8, and the road runs at tempo 5 (150 bpm). intro, theme a and b, a breakdown with bells,
 ; a build, then the big return a fourth higher (a minor), and home again.
-; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio, 4 lead, 5 echo, 6 pad, 7 bells
+; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio (left), 4 echo (left),
+; 5 lead (right of centre), 6 pad, 7 bells; kick and bass in the middle
 
 title      "long way round"
 rows       64

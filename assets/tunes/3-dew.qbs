@@ -2,7 +2,8 @@
 ; c major, tempo 9 (83 bpm), soft pads, a gentle triangle flute with a
 ; delayed vibrato, and slow ring-bell drops. no hard drums: a soft kick, a
 ; brush and a shaker.
-; channels: 0 kick+brush, 1 shaker, 2 bass, 3 ripples, 4 flute, 5 echo, 6 pad, 7 bells
+; channels: 0 kick+brush, 1 ripples (right), 2 bass, 3 shaker, 4 flute (left),
+; 5 echo, 6 pad (right), 7 bells
 
 title      "dew on the leaves"
 rows       64

@@ -1,9 +1,9 @@
 ; tune 8: the cloud brigade, a march in b flat with a trio in e flat.
 ; two beats of four rows in a bar, four bars in a track, tempo 6.
 ; position 0 is the drum call the band starts (and starts again) with.
-; ch0 piccolo, ch1 tuba, ch2 snare, ch3 bass drum and cymbal,
-; ch4 brass (off-beat chords, the trumpet in the trio), ch5 glockenspiel
-; and the toms.
+; ch0 piccolo (left), ch1 tuba (centre), ch2 brass (off-beat chords, the
+; trumpet in the trio; right), ch3 bass drum and cymbal (centre),
+; ch4 glockenspiel and the toms (right), ch5 snare (right).
 title      "the cloud brigade"
 multiplier 1
 rows       32
@@ -558,7 +558,7 @@ track 29   ; piccolo, the cadence and the last note
    28 A#3  01  ... ...
 
 positions
-;    picc.  tuba   snare  bdrum  brass  glock
+;    picc.  tuba   brass  bdrum  glock  snare
   00 0      0      0      19     0      18     ; the drum call
   01 1      6      7      16     0      14     ; the tune
   02 2      8      9      17     0      14     ; the tune goes on
