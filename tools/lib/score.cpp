@@ -3,6 +3,8 @@
 // in the QBL order: header, subsongs, positions, tracks, instruments, names.
 #include "tools/lib/score.h"
 
+#include "replayer/qbl_layout.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +25,6 @@ constexpr int max_channels = 16;   // the player has 16 voices
 constexpr int max_positions = 1000;
 constexpr int max_instruments = 64;
 constexpr int max_rows = 64;
-constexpr uint8_t empty_marker = 0x3F;  // a whole empty step in one byte
 
 // ---- the module record ----------------------------------------------------
 
@@ -396,7 +397,7 @@ struct reader {
     step s;
     int v;
     if (!note(t[1].text, v, 255)) return false;
-    if (v == empty_marker) return fail("raw note n63 cannot be stored in a track");
+    if (v == qbl_empty_step) return fail("raw note n63 cannot be stored in a track");
     s.note = uint8_t(v);
     if (t.size() > 2 && t[2].text != "..") {
       int ins;
@@ -745,17 +746,22 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     if (!m.tracks[0].rows[r].empty()) track0_empty = false;
   int npos = int(m.pos.size());
 
-  b = {'Q', 'B', 'L', 0, 0, 0};
-  b.push_back(uint8_t((track0_empty ? 0x80 : 0) | (m.mult - 1) << 5 | (npos >> 8 & 15)));
-  b.push_back(uint8_t(npos));
-  b.push_back(uint8_t((m.channels - 4) << 2 | (m.restart >> 8 & 3)));
-  b.push_back(uint8_t(m.restart));
-  b.push_back(uint8_t(m.rows));
-  b.push_back(uint8_t(track_max));
-  b.push_back(uint8_t(m.ins.size()));
-  b.push_back(uint8_t(m.subsongs.size()));
-  b.push_back(uint8_t(m.gain));
-  b.push_back(uint8_t(m.stereo));
+  uint8_t h[qbl_header_size] = {};
+  memcpy(h, qbl_magic, 3);
+  qbl_set(h, qbl_hdr_skip_track0, track0_empty);
+  qbl_set(h, qbl_hdr_speed, unsigned(m.mult - 1));
+  qbl_set(h, qbl_hdr_positions_hi, unsigned(npos >> 8));
+  qbl_set(h, qbl_hdr_positions_lo, unsigned(npos));
+  qbl_set(h, qbl_hdr_channels, unsigned(m.channels - 4));
+  qbl_set(h, qbl_hdr_restart_hi, unsigned(m.restart >> 8));
+  qbl_set(h, qbl_hdr_restart_lo, unsigned(m.restart));
+  qbl_set(h, qbl_hdr_track_length, unsigned(m.rows));
+  qbl_set(h, qbl_hdr_track_max, unsigned(track_max));
+  qbl_set(h, qbl_hdr_instruments, unsigned(m.ins.size()));
+  qbl_set(h, qbl_hdr_subsongs, unsigned(m.subsongs.size()));
+  qbl_set(h, qbl_hdr_mix_gain, unsigned(m.gain));
+  qbl_set(h, qbl_hdr_stereo_mode, unsigned(m.stereo));
+  b.assign(h, h + qbl_header_size);
   for (int s : m.subsongs) put16(b, s);
   for (const position &p : m.pos)
     for (int c = 0; c < m.channels; c++) {
@@ -766,25 +772,54 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     for (int r = 0; r < m.rows; r++) {
       const step &s = m.tracks[t].rows[r];
       if (s.empty()) {
-        b.push_back(empty_marker);
+        b.push_back(qbl_empty_step);
         continue;
       }
-      b.insert(b.end(), {s.note, s.ins, uint8_t(s.c1 << 4 | s.c2), s.p1, s.p2});
+      uint8_t st[qbl_step_size] = {};
+      qbl_set(st, qbl_step_note, s.note);
+      qbl_set(st, qbl_step_instrument, s.ins);
+      qbl_set(st, qbl_step_command1, s.c1);
+      qbl_set(st, qbl_step_param1, s.p1);
+      qbl_set(st, qbl_step_command2, s.c2);
+      qbl_set(st, qbl_step_param2, s.p2);
+      b.insert(b.end(), st, st + qbl_step_size);
     }
   for (const instr &in : m.ins) {
-    b.insert(b.end(),
-             {uint8_t(in.volume), uint8_t((in.fspeed & 31) << 3 | in.wave),
-              uint8_t(in.attack_f), uint8_t(in.attack_v), uint8_t(in.decay_f),
-              uint8_t(in.decay_v), uint8_t(in.sustain), uint8_t(in.release_f),
-              uint8_t(in.release_v), 0, 0, 0,
-              uint8_t((in.fspeed >> 5) << 7 | in.flower), uint8_t(in.vdelay),
-              uint8_t(in.hcrelease << 7 | in.hcframes << 4 | in.vdepth),
-              uint8_t(in.vspeed), uint8_t(in.sqlower), uint8_t(in.squpper),
-              uint8_t(in.sqspeed), uint8_t(in.fupper), uint8_t(in.pspeed),
-              uint8_t(in.plist.size())});
-    for (const pentry &e : in.plist)
-      b.insert(b.end(), {e.c0, uint8_t(e.c1 << 3 | e.wave),
-                         uint8_t(e.fixed << 6 | e.note), e.p0, e.p1});
+    uint8_t q[qbl_instrument_size] = {};
+    qbl_set(q, qbl_ins_init_volume, unsigned(in.volume));
+    qbl_set(q, qbl_ins_wave_length, unsigned(in.wave));
+    qbl_set(q, qbl_ins_attack_frames, unsigned(in.attack_f));
+    qbl_set(q, qbl_ins_attack_volume, unsigned(in.attack_v));
+    qbl_set(q, qbl_ins_decay_frames, unsigned(in.decay_f));
+    qbl_set(q, qbl_ins_decay_volume, unsigned(in.decay_v));
+    qbl_set(q, qbl_ins_sustain_frames, unsigned(in.sustain));
+    qbl_set(q, qbl_ins_release_frames, unsigned(in.release_f));
+    qbl_set(q, qbl_ins_release_volume, unsigned(in.release_v));
+    qbl_set(q, qbl_ins_filter_lower, unsigned(in.flower));
+    qbl_set(q, qbl_ins_filter_upper, unsigned(in.fupper));
+    qbl_set_filter_speed(q, unsigned(in.fspeed));
+    qbl_set(q, qbl_ins_vibrato_delay, unsigned(in.vdelay));
+    qbl_set(q, qbl_ins_vibrato_speed, unsigned(in.vspeed));
+    qbl_set(q, qbl_ins_vibrato_depth, unsigned(in.vdepth));
+    qbl_set(q, qbl_ins_hardcut_release, unsigned(in.hcrelease));
+    qbl_set(q, qbl_ins_hardcut_frames, unsigned(in.hcframes));
+    qbl_set(q, qbl_ins_square_lower, unsigned(in.sqlower));
+    qbl_set(q, qbl_ins_square_upper, unsigned(in.squpper));
+    qbl_set(q, qbl_ins_square_speed, unsigned(in.sqspeed));
+    qbl_set(q, qbl_ins_plist_speed, unsigned(in.pspeed));
+    qbl_set(q, qbl_ins_plist_length, unsigned(in.plist.size()));
+    b.insert(b.end(), q, q + qbl_instrument_size);
+    for (const pentry &e : in.plist) {
+      uint8_t x[qbl_entry_size] = {};
+      qbl_set(x, qbl_entry_command0, e.c0);
+      qbl_set(x, qbl_entry_command1, e.c1);
+      qbl_set(x, qbl_entry_waveform, e.wave);
+      qbl_set(x, qbl_entry_fixed, e.fixed);
+      qbl_set(x, qbl_entry_note, e.note);
+      qbl_set(x, qbl_entry_param0, e.p0);
+      qbl_set(x, qbl_entry_param1, e.p1);
+      b.insert(b.end(), x, x + qbl_entry_size);
+    }
   }
   if (b.size() > 0xFFFF) {
     err = file + ":1: the module is too large (" + std::to_string(b.size()) +
@@ -792,8 +827,8 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     b.clear();
     return false;
   }
-  b[4] = uint8_t(b.size() >> 8);
-  b[5] = uint8_t(b.size());
+  qbl_set(b.data(), qbl_hdr_names_hi, unsigned(b.size() >> 8));
+  qbl_set(b.data(), qbl_hdr_names_lo, unsigned(b.size()));
   b.insert(b.end(), m.title.begin(), m.title.end());
   b.push_back(0);
   for (const instr &in : m.ins) {
@@ -853,25 +888,28 @@ bool score_compile(const std::string &text, const std::string &file,
 bool score_dump(const uint8_t *image, size_t length, std::string &out,
                 std::string &err) {
   out.clear();
-  if (length < 16 || memcmp(image, "QBL", 4) != 0) {
+  if (length < size_t(qbl_header_size) || memcmp(image, qbl_magic, 4) != 0) {
     err = "not a QBL module (magic \"QBL\", version 0)";
     return false;
   }
   const uint8_t *h = image;
-  int npos = (h[6] & 15) << 8 | h[7];
-  int channels = (h[8] >> 2) + 4;
-  int restart = (h[8] & 3) << 8 | h[9];
-  int rows = h[10], track_max = h[11], nins = h[12], nsub = h[13];
-  bool track0_empty = h[6] & 0x80;
-  image_reader rd{image, length, 16};
+  int npos = int(qbl_get(h, qbl_hdr_positions_hi) << 8 | qbl_get(h, qbl_hdr_positions_lo));
+  int channels = int(qbl_get(h, qbl_hdr_channels)) + 4;
+  int restart = int(qbl_get(h, qbl_hdr_restart_hi) << 8 | qbl_get(h, qbl_hdr_restart_lo));
+  int rows = int(qbl_get(h, qbl_hdr_track_length));
+  int track_max = int(qbl_get(h, qbl_hdr_track_max));
+  int nins = int(qbl_get(h, qbl_hdr_instruments)), nsub = int(qbl_get(h, qbl_hdr_subsongs));
+  bool track0_empty = qbl_get(h, qbl_hdr_skip_track0);
+  image_reader rd{image, length, size_t(qbl_header_size)};
 
-  size_t nameat = size_t(h[4]) << 8 | h[5];
+  size_t nameat = size_t(qbl_get(h, qbl_hdr_names_hi)) << 8 | qbl_get(h, qbl_hdr_names_lo);
   std::string title = rd.name(nameat);
   appendf(out, "; dumped by qblscore\n");
   out += "title      " + quote(title) + "\n";
   appendf(out, "multiplier %d\nrows       %d\nchannels   %d\nstereo     %d\n"
                "gain       %d\nrestart    %d\n",
-          (h[6] >> 5 & 3) + 1, rows, channels, h[15], h[14], restart);
+          int(qbl_get(h, qbl_hdr_speed)) + 1, rows, channels,
+          int(qbl_get(h, qbl_hdr_stereo_mode)), int(qbl_get(h, qbl_hdr_mix_gain)), restart);
   if (nsub) {
     out += "subsongs  ";
     for (int i = 0; i < nsub; i++) {
@@ -912,14 +950,16 @@ bool score_dump(const uint8_t *image, size_t length, std::string &out,
     appendf(tracks, "\ntrack %d\n;  row note ins cmd cmd\n", t);
     for (int r = 0; r < rows; r++) {
       size_t a = rd.at;
-      if (!rd.take(1) || (image[a] != empty_marker && !rd.take(4))) {
+      if (!rd.take(1) || (image[a] != qbl_empty_step && !rd.take(qbl_step_size - 1))) {
         err = "the image ends inside track " + std::to_string(t);
         return false;
       }
       step s;
-      if (image[a] != empty_marker)
-        s = {image[a], image[a + 1], uint8_t(image[a + 2] >> 4), image[a + 3],
-             uint8_t(image[a + 2] & 15), image[a + 4]};
+      const uint8_t *st = image + a;
+      if (*st != qbl_empty_step)
+        s = {uint8_t(qbl_get(st, qbl_step_note)), uint8_t(qbl_get(st, qbl_step_instrument)),
+             uint8_t(qbl_get(st, qbl_step_command1)), uint8_t(qbl_get(st, qbl_step_param1)),
+             uint8_t(qbl_get(st, qbl_step_command2)), uint8_t(qbl_get(st, qbl_step_param2))};
       char ins[8] = "..";
       if (s.ins) snprintf(ins, sizeof ins, "%02d", s.ins);
       appendf(tracks, "    %02d %-4s %-3s %s %s\n", r, note_name(s.note).c_str(), ins,
@@ -928,35 +968,43 @@ bool score_dump(const uint8_t *image, size_t length, std::string &out,
   }
   for (int i = 1; i <= nins; i++) {
     size_t a = rd.at;
-    if (!rd.take(22)) {
+    if (!rd.take(qbl_instrument_size)) {
       err = "the image ends inside instrument " + std::to_string(i);
       return false;
     }
     const uint8_t *q = image + a;
+    auto f = [q](qbl_bits b) { return int(qbl_get(q, b)); };
     std::string name = nameat < length ? rd.name(nameat) : std::string();
     out += "\ninstrument " + std::to_string(i) + " " + quote(name) + "\n";
-    appendf(out, "  volume  %d\n  wave    %d\n", q[0], q[1] & 7);
+    appendf(out, "  volume  %d\n  wave    %d\n", f(qbl_ins_init_volume), f(qbl_ins_wave_length));
     appendf(out, "  attack  %d %d\n  decay   %d %d\n  sustain %d\n  release %d %d\n",
-            q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
-    appendf(out, "  filter  %d %d %d\n", q[12] & 127, q[19] & 63,
-            (q[1] >> 3) | (q[12] >> 7) << 5);
-    appendf(out, "  square  %d %d %d\n", q[16], q[17], q[18]);
-    appendf(out, "  vibrato %d %d %d\n", q[13], q[15], q[14] & 15);
-    appendf(out, "  hardcut %d%s\n", q[14] >> 4 & 7, q[14] & 0x80 ? " release" : "");
-    appendf(out, "  plist   %d\n", q[20]);
-    int n = q[21];
+            f(qbl_ins_attack_frames), f(qbl_ins_attack_volume), f(qbl_ins_decay_frames),
+            f(qbl_ins_decay_volume), f(qbl_ins_sustain_frames), f(qbl_ins_release_frames),
+            f(qbl_ins_release_volume));
+    appendf(out, "  filter  %d %d %d\n", f(qbl_ins_filter_lower), f(qbl_ins_filter_upper),
+            int(qbl_get_filter_speed(q)));
+    appendf(out, "  square  %d %d %d\n", f(qbl_ins_square_lower), f(qbl_ins_square_upper),
+            f(qbl_ins_square_speed));
+    appendf(out, "  vibrato %d %d %d\n", f(qbl_ins_vibrato_delay), f(qbl_ins_vibrato_speed),
+            f(qbl_ins_vibrato_depth));
+    appendf(out, "  hardcut %d%s\n", f(qbl_ins_hardcut_frames),
+            f(qbl_ins_hardcut_release) ? " release" : "");
+    appendf(out, "  plist   %d\n", f(qbl_ins_plist_speed));
+    int n = f(qbl_ins_plist_length);
     if (n) out += ";  #  note wave cmd cmd\n";
     for (int e = 0; e < n; e++) {
       size_t b = rd.at;
-      if (!rd.take(5)) {
+      if (!rd.take(qbl_entry_size)) {
         err = "the image ends inside instrument " + std::to_string(i) + "'s plist";
         return false;
       }
       const uint8_t *x = image + b;
+      auto g = [x](qbl_bits bits) { return int(qbl_get(x, bits)); };
       appendf(out, "    %02d %-4s %-4s %s %s\n", e,
-              pnote_text(x[2] & 63, x[2] >> 6 & 1).c_str(), wave_text(x[1] & 7).c_str(),
-              command_text(x[0] & 15, x[3]).c_str(),
-              command_text(x[1] >> 3 & 15, x[4]).c_str());
+              pnote_text(g(qbl_entry_note), g(qbl_entry_fixed)).c_str(),
+              wave_text(g(qbl_entry_waveform)).c_str(),
+              command_text(g(qbl_entry_command0), g(qbl_entry_param0)).c_str(),
+              command_text(g(qbl_entry_command1), g(qbl_entry_param1)).c_str());
     }
   }
   out += tracks;
