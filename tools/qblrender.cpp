@@ -4,6 +4,7 @@
 #include "replayer/qbl_replay.h"
 #include "tools/lib/atomic_file.h"
 #include "tools/lib/cli.h"
+#include "tools/lib/meter.h"
 #include "tools/lib/read_file.h"
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
@@ -196,6 +197,15 @@ static int render_album(const std::string &dir, long loops, const render_output 
   return 0;
 }
 
+// The meter's figures for the song until it wraps (nothing when it does not).
+static void print_loudness(qbl_tune *t, long wrap) {
+  meter *m = wrap > 0 ? meter_open(t->frequency) : nullptr;
+  if (!m) return;
+  render_tune(t, wrap, [&](const int16_t *s, size_t n) { return meter_add(m, s, n); });
+  meter_figures f;
+  if (meter_close(m, f)) fputs(meter_lines(f).c_str(), stdout);
+}
+
 int main(int argc, char **argv) {
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
@@ -287,6 +297,7 @@ int main(int argc, char **argv) {
     long wrap = loop_samples(t, (unsigned)subsong, 1, max_search_seconds);
     long total = render_length(t, (unsigned)subsong, seconds, loops);
     print_info(t, format, (unsigned)subsong, wrap, o, total);
+    print_loudness(t, wrap);
     qbl_FreeTune(t);
     return 0;
   }
