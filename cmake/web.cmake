@@ -9,10 +9,12 @@ set(web_flags -sUSE_SDL=1 -msimd128 -mbulk-memory -flto)
 add_compile_options(${web_flags})
 add_link_options(${web_flags})
 
+add_subdirectory(replayer)
 add_library(florisong_core STATIC
-  ${REPLAYER_SOURCES} ${ASSET_SOURCES} ${DRAW_SOURCES} ${TEXT_SOURCES}
-  ${SCENE_SOURCES} ${APP_SOURCES} platform/screen_web.cpp app/platform_web.cpp)
+  ${ASSET_SOURCES} ${DRAW_SOURCES} ${TEXT_SOURCES} ${SCENE_SOURCES} ${APP_SOURCES}
+  platform/screen_web.cpp app/platform_web.cpp)
 target_include_directories(florisong_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(florisong_core PUBLIC florisong_replayer)
 
 # The page: our own shell page around the program. The page starts main
 # itself on the first click, tap or key (browsers allow sound only then).
@@ -29,11 +31,12 @@ target_link_options(florisong_page PRIVATE
   -sMINIFY_HTML=0
   -sEXPORTED_RUNTIME_METHODS=callMain,UTF8ToString)
 
-# For Node: qblrender (files through Node's own file system) and the
-# replayer benchmark.
-add_executable(qblrender tools/qblrender.cpp tools/lib/render_tune.cpp tools/lib/wav.cpp)
+# For Node (files through Node's own file system): the tools' renderer
+# decoding a tune, which the sound test holds against the desktop's
+# qblrender, and the replayer benchmark.
+add_executable(decode_tune tests/web/decode_tune.cpp tools/lib/render_tune.cpp tools/lib/resample.cpp)
 add_executable(bench_replayer_wasm bench/replayer_wasm.cpp)
-foreach(t qblrender bench_replayer_wasm)
+foreach(t decode_tune bench_replayer_wasm)
   target_link_libraries(${t} PRIVATE florisong_core)
   # Node 20 has fetch, which this emscripten would use on a file path:
   # compile the module synchronously from the file instead.
