@@ -67,11 +67,11 @@ const find = (id) => page.evaluate((n) => {
   const v = Module._florisong_test_find(n);
   return v < 0 ? null : { x: v >> 16, y: v & 65535 };
 }, id);
-// Canvas pixels to page coordinates (the canvas fills the window).
-const toPage = async (p) => {
-  const k = await page.evaluate(() => Module.canvas.getBoundingClientRect().width / Module.canvas.width);
-  return { x: p.x * k, y: p.y * k };
-};
+// Canvas pixels to page coordinates.
+const toPage = (p) => page.evaluate(({ x, y }) => {
+  const r = Module.canvas.getBoundingClientRect(), k = r.width / Module.canvas.width;
+  return { x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k };
+}, p);
 const heard = () => page.evaluate(() => {
   const all = new Float32Array(window.heardChunks.reduce((n, c) => n + c.length, 0));
   let at = 0;
@@ -202,6 +202,20 @@ await other.close();
 check(hiddenFrames > 40, `the show goes on in a hidden tab (${hiddenFrames} frames in 2 s)`);
 check(hiddenSound > 1.5 * 44100, `the music goes on in a hidden tab (${hiddenSound} samples in 2 s)`);
 
+// ---- a resize scales the show, sharp and whole, and keeps its size; the
+// presses that follow land through the scaled canvas
+if (!phone) {
+  await page.setViewportSize({ width: Math.round(width * 0.8), height: height });
+  await page.waitForTimeout(300);
+  const look = await page.evaluate(() => {
+    const c = Module.canvas, r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, rw: r.width, rh: r.height, r: getComputedStyle(c).imageRendering };
+  });
+  check(look.w === width && look.h === height && look.r === 'pixelated' &&
+    Math.abs(look.rw / look.rh - width / height) < 0.01 && look.rw <= width * 0.8 + 1,
+    `a resize scales the canvas, sharp (${JSON.stringify(look)})`);
+}
+
 // ---- through the intro to the garden
 await page.evaluate(() => Module._florisong_test_skip(1400));
 await page.waitForTimeout(1500);
@@ -238,7 +252,7 @@ if (textPetal) {
     const from = await toPage(body);
     await drag(from, { x: from.x + dx, y: from.y + dy });
     const moved = await state();
-    const k = (await toPage({ x: 1000, y: 0 })).x / 1000;
+    const k = ((await toPage({ x: 1000, y: 0 })).x - (await toPage({ x: 0, y: 0 })).x) / 1000;
     check(Math.abs(moved.boxx - was.boxx - dx / k) <= 1 && Math.abs(moved.boxy - was.boxy - dy / k) <= 1,
       `a ${how} drag moves the box by the drag (${was.boxx},${was.boxy} -> ${moved.boxx},${moved.boxy})`);
   }
