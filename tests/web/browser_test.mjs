@@ -40,7 +40,9 @@ function contains(heard, ref) {
   return false;
 }
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'] });
+// Playwright itself starts Chromium without its sandbox (which needs a
+// user namespace that containers and root often lack).
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
 const context = await browser.newContext({
   viewport: { width, height }, hasTouch: phone, isMobile: phone,
 });
