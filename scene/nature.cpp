@@ -11,7 +11,8 @@ static const float pi = 3.14159265358979f;
 void reset_cloud(int i) {
   cloud_rec &c = scene.clouds[i];
   c.angle = (float)((rand() % 20) * 0.025 + pi / 4);
-  c.dist = (float)((scene.plr >> 8) + draw.qsh + rand() % draw.qsh);
+  int q = draw.layout.stageh / 4;  // a quarter of the stage, qsh on a 4:3 screen
+  c.dist = (float)((scene.plr >> 8) + q + rand() % q);
   c.speed = (float)((rand() % 20 + 10) * 0.000105820);  // 10/9450 .. 29/9450
 }
 
@@ -34,9 +35,17 @@ static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
   b.dy = (b.ty * 256 - b.y) / ticks;
 }
 
-void reset_bfly(int i) { new_crossing(scene.bflys[i], draw.qsh, draw.midy, 900); }
+// Rows are the stage's: the small ones between a quarter and three quarters
+// of it, the big ones in its third quarter (qsh and midy on a 4:3 screen).
+void reset_bfly(int i) {
+  const screen_layout &l = draw.layout;
+  new_crossing(scene.bflys[i], l.stagey + l.stageh / 4, l.stageh / 2, 900);
+}
 
-void reset_bbfly(int i) { new_crossing(scene.bbflys[i], draw.midy, draw.qsh, 1800); }
+void reset_bbfly(int i) {
+  const screen_layout &l = draw.layout;
+  new_crossing(scene.bbflys[i], l.stagey + l.stageh / 2, l.stageh / 4, 1800);
+}
 
 void sort_clouds_by_speed() {
   for (bool swapped = true; swapped;) {

@@ -103,6 +103,12 @@ struct intro_state {
   float introzoomsub = 0.2222222f;  // scale change per tick: 2/9 or 4/9
   int is1 = 10;                 // pen advance after letter 0 (and a gap when centring): 10 or 20
   int is2 = 17;                 // pen advance after any other letter: 17 or 34
+  // A title wider than the screen is set on two lines, broken at the gap
+  // nearest its middle: slots from split[t] on (count when it fits on one
+  // line) go on the second line, which starts at x2[t].
+  int split[4];
+  int x2[4];
+  int lineh;                    // rows between the two lines' centres
 };
 extern intro_state intro;
 
