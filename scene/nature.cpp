@@ -16,9 +16,11 @@ void reset_cloud(int i) {
   c.speed = (float)((rand() % 20 + 10) * 0.000105820);  // 10/9450 .. 29/9450
 }
 
-// A crossing from one side to beyond the other, in `ticks` ticks; the row
-// is base + rand() % span at both ends.
+// A crossing from one side to beyond the other, in `ticks` ticks on a 4:3
+// screen (longer on a wider one, at the same pace); the row is base +
+// rand() % span at both ends.
 static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
+  ticks = (int)((int64_t)ticks * sw / draw.layout.unit);
   if (rand() & 1) {  // to the right
     b.x = (rand() % sw - sw) * 256;
     b.tx = rand() % sw + sw;
@@ -86,7 +88,10 @@ static bool cross(bfly_rec &b) {
 void naturetiming() {
   bool reset = false;
   for (int i = 0; i < nclouds; i++) {
-    scene.clouds[i].angle -= scene.clouds[i].speed;
+    // On a screen wider than 4:3 the path spans the width (the compositor
+    // turns the kept angle by cloudturn) and the cloud moves no faster over
+    // the ground than on 4:3: it takes the longer way in more time.
+    scene.clouds[i].angle -= scene.clouds[i].speed * draw.layout.cloudturn;
     if (scene.clouds[i].angle < -pi / 2) reset_cloud(i), reset = true;
   }
   if (reset) sort_clouds_by_speed();

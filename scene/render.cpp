@@ -100,7 +100,9 @@ static void enter_garden() {
   scene.fader = 0, scene.fadeadd = 1;
   textbox.tbx = draw.midx - tbw;
   if (textbox.tbx < 0) textbox.tbx = sw / 16;
-  textbox.tby = stage_row(1, 8);
+  // On a tall screen the box opens halfway up the sky over the stage, clear
+  // of the flowers.
+  textbox.tby = stage_row(1, 8) - lay().stagey / 2;
   scene.tbadd = 0.0222222f;
   scene.tbon = 0, scene.tbclos = 0;
   scene.bfbnc = (float)(lay().stageh * 0.0208333);
