@@ -1,3 +1,4 @@
+// The audio stream and the tune playlist.
 #include "app/audio.h"
 
 #include "platform/record.h"

@@ -1,3 +1,5 @@
+// Starting and ending the modules, and what the program hands down to the
+// scene and the intro titles.
 #include "app/modules.h"
 
 #include "app/audio.h"

@@ -2,11 +2,10 @@
 #include "scene/render.h"
 
 #include "assets/texts.h"
+#include "platform/record.h"
 #include "text/fonts.h"
 #include "text/scrollbox.h"
 #include "text/text.h"
-
-#include "platform/record.h"
 
 #include <cmath>
 #include <cstdlib>

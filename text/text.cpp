@@ -5,13 +5,14 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/record.h"
 #include "assets/letters.h"
 #include "draw/render.h"
+#include "platform/record.h"
 #include "text/fonts.h"
 
 // ---- Tables and state -------------------------------------------------------
 
+// Until the program hands in its song clock, no tune is loaded.
 static int no_tune() { return -1; }
 
 void *(*text_alloc)(size_t bytes) = malloc;
