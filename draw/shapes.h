@@ -1,7 +1,8 @@
 // The scene's vector shapes: stalks, petals, flower heads and stars,
 // butterflies and clouds, and the volume bar. Tables are in model units (x to
 // the right, y downward, shapes pointing up); shapes_init scales them once to
-// the window width, the draw routines rotate and place them every frame.
+// the layout's unit (the window width on a 4:3 screen), the draw routines
+// rotate and place them every frame.
 #pragma once
 
 #include <cstdint>

@@ -183,6 +183,8 @@ struct shape {
   int w, h;
 };
 
+void PrintTo(const shape &s, std::ostream *os) { *os << s.w << "x" << s.h; }
+
 class ScreenShapes : public testing::TestWithParam<shape> {};
 
 TEST_P(ScreenShapes, GardenWholeAndPlayable) { garden_on(GetParam().w, GetParam().h); }

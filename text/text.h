@@ -99,7 +99,8 @@ struct intro_state {
   float introzoom[introslots];  // per slot scale: 1.0 is 20 x 20 pixels
   int intropart;                // title shown 0..2, 3 when all are done
   int introdoing;               // phase: 0 appear, 1 shine, 2 vanish
-  float introzoomtarg = 1.0f;   // scale letters settle at: 1.0 (sh < 400) or 2.0
+  float introzoomtarg = 1.0f;   // scale letters settle at: 1.0 (small text) or 2.0 x text scale
+  // With the big text, the next three are times the text scale.
   float introzoomsub = 0.2222222f;  // scale change per tick: 2/9 or 4/9
   int is1 = 10;                 // pen advance after letter 0 (and a gap when centring): 10 or 20
   int is2 = 17;                 // pen advance after any other letter: 17 or 34
