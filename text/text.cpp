@@ -308,7 +308,7 @@ void render_intro_text(int title) {
     if (two && i == intro.split[title]) pen = intro.x2[title], row += intro.lineh;
     int c = llorder[t.first + i];
     if (c < 0) {
-      pen += 10;
+      pen += 10 * (int)title_zoom();  // a gap is 10 pixels at every unzoomed size
       continue;
     }
     if (intro.introappear[i] >= 0)
