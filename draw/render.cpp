@@ -369,11 +369,12 @@ static const int64_t max_planet_r = 4000000;
 
 screen_layout derive_layout(int w, int h) {
   screen_layout l{};
-  l.unit = w < 4 * h / 3 ? w : 4 * h / 3;
-  l.stageh = h < 3 * w / 4 ? h : 3 * w / 4;
+  int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;
+  l.unit = w < wide ? w : (int)wide;
+  l.stageh = h < high ? h : (int)high;
   if (l.unit < 1) l.unit = 1;
   if (l.stageh < 1) l.stageh = 1;
-  l.stagey = (h - l.stageh) * 13 / 18;
+  l.stagey = (int)((int64_t)(h - l.stageh) * 13 / 18);
   l.bigtext = l.stageh >= 400;
   l.textscale = l.stageh >= 960 ? l.stageh / 480 : 1;
   if (l.textscale > 8) l.textscale = 8;
@@ -414,7 +415,6 @@ int render_init() {
   draw.sye = sh - 1;
   draw.rs = screen ? screen->pitch / 2 : 0;
   if (!screen) return narrow_surface();
-  if (sw > 0 && sh > 0) draw.layout = derive_layout(sw, sh);
 
   for (int i = 0; i < 16; i++)
     draw.skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
@@ -435,6 +435,7 @@ int render_init() {
   if (draw.rs < sw) return narrow_surface();
   draw.se = (size_t)cells;
   draw.bss = (size_t)image;
+  draw.layout = derive_layout(sw, sh);
 
   draw.layers = (uint8_t *)render_alloc(draw.se * 2);
   if (!draw.layers) return out_of_memory();

@@ -30,7 +30,8 @@ struct screen_layout {
   float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
 };
 
-// The layout of a w x h screen (w, h >= 1).
+// The layout of a w x h screen (w, h >= 1, w * h cells fitting an int, as
+// render_init checks before it asks).
 screen_layout derive_layout(int w, int h);
 
 // The drawing module's state: the screen metrics, the full-screen buffers
