@@ -674,78 +674,180 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
 // wrap point, counting the sample that crosses it.
 static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 1 - pos) / step + 1; }
 
-// Mixes voices in runs, one voice at a time, into 32-bit sums: a run ends
-// where the voice's buffer (or ring buffer) would wrap, so the inner loop is
-// a load, a multiply-add and a step. Every voice sees the same sequence of
-// positions as a sample-by-sample mix, and integer sums do not depend on
-// the order, so the result is exactly that of mixing voice by voice within
-// each sample.
-static const int mix_block = 1024;
+// One sounding voice as the mixer sees it during a call. A run is the
+// stretch of samples until this voice's buffer (or its ring buffer) wraps;
+// `run` counts what is left of it, so the inner loops carry no wrap test.
+struct mix_lane {
+  qbl_voice *voice;
+  const int8_t *src, *ring;  // ring: null when ring modulation is off
+  uint32_t pos, step, rpos, rstep;
+  int mul_l, mul_r;          // mix volume x pan multiplier, one per side
+  uint32_t run;
+};
 
-static void mix_voice(qbl_voice *v, int samples, int32_t *sum_l, int32_t *sum_r) {
-  uint32_t pos = v->sample_pos, step = v->sample_step;
-  uint32_t rpos = v->ring_pos, rstep = v->ring_step;
-  const int8_t *src = v->audio_src, *ring = v->ring_src;
-  const int vol = v->mix_volume, ml = v->pan_mul_left, mr = v->pan_mul_right;
-  int k = 0;
-  while (k < samples) {
-    if (pos >= buffer_wrap) pos -= buffer_wrap;
-    uint32_t c = run_length(pos, step);
-    if (ring) {
-      if (rpos >= buffer_wrap) rpos -= buffer_wrap;
-      uint32_t rc = run_length(rpos, rstep);
-      if (rc < c) c = rc;
-    }
-    if (c > (uint32_t)(samples - k)) c = samples - k;
-    int32_t *l = sum_l + k, *r = sum_r + k;
-    if (vol == 0) {
-      // Silent: only the positions move.
-      pos += c * step;
-      if (ring) rpos += c * rstep;
-    } else if (!ring) {
-      for (uint32_t i = 0; i < c; i++) {
-        int s = src[pos >> 16] * vol;
-        pos += step;
-        l[i] += (s * ml) >> 7;
-        r[i] += (s * mr) >> 7;
-      }
-    } else {
-      for (uint32_t i = 0; i < c; i++) {
-        int s = ((ring[rpos >> 16] * src[pos >> 16]) >> 7) * vol;
-        rpos += rstep;
-        pos += step;
-        l[i] += (s * ml) >> 7;
-        r[i] += (s * mr) >> 7;
-      }
-    }
-    k += c;
+// Wraps whatever position has passed the end and measures the next run.
+// Done as a run starts, not as one ends, so positions are stored back as
+// they stand after the last sample, wrapped or not.
+static void start_run(mix_lane &a) {
+  if (a.pos >= buffer_wrap) a.pos -= buffer_wrap;
+  a.run = run_length(a.pos, a.step);
+  if (a.ring) {
+    if (a.rpos >= buffer_wrap) a.rpos -= buffer_wrap;
+    uint32_t r = run_length(a.rpos, a.rstep);
+    if (r < a.run) a.run = r;
   }
-  v->sample_pos = pos;
-  v->ring_pos = rpos;
+}
+
+// (s * vol) * pan and s * (vol * pan) are the same integer, so volume and
+// pan make one multiplier per side; the shift by 7 stays per voice, where
+// the truncation happens.
+static inline void add_plain(int32_t &l, int32_t &r, const mix_lane &a, uint32_t pos) {
+  int s = a.src[pos >> 16];
+  l += (s * a.mul_l) >> 7;
+  r += (s * a.mul_r) >> 7;
+}
+
+static inline void add_ring(int32_t &l, int32_t &r, const mix_lane &a, uint32_t pos, uint32_t rpos) {
+  int s = (a.ring[rpos >> 16] * a.src[pos >> 16]) >> 7;
+  l += (s * a.mul_l) >> 7;
+  r += (s * a.mul_r) >> 7;
+}
+
+// c samples of N lanes together (none of them wraps inside), added to the
+// sums, or stored over them when `first`: the sums of one sample stay in
+// registers across the lanes, so memory sees one access per side and
+// sample for N voices. Positions live in locals for the loop.
+template <int N, bool Ring, bool First>
+static void mix_run(mix_lane *g, uint32_t c, int32_t *sum_l, int32_t *sum_r) {
+  uint32_t pos[N], rpos[N];
+#pragma GCC unroll 4
+  for (int j = 0; j < N; j++) pos[j] = g[j].pos, rpos[j] = g[j].rpos;
+  for (uint32_t i = 0; i < c; i++) {
+    int32_t l = First ? 0 : sum_l[i], r = First ? 0 : sum_r[i];
+#pragma GCC unroll 4
+    for (int j = 0; j < N; j++) {
+      if (Ring) {
+        add_ring(l, r, g[j], pos[j], rpos[j]);
+        rpos[j] += g[j].rstep;
+      } else {
+        add_plain(l, r, g[j], pos[j]);
+      }
+      pos[j] += g[j].step;
+    }
+    sum_l[i] = l;
+    sum_r[i] = r;
+  }
+#pragma GCC unroll 4
+  for (int j = 0; j < N; j++) g[j].pos = pos[j], g[j].rpos = rpos[j];
+}
+
+// All samples of a group of N lanes: runs as long as the shortest lane's,
+// a new run for each lane whose run is used up.
+template <int N, bool Ring, bool First>
+static void mix_group(mix_lane *g, int samples, int32_t *sum_l, int32_t *sum_r) {
+  for (int k = 0; k < samples;) {
+    uint32_t c = (uint32_t)(samples - k);
+    for (int j = 0; j < N; j++) {
+      if (g[j].run == 0) start_run(g[j]);
+      c = g[j].run < c ? g[j].run : c;
+    }
+    mix_run<N, Ring, First>(g, c, sum_l + k, sum_r + k);
+    for (int j = 0; j < N; j++) g[j].run -= c;
+    k += (int)c;
+  }
+}
+
+// Lanes of one kind, four, then two, then one at a time; the first group
+// of the call stores the sums instead of adding to them.
+template <bool Ring>
+static void mix_lanes(mix_lane *g, int n, int samples, int32_t *sum_l, int32_t *sum_r, bool &stored) {
+  int j = 0;
+  for (; j + 4 <= n; j += 4) {
+    if (stored) mix_group<4, Ring, false>(g + j, samples, sum_l, sum_r);
+    else mix_group<4, Ring, true>(g + j, samples, sum_l, sum_r);
+    stored = true;
+  }
+  for (; j + 2 <= n; j += 2) {
+    if (stored) mix_group<2, Ring, false>(g + j, samples, sum_l, sum_r);
+    else mix_group<2, Ring, true>(g + j, samples, sum_l, sum_r);
+    stored = true;
+  }
+  for (; j < n; j++) {
+    if (stored) mix_group<1, Ring, false>(g + j, samples, sum_l, sum_r);
+    else mix_group<1, Ring, true>(g + j, samples, sum_l, sum_r);
+    stored = true;
+  }
+}
+
+// A silent voice still moves through its buffers, run by run, exactly as
+// if it were heard.
+static void advance_silent(qbl_voice *v, int samples) {
+  mix_lane a{v, v->audio_src, v->ring_src, v->sample_pos, v->sample_step, v->ring_pos, v->ring_step, 0, 0, 0};
+  for (uint32_t left = (uint32_t)samples; left > 0;) {
+    start_run(a);
+    uint32_t c = a.run < left ? a.run : left;
+    a.pos += c * a.step;
+    if (a.ring) a.rpos += c * a.rstep;
+    left -= c;
+  }
+  v->sample_pos = a.pos;
+  v->ring_pos = a.rpos;
 }
 
 static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
+// The listener's volume, read once per call: a call is at most 1/50 s, so
+// a change is heard within a frame.
+static int output_volume() { return volume.load(std::memory_order_relaxed); }
+
+// Mixes voices in runs, a group of voices at a time, into 32-bit sums:
+// every voice sees the same sequence of positions as a sample-by-sample mix,
+// and integer sums do not depend on the order, so the result is exactly
+// that of mixing voice by voice within each sample.
+static const int mix_block = 1024;
+
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
   int32_t sum_l[mix_block], sum_r[mix_block];
-  char *lp = (char *)left, *rp = (char *)right;
+  mix_lane plain[16], ringed[16];
+  int n_plain = 0, n_ring = 0;
   const int n = channel_count(t);
-  const int64_t gain = t->mix_gain;
+  for (int i = 0; i < n; i++) {
+    qbl_voice *v = &t->voices[i];
+    if (v->mix_volume == 0) {
+      advance_silent(v, samples);
+      continue;
+    }
+    mix_lane &a = v->ring_src ? ringed[n_ring++] : plain[n_plain++];
+    a = {v, v->audio_src, v->ring_src, v->sample_pos, v->sample_step, v->ring_pos, v->ring_step,
+         v->mix_volume * v->pan_mul_left, v->mix_volume * v->pan_mul_right, 0};
+  }
+
+  const int64_t g = (int64_t)output_volume() * t->mix_gain;
+  char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
-    memset(sum_l, 0, c * sizeof *sum_l);
-    memset(sum_r, 0, c * sizeof *sum_r);
-    for (int i = 0; i < n; i++) mix_voice(&t->voices[i], c, sum_l, sum_r);
-    // The listener's volume is read afresh for every sample. Many loud
-    // channels can pass the 16-bit range: they clip rather than wrap.
+    bool stored = false;
+    mix_lanes<false>(plain, n_plain, c, sum_l, sum_r, stored);
+    mix_lanes<true>(ringed, n_ring, c, sum_l, sum_r, stored);
+    if (!stored) {
+      memset(sum_l, 0, c * sizeof *sum_l);
+      memset(sum_r, 0, c * sizeof *sum_r);
+    }
+    // Many loud channels can pass the 16-bit range: they clip rather than
+    // wrap.
     for (int i = 0; i < c; i++) {
-      int64_t g = volume.load(std::memory_order_relaxed) * gain;
       *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
       *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
       lp += stride;
       rp += stride;
     }
     samples -= c;
+  }
+
+  for (int i = 0; i < n_plain; i++) plain[i].voice->sample_pos = plain[i].pos;
+  for (int i = 0; i < n_ring; i++) {
+    ringed[i].voice->sample_pos = ringed[i].pos;
+    ringed[i].voice->ring_pos = ringed[i].rpos;
   }
 }
 
