@@ -634,10 +634,18 @@ static uint32_t period_step(int period, double frequency) {
 }
 
 // 640 bytes of whole cycles of length 4 * 2^L from src, then the guard byte.
+// Filled in 16-byte blocks read from the source (a block of a longer cycle
+// starts a whole number of 16 bytes into it) or, for cycles of 4 and 8
+// bytes, from one block of whole cycles: never from bytes just written.
 static void fill_cycles(int8_t *buf, const int8_t *src, int L) {
-  int len = 4 << L;
-  memcpy(buf, src, len);
-  for (; len < 640; len *= 2) memcpy(buf + len, buf, len * 2 <= 640 ? len : 640 - len);
+  const int len = 4 << L;
+  if (len >= 16) {
+    for (int i = 0; i < 640; i += 16) memcpy(buf + i, src + (i & (len - 1)), 16);
+  } else {
+    int8_t block[16];
+    for (int i = 0; i < 16; i++) block[i] = src[i & (len - 1)];
+    for (int i = 0; i < 640; i += 16) memcpy(buf + i, block, 16);
+  }
   buf[640] = buf[0];
 }
 
@@ -665,7 +673,12 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
     v->ring_step = period_step(v->ring_period, frequency);
   }
   if (v->ring_on) {
-    fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
+    // The modulator is a fixed triangle or sawtooth, so the same source
+    // (which also fixes the length) refills the same bytes.
+    if (v->ring_filled != v->ring_wave) {
+      fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
+      v->ring_filled = v->ring_wave;
+    }
     v->ring_src = v->ring_buffer;
   }
 }
