@@ -1,6 +1,6 @@
 // Replayer speed, measured against the least work a mixer must do. Every
 // benchmark decodes 1/50 s at a time as the audio callback asks for it and,
-// in the same iterations, runs a minimal mixing loop over as many voices and
+// in the same run, times a minimal mixing loop over as many voices and
 // samples; the counters give the replayer's cost as a ratio to that loop:
 //   x_realtime      seconds of sound decoded per second
 //   vs_minimal      whole decode (song clock, voice frames, mixing) / minimal loop
@@ -103,12 +103,29 @@ qbl_tune *load(const uint8_t *image, size_t length, unsigned frequency) {
   return qbl_reset(image, (uint32_t)length, 4, frequency, 0);
 }
 
+// Mean seconds per call of f in a tight loop of at least `budget` seconds,
+// after one call to warm the caches.
+template <typename F>
+double mean_seconds(F f, double budget) {
+  f();
+  long n = 0;
+  const clock_type::time_point t0 = clock_type::now();
+  double elapsed = 0;
+  do {
+    f();
+    n++;
+    elapsed = seconds_since(t0);
+  } while (elapsed < budget || n < 3);
+  return elapsed / n;
+}
+
 // Decodes the tune 1/50 s per iteration, the way qbl_DecodeFrame does it
 // (one replayer frame, then its share of the samples, speed-multiplier
-// times), timing the mixing and the whole separately, and runs the minimal
-// mixer over the same samples for the same voice count after each frame.
-// restart_frames > 0 starts the song again after that many frames, so a
-// long tune is measured over the same stretch however long the run.
+// times), timing the mixing and the whole separately. The minimal mixer
+// runs alone, with warm caches, over as many samples and voices before and
+// after; the faster of the two counts. restart_frames > 0 starts the song
+// again after that many frames, so a long tune is measured over the same
+// stretch however long the run.
 void measure(benchmark::State &state, qbl_tune *t, long restart_frames) {
   if (!t) {
     state.SkipWithError("the tune does not load");
@@ -117,7 +134,12 @@ void measure(benchmark::State &state, qbl_tune *t, long restart_frames) {
   const unsigned m = t->speed_multiplier, s = t->frequency / 50 / m;
   std::vector<int16_t> left(m * s), right(m * s);
   minimal_mixer minimal(t->channels);
-  double decode = 0, mix = 0, reference = 0;
+  auto reference_frame = [&] {
+    minimal.mix((int)(m * s), left.data(), right.data());
+    benchmark::DoNotOptimize(left.data());
+  };
+  double reference = mean_seconds(reference_frame, 0.01);
+  double decode = 0, mix = 0;
   long frames = 0;
   for (auto _ : state) {
     if (restart_frames > 0 && ++frames == restart_frames) {
@@ -136,15 +158,13 @@ void measure(benchmark::State &state, qbl_tune *t, long restart_frames) {
     state.SetIterationTime(d);
     benchmark::DoNotOptimize(left.data());
     benchmark::DoNotOptimize(right.data());
-
-    const clock_type::time_point t2 = clock_type::now();
-    minimal.mix((int)(m * s), left.data(), right.data());
-    reference += seconds_since(t2);
-    benchmark::DoNotOptimize(left.data());
   }
-  state.counters["x_realtime"] = (double)state.iterations() / 50 / decode;
-  state.counters["vs_minimal"] = decode / reference;
-  state.counters["mix_vs_minimal"] = mix / reference;
+  const double after = mean_seconds(reference_frame, 0.01);
+  if (after < reference) reference = after;
+  const double n = (double)state.iterations();
+  state.counters["x_realtime"] = n / 50 / decode;
+  state.counters["vs_minimal"] = decode / n / reference;
+  state.counters["mix_vs_minimal"] = mix / n / reference;
   state.counters["channels"] = t->channels;
   qbl_FreeTune(t);
 }
