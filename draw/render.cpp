@@ -234,6 +234,14 @@ static const bool little_endian = false;
 static const bool little_endian = true;
 #endif
 
+typedef uint8_t v16 __attribute__((vector_size(16)));
+
+static inline v16 load16(const uint8_t *p) {
+  v16 v;
+  memcpy(&v, p, 16);
+  return v;
+}
+
 static inline uint64_t load8(const uint8_t *p) {
   uint64_t v;
   memcpy(&v, p, 8);
@@ -273,6 +281,21 @@ static inline void black_four(uint16_t *row, int x, uint64_t d) {
 static void outline_inner_span(uint16_t *row, const uint8_t *up, const uint8_t *mid,
                                const uint8_t *down, int x0, int x1) {
   int x = x0;
+  // Sixteen at a time first, while the words stay flat.
+  for (; x + 16 <= x1 + 1; x += 16) {
+    const v16 m = load16(mid + x);
+    const v16 d = (m ^ load16(up + x - 1)) | (m ^ load16(up + x + 1)) | (m ^ load16(mid + x - 1)) |
+                  (m ^ load16(mid + x + 1)) | (m ^ load16(down + x - 1)) | (m ^ load16(down + x)) |
+                  (m ^ load16(down + x + 1));
+    uint64_t half[2];
+    memcpy(half, &d, 16);
+    if (!(half[0] | half[1])) continue;
+    if (!little_endian) break;
+    black_four(row, x, half[0]);
+    black_four(row, x + 4, half[0] >> 32);
+    black_four(row, x + 8, half[1]);
+    black_four(row, x + 12, half[1] >> 32);
+  }
   for (; x + 8 <= x1 + 1; x += 8) {
     uint64_t m = load8(mid + x);
     uint64_t diff = (m ^ load8(up + x - 1)) | (m ^ load8(up + x + 1)) |
