@@ -687,124 +687,88 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
 // wrap point, counting the sample that crosses it.
 static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 1 - pos) / step + 1; }
 
-// One sounding voice as the mixer sees it during a call. A run is the
-// stretch of samples until this voice's buffer (or its ring buffer) wraps;
-// `run` counts what is left of it, so the inner loops carry no wrap test.
-struct mix_lane {
-  qbl_voice *voice;
+// The mixer works in blocks of up to mix_block output samples, in two
+// passes per sounding voice: the first reads the voice's bytes (ring
+// modulated where it is on) run by run, a run ending where a buffer would
+// wrap, so the inner loop carries no wrap test; the second applies volume
+// and pan to the whole block and adds it to the sums. The second pass is
+// the same arithmetic for every sample, which the compiler turns into
+// vector instructions (GCC needs asking at -O2).
+static const int mix_block = 1024;
+
+#if defined(__GNUC__) && !defined(__clang__)
+#define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define MIX_VECTORIZE
+#endif
+
+// One voice's read state during a call.
+struct mix_reader {
   const int8_t *src, *ring;  // ring: null when ring modulation is off
   uint32_t pos, step, rpos, rstep;
-  int mul_l, mul_r;          // mix volume x pan multiplier, one per side
-  uint32_t run;
 };
 
 // Wraps whatever position has passed the end and measures the next run.
 // Done as a run starts, not as one ends, so positions are stored back as
 // they stand after the last sample, wrapped or not.
-static void start_run(mix_lane &a) {
+static uint32_t start_run(mix_reader &a) {
   if (a.pos >= buffer_wrap) a.pos -= buffer_wrap;
-  a.run = run_length(a.pos, a.step);
+  uint32_t run = run_length(a.pos, a.step);
   if (a.ring) {
     if (a.rpos >= buffer_wrap) a.rpos -= buffer_wrap;
     uint32_t r = run_length(a.rpos, a.rstep);
-    if (r < a.run) a.run = r;
+    if (r < run) run = r;
   }
+  return run;
 }
 
-// (s * vol) * pan and s * (vol * pan) are the same integer, so volume and
-// pan make one multiplier per side; the shift by 7 stays per voice, where
-// the truncation happens.
-static inline void add_plain(int32_t &l, int32_t &r, const mix_lane &a, uint32_t pos) {
-  int s = a.src[pos >> 16];
-  l += (s * a.mul_l) >> 7;
-  r += (s * a.mul_r) >> 7;
-}
-
-static inline void add_ring(int32_t &l, int32_t &r, const mix_lane &a, uint32_t pos, uint32_t rpos) {
-  int s = (a.ring[rpos >> 16] * a.src[pos >> 16]) >> 7;
-  l += (s * a.mul_l) >> 7;
-  r += (s * a.mul_r) >> 7;
-}
-
-// c samples of N lanes together (none of them wraps inside), added to the
-// sums, or stored over them when `first`: the sums of one sample stay in
-// registers across the lanes, so memory sees one access per side and
-// sample for N voices. Positions live in locals for the loop.
-template <int N, bool Ring, bool First>
-static void mix_run(mix_lane *g, uint32_t c, int32_t *sum_l, int32_t *sum_r) {
-  uint32_t pos[N], rpos[N];
-#pragma GCC unroll 4
-  for (int j = 0; j < N; j++) pos[j] = g[j].pos, rpos[j] = g[j].rpos;
-  for (uint32_t i = 0; i < c; i++) {
-    int32_t l = First ? 0 : sum_l[i], r = First ? 0 : sum_r[i];
-#pragma GCC unroll 4
-    for (int j = 0; j < N; j++) {
-      if (Ring) {
-        add_ring(l, r, g[j], pos[j], rpos[j]);
-        rpos[j] += g[j].rstep;
-      } else {
-        add_plain(l, r, g[j], pos[j]);
-      }
-      pos[j] += g[j].step;
-    }
-    sum_l[i] = l;
-    sum_r[i] = r;
-  }
-#pragma GCC unroll 4
-  for (int j = 0; j < N; j++) g[j].pos = pos[j], g[j].rpos = rpos[j];
-}
-
-// All samples of a group of N lanes: runs as long as the shortest lane's,
-// a new run for each lane whose run is used up.
-template <int N, bool Ring, bool First>
-static void mix_group(mix_lane *g, int samples, int32_t *sum_l, int32_t *sum_r) {
+// The voice's next `samples` bytes as read by the mixer, ring modulated
+// ((ring x wave) >> 7, still within -128..128) when the ring is on.
+static void read_voice(mix_reader &a, int samples, int16_t *out) {
   for (int k = 0; k < samples;) {
-    uint32_t c = (uint32_t)(samples - k);
-    for (int j = 0; j < N; j++) {
-      if (g[j].run == 0) start_run(g[j]);
-      c = g[j].run < c ? g[j].run : c;
+    uint32_t c = start_run(a);
+    if (c > (uint32_t)(samples - k)) c = samples - k;
+    int16_t *o = out + k;
+    uint32_t pos = a.pos, step = a.step;
+    const int8_t *src = a.src;
+    if (!a.ring) {
+      for (uint32_t i = 0; i < c; i++, pos += step) o[i] = src[pos >> 16];
+    } else {
+      uint32_t rpos = a.rpos, rstep = a.rstep;
+      const int8_t *ring = a.ring;
+      for (uint32_t i = 0; i < c; i++, pos += step, rpos += rstep)
+        o[i] = (int16_t)((ring[rpos >> 16] * src[pos >> 16]) >> 7);
+      a.rpos = rpos;
     }
-    mix_run<N, Ring, First>(g, c, sum_l + k, sum_r + k);
-    for (int j = 0; j < N; j++) g[j].run -= c;
+    a.pos = pos;
     k += (int)c;
-  }
-}
-
-// Lanes of one kind, four, then two, then one at a time; the first group
-// of the call stores the sums instead of adding to them.
-template <bool Ring>
-static void mix_lanes(mix_lane *g, int n, int samples, int32_t *sum_l, int32_t *sum_r, bool &stored) {
-  int j = 0;
-  for (; j + 4 <= n; j += 4) {
-    if (stored) mix_group<4, Ring, false>(g + j, samples, sum_l, sum_r);
-    else mix_group<4, Ring, true>(g + j, samples, sum_l, sum_r);
-    stored = true;
-  }
-  for (; j + 2 <= n; j += 2) {
-    if (stored) mix_group<2, Ring, false>(g + j, samples, sum_l, sum_r);
-    else mix_group<2, Ring, true>(g + j, samples, sum_l, sum_r);
-    stored = true;
-  }
-  for (; j < n; j++) {
-    if (stored) mix_group<1, Ring, false>(g + j, samples, sum_l, sum_r);
-    else mix_group<1, Ring, true>(g + j, samples, sum_l, sum_r);
-    stored = true;
   }
 }
 
 // A silent voice still moves through its buffers, run by run, exactly as
 // if it were heard.
-static void advance_silent(qbl_voice *v, int samples) {
-  mix_lane a{v, v->audio_src, v->ring_src, v->sample_pos, v->sample_step, v->ring_pos, v->ring_step, 0, 0, 0};
+static void advance_voice(mix_reader &a, int samples) {
   for (uint32_t left = (uint32_t)samples; left > 0;) {
-    start_run(a);
-    uint32_t c = a.run < left ? a.run : left;
+    uint32_t c = start_run(a);
+    if (c > left) c = left;
     a.pos += c * a.step;
     if (a.ring) a.rpos += c * a.rstep;
     left -= c;
   }
-  v->sample_pos = a.pos;
-  v->ring_pos = a.rpos;
+}
+
+// Adds (or, for the first voice of a block, stores) one voice's samples to
+// the sums: (s x volume) x pan >> 7 per side, the shift per voice, where the
+// truncation happens. s x volume fits 16 bits (128 x 255), and so does pan.
+template <bool First>
+MIX_VECTORIZE static void add_voice(const int16_t *s, int samples, int16_t vol, int16_t pan_l,
+                                    int16_t pan_r, int32_t *sum_l, int32_t *sum_r) {
+  for (int i = 0; i < samples; i++) {
+    const int16_t v = (int16_t)(s[i] * vol);
+    const int32_t l = ((int32_t)v * pan_l) >> 7, r = ((int32_t)v * pan_r) >> 7;
+    sum_l[i] = First ? l : sum_l[i] + l;
+    sum_r[i] = First ? r : sum_r[i] + r;
+  }
 }
 
 static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
@@ -813,26 +777,17 @@ static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -3
 // a change is heard within a frame.
 static int output_volume() { return volume.load(std::memory_order_relaxed); }
 
-// Mixes voices in runs, a group of voices at a time, into 32-bit sums:
-// every voice sees the same sequence of positions as a sample-by-sample mix,
-// and integer sums do not depend on the order, so the result is exactly
-// that of mixing voice by voice within each sample.
-static const int mix_block = 1024;
-
+// Every voice sees the same sequence of positions as in a sample-by-sample
+// mix, and integer sums do not depend on the order, so the result is
+// exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
   int32_t sum_l[mix_block], sum_r[mix_block];
-  mix_lane plain[16], ringed[16];
-  int n_plain = 0, n_ring = 0;
+  int16_t voice_samples[mix_block];
+  mix_reader reader[16];
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {
-    qbl_voice *v = &t->voices[i];
-    if (v->mix_volume == 0) {
-      advance_silent(v, samples);
-      continue;
-    }
-    mix_lane &a = v->ring_src ? ringed[n_ring++] : plain[n_plain++];
-    a = {v, v->audio_src, v->ring_src, v->sample_pos, v->sample_step, v->ring_pos, v->ring_step,
-         v->mix_volume * v->pan_mul_left, v->mix_volume * v->pan_mul_right, 0};
+    const qbl_voice &v = t->voices[i];
+    reader[i] = {v.audio_src, v.ring_src, v.sample_pos, v.sample_step, v.ring_pos, v.ring_step};
   }
 
   const int64_t g = (int64_t)output_volume() * t->mix_gain;
@@ -840,8 +795,21 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
     bool stored = false;
-    mix_lanes<false>(plain, n_plain, c, sum_l, sum_r, stored);
-    mix_lanes<true>(ringed, n_ring, c, sum_l, sum_r, stored);
+    for (int i = 0; i < n; i++) {
+      const qbl_voice &v = t->voices[i];
+      if (v.mix_volume == 0) {
+        advance_voice(reader[i], c);
+        continue;
+      }
+      read_voice(reader[i], c, voice_samples);
+      const int16_t vol = v.mix_volume, pl = (int16_t)v.pan_mul_left, pr = (int16_t)v.pan_mul_right;
+      if (stored) {
+        add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+      } else {
+        add_voice<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        stored = true;
+      }
+    }
     if (!stored) {
       memset(sum_l, 0, c * sizeof *sum_l);
       memset(sum_r, 0, c * sizeof *sum_r);
@@ -857,10 +825,9 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
     samples -= c;
   }
 
-  for (int i = 0; i < n_plain; i++) plain[i].voice->sample_pos = plain[i].pos;
-  for (int i = 0; i < n_ring; i++) {
-    ringed[i].voice->sample_pos = ringed[i].pos;
-    ringed[i].voice->ring_pos = ringed[i].rpos;
+  for (int i = 0; i < n; i++) {
+    t->voices[i].sample_pos = reader[i].pos;
+    t->voices[i].ring_pos = reader[i].rpos;
   }
 }
 
