@@ -732,10 +732,12 @@ static void read_voice(mix_reader &a, int samples, int16_t *out) {
     uint32_t pos = a.pos, step = a.step;
     const int8_t *src = a.src;
     if (!a.ring) {
+#pragma GCC unroll 4
       for (uint32_t i = 0; i < c; i++, pos += step) o[i] = src[pos >> 16];
     } else {
       uint32_t rpos = a.rpos, rstep = a.rstep;
       const int8_t *ring = a.ring;
+#pragma GCC unroll 4
       for (uint32_t i = 0; i < c; i++, pos += step, rpos += rstep)
         o[i] = (int16_t)((ring[rpos >> 16] * src[pos >> 16]) >> 7);
       a.rpos = rpos;
