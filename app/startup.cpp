@@ -2,11 +2,8 @@
 #include "app/shell.h"
 
 #include "app/audio.h"
-#include "draw/render.h"
-#include "draw/shapes.h"
+#include "app/modules.h"
 #include "replayer/qbl_replay.h"
-#include "scene/render.h"
-#include "text/fonts.h"
 
 #include <atomic>
 #include <climits>
@@ -66,13 +63,7 @@ static int first_frame_shown() {
 void death() {
   stop_clock();
   SDL_Quit();
-  if (tune) {
-    qbl_FreeTune(tune);
-    tune = nullptr;
-  }
-  text_shut();
-  shapes_shut();
-  render_shut();
+  modules_shut();
 }
 
 static int sdl_failed() {
@@ -88,7 +79,7 @@ static bool size_fits(int w, int h) {
 }
 
 int shell_main(int argc, char **argv) {
-  volume = 16;
+  shell_reset();
   srand((unsigned)time(nullptr));
 
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
@@ -104,7 +95,7 @@ int shell_main(int argc, char **argv) {
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
 
-  if (!render_init() || !shapes_init() || !text_init()) return 0;
+  if (!modules_init(screen)) return 0;
   // The first frame at once, before the sound's tables and the first tick:
   // it needs only the modules above.
   render();

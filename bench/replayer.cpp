@@ -8,7 +8,7 @@
 // Cases: each disk tune, the worst-case module at three rates, and busy
 // music of 4, 8 and 16 channels at three rates.
 #include "assets/tunes.h"
-#include "replayer/qbl_replay.h"
+#include "replayer/qbl_internal.h"
 #include "support/worst_case_module.h"
 
 #include <benchmark/benchmark.h>

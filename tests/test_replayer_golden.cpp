@@ -7,7 +7,6 @@
 //   FLORISONG_PRINT_GOLDEN=1 build/test_replayer_golden
 // and paste the printed lines over the table below. The worst-case module
 // does not depend on the tunes: its hashes change only with the replayer.
-#include "app/shell.h"
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 #include "support/play_fixture.h"
@@ -73,7 +72,7 @@ uint64_t render_hash(qbl_tune *t, int stride, long after_wrap, long max_frames) 
 }
 
 struct volume_guard {
-  ~volume_guard() { volume = 16; }
+  ~volume_guard() { qbl_SetOutputVolume(16); }
 };
 
 // Each tune from its start through its first wrap and five seconds on (at
@@ -92,7 +91,7 @@ TEST(GoldenOutput, DiskTunesRenderAsBefore) {
   };
   play::tables();
   volume_guard restore;
-  volume = 16;
+  qbl_SetOutputVolume(16);
   for (int i = 0; i < 9; i++) {
     qbl_tune *t = qbl_reset(tune_image[i], (uint32_t)tune_length[i], 4, 44100, 0);
     ASSERT_NE(t, nullptr) << cases[i].name;
@@ -121,7 +120,7 @@ TEST(GoldenOutput, WorstCaseModuleRendersAsBefore) {
   for (const worst_case &c : cases) {
     qbl_tune *t = qbl_reset(img.data(), (uint32_t)img.size(), 4, c.frequency, 0);
     ASSERT_NE(t, nullptr) << c.expect.name;
-    volume = c.volume;
+    qbl_SetOutputVolume(c.volume);
     check(c.expect.name, render_hash(t, c.stride, -1, 50 * 30), c.expect.want);
     qbl_FreeTune(t);
   }

@@ -3,12 +3,8 @@
 // volume. Build and run with tests/fuzz/run.sh SECONDS DIR play.
 #include "replayer/qbl_replay.h"
 
-#include "app/shell.h"
-
+#include <cstddef>
 #include <cstdint>
-
-// The mixer reads the shell's volume; the fuzz build has no shell.
-std::atomic<int> volume{16};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   qbl_InitReplayer();
