@@ -826,6 +826,20 @@ MIX_VECTORIZE static void add_voice(const int16_t *s, int samples, int16_t vol, 
   }
 }
 
+// The output pass where left and right are arrays of their own (stride 2)
+// and the gain is at most 2^14: a sum holds at most 16 voices of 128 x 255 x
+// 254 >> 7, under 2^20, so with sum = q x 4096 + r (0 <= r < 4096)
+// (sum x g) >> 12 is exactly q x g + (r x g) >> 12, all in 32 bits.
+MIX_VECTORIZE static void store_gained(const int32_t *sum, int samples, int32_t g, int16_t *out) {
+  for (int i = 0; i < samples; i++) {
+    const int32_t q = sum[i] >> 12, r = sum[i] & 4095;
+    int32_t v = q * g + ((r * g) >> 12);
+    v = v < -32768 ? -32768 : v;
+    v = v > 32767 ? 32767 : v;
+    out[i] = (int16_t)v;
+  }
+}
+
 static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
 // Every voice sees the same sequence of positions as in a sample-by-sample
@@ -869,6 +883,14 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
     }
     // Many loud channels can pass the 16-bit range: they clip rather than
     // wrap.
+    if (stride == 2 && g <= 1 << 14) {
+      store_gained(sum_l, c, (int32_t)g, (int16_t *)lp);
+      store_gained(sum_r, c, (int32_t)g, (int16_t *)rp);
+      lp += 2 * c;
+      rp += 2 * c;
+      samples -= c;
+      continue;
+    }
     for (int i = 0; i < c; i++) {
       *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
       *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
