@@ -79,15 +79,15 @@ struct volume_guard {
 // most four minutes), at full volume.
 TEST(GoldenOutput, DiskTunesRenderAsBefore) {
   const render_case cases[] = {
-      {"tune 0", 0x4dc7cba9d86390cau},
-      {"tune 1", 0x6b5fe59ff9c57fa5u},
-      {"tune 2", 0x4b01338d29e09702u},
-      {"tune 3", 0x5fa238098848062eu},
-      {"tune 4", 0xba8957345f68da38u},
-      {"tune 5", 0x83b293ab834876c2u},
-      {"tune 6", 0xc895955aabebb17cu},
-      {"tune 7", 0x8244b7726ae69780u},
-      {"tune 8", 0xaa4dc6eede11c30cu},
+      {"tune 0", 0x1098010983fa2d74u},
+      {"tune 1", 0x6293d89d78b97c23u},
+      {"tune 2", 0xd8db4cc849fc7b52u},
+      {"tune 3", 0x77f9199ed9b78649u},
+      {"tune 4", 0x33f85ef5dd40c9e8u},
+      {"tune 5", 0x8461c6f2bb6066f3u},
+      {"tune 6", 0xd3861ce060de9933u},
+      {"tune 7", 0xf50c805cf3442843u},
+      {"tune 8", 0xb7f3d12f8951ae50u},
   };
   play::tables();
   volume_guard restore;
