@@ -888,14 +888,13 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
       store_gained(sum_r, c, (int32_t)g, (int16_t *)rp);
       lp += 2 * c;
       rp += 2 * c;
-      samples -= c;
-      continue;
-    }
-    for (int i = 0; i < c; i++) {
-      *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
-      *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
-      lp += stride;
-      rp += stride;
+    } else {
+      for (int i = 0; i < c; i++) {
+        *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
+        *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
+        lp += stride;
+        rp += stride;
+      }
     }
     samples -= c;
   }
