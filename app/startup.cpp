@@ -51,6 +51,15 @@ static void stop_clock() {
 
 // ---------------------------------------------------------------- start and end
 
+// For tools/startup-time.sh: the wall-clock time at which the first frame
+// was flipped, on standard error, and then the program ends.
+static int first_frame_shown() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  fprintf(stderr, "first frame at %lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+  return 0;
+}
+
 void death() {
   stop_clock();
   SDL_Quit();
@@ -87,6 +96,10 @@ int shell_main(int argc, char **argv) {
   SDL_ShowCursor(0);
 
   if (!modules_init(screen)) return 0;
+  // The first frame at once, before the sound's tables and the first tick:
+  // it needs only the modules above.
+  render();
+  if (getenv("FLORISONG_EXIT_AFTER_FIRST_FRAME")) return first_frame_shown();
 
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
