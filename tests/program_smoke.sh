@@ -7,6 +7,10 @@
 set -u
 prog=$1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Under the thread sanitizer: keep no access history, so that SDL's own
+# start-up race comes without its second stack, as in long runs; its
+# suppression must match it all the same (a report would exit 66).
+export TSAN_OPTIONS="history_size=0${TSAN_OPTIONS:+:$TSAN_OPTIONS}"
 fail=0
 
 # expect WHAT STATUS OUTPUT_PATTERN ARGS...: runs the program for at most 20 s
