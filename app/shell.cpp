@@ -20,22 +20,24 @@ const char help_text[] =
     "usage: florisong [-w] [-r<width>x<height>]\n"
     "A music disk: nine chip-synth tunes and a garden to play in.\n"
     "\n"
-    "  -r<W>x<H>    screen size, e.g. -r640x480 (default 320x240; smaller sizes\n"
-    "               are raised to 256x192)\n"
-    "  -w           play in a window instead of the full screen\n"
-    "  -h, --help   print this text and exit\n"
-    "  --version    print the version and exit\n"
+    "  -r<W>x<H>      screen size, e.g. -r640x480 (default 320x240; smaller\n"
+    "                 sizes are raised to 256x192)\n"
+    "  -w             play in a window instead of the full screen\n"
+    "  -h, --help     print this text and exit\n"
+    "  -V, --version  print the version and exit\n"
     "\n"
     "Keys:\n"
-    "  Return       pause and resume\n"
-    "  Space        volume up\n"
-    "  Left Shift   volume down\n"
-    "  F, F1        full screen or window\n"
-    "  Escape       quit\n"
+    "  Return         pause and resume\n"
+    "  Space          volume up\n"
+    "  Left Shift     volume down\n"
+    "  F, F1          full screen or window\n"
+    "  Escape         quit\n"
     "\n"
     "In the garden, click a petal of the big flower to play its tune, a petal of\n"
     "the small flower to read a text, a flower's head to regrow its petals, and\n"
-    "the sun to end the show.\n";
+    "the sun to end the show.\n"
+    "\n"
+    "Exit status: 0 the show ended, 1 it could not start, 2 bad usage.\n";
 
 // ---------------------------------------------------------------- options
 
@@ -88,6 +90,7 @@ option_action parse_options(int argc, char **argv, uint32_t &flags) {
       break;
     case 'w': flags = 0; break;
     case 'h': return option_action::print_help;
+    case 'V': return option_action::print_version;
     case '-':
       if (!strcmp(arg, "--help")) return option_action::print_help;
       if (!strcmp(arg, "--version")) return option_action::print_version;

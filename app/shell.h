@@ -28,7 +28,7 @@ extern int enddragger;         // a left-button release waits to be handled
 enum class option_action {
   run_show,       // start the show
   print_help,     // -h, --help: print help_text and end with status 0
-  print_version,  // --version: print "florisong VERSION" and end with status 0
+  print_version,  // -V, --version: print "florisong VERSION" and end with status 0
   usage_error,    // a bad -r (its usage line printed), an unknown option or an
                   // argument: end with status 2
 };

@@ -37,6 +37,7 @@ expect "argument" 2 "" -w song.qbl
 expect "-h" 0 "usage: florisong *Escape*" -h
 expect "--help" 0 "usage: florisong *Escape*" -w --help
 expect "--version" 0 "florisong [0-9]*.[0-9]*.[0-9]*" --version
+expect "-V" 0 "florisong [0-9]*.[0-9]*.[0-9]*" -V
 SDL_VIDEODRIVER=nonexistent expect "no video device" 1 "SDL says: *" -w
 err=$(timeout 20 "$prog" --nonsense 2>&1 >/dev/null)
 [ "$err" = "florisong: unknown option '--nonsense'

@@ -50,6 +50,7 @@ const option_case option_cases[] = {
     {{"-h"}, 320, 240, help, false, SDL_FULLSCREEN},
     {{"-w", "--help"}, 320, 240, help, false, 0},
     {{"--version", "-x"}, 320, 240, version, false, SDL_FULLSCREEN},
+    {{"-V"}, 320, 240, version, false, SDL_FULLSCREEN},
     {{"--"}, 320, 240, run, false, SDL_FULLSCREEN},
     // Unknown options and arguments are refused with a pointer to --help.
     {{"-x"}, 320, 240, refused, false, SDL_FULLSCREEN},
