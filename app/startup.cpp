@@ -2,11 +2,8 @@
 #include "app/shell.h"
 
 #include "app/audio.h"
-#include "draw/render.h"
-#include "draw/shapes.h"
+#include "app/modules.h"
 #include "replayer/qbl_replay.h"
-#include "scene/render.h"
-#include "text/fonts.h"
 
 #include <atomic>
 #include <climits>
@@ -40,7 +37,7 @@ static int event_loop() {
 
 void play_silently(uint32_t now, uint32_t &next_frame) {
   constexpr uint32_t frame_ms = 20;
-  if (paused) {
+  if (shell.paused) {
     next_frame = now + frame_ms;
     return;
   }
@@ -87,13 +84,7 @@ static void stop_clock() {
 void death() {
   stop_clock();
   SDL_Quit();
-  if (tune) {
-    qbl_FreeTune(tune);
-    tune = nullptr;
-  }
-  text_shut();
-  shapes_shut();
-  render_shut();
+  modules_shut();
 }
 
 static void say_sdl_error() { printf("SDL says: %s\n", SDL_GetError()); }
@@ -110,7 +101,7 @@ static int sdl_failed() {
 static bool size_fits(int w, int h) { return w > 0 && h > 0 && w <= INT_MAX / 4 / h; }
 
 int shell_main(int argc, char **argv) {
-  volume = 16;
+  shell_reset();
   srand((unsigned)time(nullptr));
 
   // The command line first, so that help, version and usage errors need no
@@ -135,7 +126,7 @@ int shell_main(int argc, char **argv) {
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
 
-  if (!render_init() || !shapes_init() || !text_init()) return exit_failed;
+  if (!modules_init(screen)) return exit_failed;
 
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;

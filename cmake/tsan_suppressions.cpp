@@ -7,11 +7,15 @@
 //
 // The report's first stack is the lock, always symbolised, since SDL exports
 // SDL_mutexP; the creation's stack is restored only while the sanitizer's
-// history still holds it, which a long run (or history_size=0) loses. So the
-// race is named by both ends: either stack suffices. A race reported inside
-// SDL_mutexP is about a mutex object itself, never about our own data; our
-// own mutexes are all made before any second thread runs.
+// history still holds it, which a long or busy run (or history_size=0)
+// loses. So the race is named by both ends: either stack suffices. A race
+// reported inside SDL_mutexP is about a mutex object itself, never about our
+// own data; our own mutexes are all made before any second thread runs.
 extern "C" const char *__tsan_default_suppressions() {
   return "race:SDL_mutexP\n"
          "race:SDL_CreateMutex\n";
 }
+
+// The longest history, so that a report of a real race comes with both of
+// its stacks.
+extern "C" const char *__tsan_default_options() { return "history_size=7"; }

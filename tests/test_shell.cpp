@@ -147,67 +147,67 @@ TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
       {0, SDLK_LSHIFT, 0},  {1, SDLK_LSHIFT, 0},  {16, SDLK_LSHIFT, 15},
   };
   for (auto &c : cases) {
-    volume = c.start;
-    voltimer = 0;
+    shell.volume = c.start;
+    shell.voltimer = 0;
     SDL_Event ev = key(c.k);
     handle_event_batch(&ev, 1);
-    EXPECT_EQ(volume, c.after) << "from " << c.start << " key " << c.k;
-    EXPECT_EQ(voltimer, 90);
+    EXPECT_EQ(shell.volume, c.after) << "from " << c.start << " key " << c.k;
+    EXPECT_EQ(shell.voltimer, 90);
   }
-  volume = 16;
-  voltimer = 0;
+  shell.volume = 16;
+  shell.voltimer = 0;
 }
 
 TEST(Keys, ReturnTogglesPause) {
-  paused = 0;
+  shell.paused = 0;
   SDL_Event ev[2] = {key(SDLK_RETURN), key(SDLK_RETURN)};
   handle_event_batch(ev, 1);
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(shell.paused, 1);
   handle_event_batch(ev, 2);
-  EXPECT_EQ(paused, 1);  // twice in one batch: back and forth
+  EXPECT_EQ(shell.paused, 1);  // twice in one batch: back and forth
   handle_event_batch(ev, 1);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(shell.paused, 0);
 }
 
 TEST(Pointer, PressesReleasesAndMotion) {
   sw = 320;
   sh = 240;
-  clicked = 0;
-  clickx = clicky = 0;
+  shell.clicked = 0;
+  shell.clickx = shell.clicky = 0;
 
-  enddragger = 1;
+  shell.enddragger = 1;
   SDL_Event right = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
   handle_event_batch(&right, 1);
-  EXPECT_EQ(clicked, 0) << "right button sets no click";
-  EXPECT_EQ(clickx, 0) << "right button moves nothing";
-  EXPECT_EQ(enddragger, 0) << "any press clears enddragger";
+  EXPECT_EQ(shell.clicked, 0) << "right button sets no click";
+  EXPECT_EQ(shell.clickx, 0) << "right button moves nothing";
+  EXPECT_EQ(shell.enddragger, 0) << "any press clears enddragger";
 
   SDL_Event outside = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 5);
   handle_event_batch(&outside, 1);
-  EXPECT_EQ(clicked, 0) << "a press outside the screen is no click";
-  EXPECT_EQ(clickx, 320) << "but its position is kept";
+  EXPECT_EQ(shell.clicked, 0) << "a press outside the screen is no click";
+  EXPECT_EQ(shell.clickx, 320) << "but its position is kept";
 
   SDL_Event left = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 319, 239);
   handle_event_batch(&left, 1);
-  EXPECT_EQ(clicked, 1);
-  EXPECT_EQ(clickx, 319);
-  EXPECT_EQ(clicky, 239);
+  EXPECT_EQ(shell.clicked, 1);
+  EXPECT_EQ(shell.clickx, 319);
+  EXPECT_EQ(shell.clicky, 239);
 
   SDL_Event up_right = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 0);
   handle_event_batch(&up_right, 1);
-  EXPECT_EQ(enddragger, 0) << "only the left release ends a drag";
+  EXPECT_EQ(shell.enddragger, 0) << "only the left release ends a drag";
   SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 0);
   handle_event_batch(&up, 1);
-  EXPECT_EQ(enddragger, 1);
+  EXPECT_EQ(shell.enddragger, 1);
 
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = 123;
   motion.motion.y = 45;
   handle_event_batch(&motion, 1);
-  EXPECT_EQ(dragx, 123);
-  EXPECT_EQ(dragy, 45);
-  clicked = 0;
+  EXPECT_EQ(shell.dragx, 123);
+  EXPECT_EQ(shell.dragy, 45);
+  shell.clicked = 0;
 }
 
 // The loop draws only when a tick asked for a frame, and a paused tick asks
@@ -223,10 +223,10 @@ TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
     return frames_drawn;
   };
   drain_and_draw();
-  paused = 1;
+  shell.paused = 1;
   for (int i = 0; i < 3; i++) timing(22, nullptr);
   EXPECT_EQ(drain_and_draw(), 0);
-  paused = 0;
+  shell.paused = 0;
   for (int i = 0; i < 3; i++) timing(22, nullptr);
   EXPECT_EQ(drain_and_draw(), 1) << "three ticks, one frame";
   SDL_Quit();
@@ -272,20 +272,16 @@ struct stream_state {
 // the frame buffers (the disk's first tune opens too quietly for that).
 void restart_stream() {
   static const std::vector<uint8_t> image = mb::qbl_image(play::one_voice());
-  qbl_FreeTune(tune);
-  quiblyIndex = 0;
-  quiblyLength = quibly_frame;
-  memset(quiblyLeft, 0, sizeof quiblyLeft);
-  memset(quiblyRight, 0, sizeof quiblyRight);
-  tune = qbl_reset(image.data(), (uint32_t)image.size(), 4, 44100, 0);
-  ASSERT_NE(tune.load(), nullptr);
-  qbl_InitSubsong(tune, 0);
+  audio_reset();
+  audio.tune = qbl_reset(image.data(), (uint32_t)image.size(), 4, 44100, 0);
+  ASSERT_NE(audio.tune.load(), nullptr);
+  qbl_InitSubsong(audio.tune, 0);
 }
 
 stream_state stream_now() {
-  return {quiblyIndex, tune_position(), tune_row(),
-          std::vector<int16_t>(quiblyLeft, quiblyLeft + quibly_frame),
-          std::vector<int16_t>(quiblyRight, quiblyRight + quibly_frame)};
+  return {audio.quiblyIndex, tune_position(), tune_row(),
+          std::vector<int16_t>(audio.quiblyLeft, audio.quiblyLeft + quibly_frame),
+          std::vector<int16_t>(audio.quiblyRight, audio.quiblyRight + quibly_frame)};
 }
 
 // Where a device leaves the stream after handing out `frames` replay frames.
@@ -298,7 +294,7 @@ stream_state device_after(int frames) {
 
 TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   play::tables();
-  paused = 0;
+  shell.paused = 0;
 
   // Readings every 10 ms over 3 s: 150 frames, one per 20 ms.
   restart_stream();
@@ -311,10 +307,10 @@ TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   // Paused for a second: nothing decoded then, and no catch-up after it.
   restart_stream();
   next = 1000;
-  paused = 1;
+  shell.paused = 1;
   for (uint32_t now = 1000; now < 2000; now += 10) play_silently(now, next);
-  EXPECT_EQ(quiblyIndex, 0) << "decoded while paused";
-  paused = 0;
+  EXPECT_EQ(audio.quiblyIndex, 0) << "decoded while paused";
+  shell.paused = 0;
   for (uint32_t now = 2000; now < 3000; now += 10) play_silently(now, next);
   stream_state resumed = stream_now();
   EXPECT_TRUE(resumed == device_after(50)) << "paused time was caught up";
@@ -327,8 +323,7 @@ TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   stream_state stalled = stream_now();
   EXPECT_TRUE(stalled == device_after(1 + max_catch_up));
 
-  qbl_FreeTune(tune);
-  tune = nullptr;
+  audio_reset();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/modules.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
@@ -46,7 +47,7 @@ static void draw_icon_flower(int side) {
     p.len = p.wid = 1;
     p.id = 1 + i;
   }
-  draw_flower(&f, side / 2, side / 2, 2, 17, pal[4], pal[2]);
+  draw_flower(&f, side / 2, side / 2, 2, 17, draw.pal[4], draw.pal[2]);
 }
 
 // Thickens the one-pixel outlines render_edges painted (black pixels) to r
@@ -54,7 +55,7 @@ static void draw_icon_flower(int side) {
 static void thicken_outline(uint16_t *px, int side, int r, std::vector<uint8_t> &ink) {
   std::vector<uint8_t> edge((size_t)side * side);
   for (int y = 0; y < side; y++)
-    for (int x = 0; x < side; x++) edge[(size_t)y * side + x] = px[(size_t)y * rs + x] == 0;
+    for (int x = 0; x < side; x++) edge[(size_t)y * side + x] = px[(size_t)y * draw.rs + x] == 0;
   ink.assign((size_t)side * side, 0);
   for (int y = 0; y < side; y++)
     for (int x = 0; x < side; x++) {
@@ -84,9 +85,9 @@ static std::vector<uint8_t> downsample(int size) {
           size_t cell = (size_t)v * side + u;
           if (ink[cell]) {
             covered++;  // black outline
-          } else if (layers[cell]) {
+          } else if (draw.layers[cell]) {
             Uint8 cr, cg, cb;
-            SDL_GetRGB(px[(size_t)v * rs + u], screen->format, &cr, &cg, &cb);
+            SDL_GetRGB(px[(size_t)v * draw.rs + u], screen->format, &cr, &cg, &cb);
             r += cr, g += cg, b += cb;
             covered++;
           }
@@ -144,24 +145,23 @@ int main(int argc, char **argv) {
   if (!out) return usage_error("no output file (-o FILE)");
 
   int side = size * oversample;
-  sw = sh = side;
-  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 16, 0xF800, 0x07E0, 0x001F, 0);
-  if (!screen) {
+  SDL_Surface *surface =
+      SDL_CreateRGBSurface(SDL_SWSURFACE, side, side, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (!surface) {
     fprintf(stderr, "mkicon: SDL says: %s\n", SDL_GetError());
     return 1;
   }
-  if (!render_init() || !shapes_init()) return 1;
-  memset(layers, 0, se * 2);
+  if (!modules_init(surface)) return 1;
+  memset(draw.layers, 0, draw.se * 2);
   // White, so that only the outline pass paints black where nothing was drawn.
   for (int y = 0; y < side; y++)
-    for (int x = 0; x < side; x++) ((uint16_t *)screen->pixels)[(size_t)y * rs + x] = 0xFFFF;
+    for (int x = 0; x < side; x++) ((uint16_t *)screen->pixels)[(size_t)y * draw.rs + x] = 0xFFFF;
   draw_icon_flower(side);
   render_edges();
 
   std::vector<uint8_t> rgba = downsample(size);
   int ok = write_file(out, png_encode_rgba(rgba.data(), size, size));
-  render_shut();
-  SDL_FreeSurface(screen);
-  screen = nullptr;
+  modules_shut();
+  SDL_FreeSurface(surface);
   return ok ? 0 : 1;
 }
