@@ -22,7 +22,8 @@ static const char usage[] =
     "\n"
     "  -s, --size SIZE   width and height in pixels, 16 to 1024 (default 48)\n"
     "  -o, --output FILE the PNG file to write\n"
-    "  -h, --help        this text\n";
+    "  -h, --help        this text\n"
+    "  -V, --version     the version\n";
 
 constexpr int oversample = 4;  // drawn at 4 x 4 pixels per icon pixel
 
@@ -122,10 +123,12 @@ int main(int argc, char **argv) {
   static const option longopts[] = {{"size", required_argument, nullptr, 's'},
                                     {"output", required_argument, nullptr, 'o'},
                                     {"help", no_argument, nullptr, 'h'},
+                                    {"version", no_argument, nullptr, 'V'},
                                     {nullptr, 0, nullptr, 0}};
   int size = 48;
   const char *out = nullptr;
-  for (int c; (c = getopt_long(argc, argv, "s:o:h", longopts, nullptr)) != -1;) {
+  opterr = 0;  // one line of our own for a bad option
+  for (int c; (c = getopt_long(argc, argv, "s:o:hV", longopts, nullptr)) != -1;) {
     switch (c) {
     case 's': {
       char *end;
@@ -138,7 +141,8 @@ int main(int argc, char **argv) {
     }
     case 'o': out = optarg; break;
     case 'h': fputs(usage, stdout); return 0;
-    default: return usage_error("unknown option");
+    case 'V': puts("mkicon " FLORISONG_VERSION); return 0;
+    default: return usage_error("unknown option or missing value");
     }
   }
   if (optind < argc) return usage_error("unexpected argument");
