@@ -2,18 +2,17 @@
 // the scene's black outlines) on a transparent square and writes it as a PNG
 // desktop icon. The flower is drawn by the scene's own shape code at four
 // times the size and averaged down, so the edges come out smooth.
-#include <getopt.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/modules.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
+#include "tools/lib/atomic_file.h"
+#include "tools/lib/cli.h"
 #include "tools/lib/png_image.h"
 
 static const char usage[] =
@@ -26,11 +25,6 @@ static const char usage[] =
     "  -V, --version     the version\n";
 
 constexpr int oversample = 4;  // drawn at 4 x 4 pixels per icon pixel
-
-static int usage_error(const char *msg) {
-  fprintf(stderr, "mkicon: %s\nTry 'mkicon --help'.\n", msg);
-  return 2;
-}
 
 // The flower fills the square: head radius 0.235 of the side, petals as
 // long as in the garden relative to the head (petal model 56 units long at
@@ -104,21 +98,6 @@ static std::vector<uint8_t> downsample(int size) {
   return rgba;
 }
 
-static int write_file(const char *path, const std::vector<uint8_t> &data) {
-  FILE *f = fopen(path, "wb");
-  if (!f) {
-    fprintf(stderr, "mkicon: cannot write %s: %s\n", path, strerror(errno));
-    return 0;
-  }
-  bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = (fclose(f) == 0) && ok;
-  if (!ok) {
-    fprintf(stderr, "mkicon: cannot write %s: %s\n", path, strerror(errno));
-    remove(path);
-  }
-  return ok;
-}
-
 int main(int argc, char **argv) {
   static const option longopts[] = {{"size", required_argument, nullptr, 's'},
                                     {"output", required_argument, nullptr, 'o'},
@@ -127,26 +106,24 @@ int main(int argc, char **argv) {
                                     {nullptr, 0, nullptr, 0}};
   int size = 48;
   const char *out = nullptr;
-  opterr = 0;  // one line of our own for a bad option
-  for (int c; (c = getopt_long(argc, argv, "s:o:hV", longopts, nullptr)) != -1;) {
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":s:o:hV", longopts, nullptr)) != -1;) {
     switch (c) {
     case 's': {
-      char *end;
-      errno = 0;
-      long v = strtol(optarg, &end, 10);
-      if (errno || end == optarg || *end || v < 16 || v > 1024)
-        return usage_error("the size must be a whole number from 16 to 1024");
+      long v;
+      if (!cli_int(optarg, 16, 1024, v))
+        cli_usage_error("mkicon", "the size must be a whole number from 16 to 1024");
       size = (int)v;
       break;
     }
     case 'o': out = optarg; break;
     case 'h': fputs(usage, stdout); return 0;
-    case 'V': puts("mkicon " FLORISONG_VERSION); return 0;
-    default: return usage_error("unknown option or missing value");
+    case 'V': cli_print_version("mkicon"); return 0;
+    default: cli_bad_option("mkicon", c, argv);
     }
   }
-  if (optind < argc) return usage_error("unexpected argument");
-  if (!out) return usage_error("no output file (-o FILE)");
+  if (optind < argc) cli_usage_error("mkicon", "unexpected argument '%s'", argv[optind]);
+  if (!out) cli_usage_error("mkicon", "no output file (-o FILE)");
 
   int side = size * oversample;
   SDL_Surface *surface =
@@ -164,7 +141,10 @@ int main(int argc, char **argv) {
   render_edges();
 
   std::vector<uint8_t> rgba = downsample(size);
-  int ok = write_file(out, png_encode_rgba(rgba.data(), size, size));
+  std::vector<uint8_t> png = png_encode_rgba(rgba.data(), size, size);
+  std::string error;
+  int ok = write_whole_file(out, png.data(), png.size(), &error);
+  if (!ok) fprintf(stderr, "mkicon: %s\n", error.c_str());
   modules_shut();
   SDL_FreeSurface(surface);
   return ok ? 0 : 1;
