@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 # The one list of Debian packages the project needs (CI installs through here too).
 packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev libebur128-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core)
+test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core desktop-file-utils man-db)
 
 # Installs the Debian packages that are missing: with apt-get when run as
 # root, otherwise names them and stops.
