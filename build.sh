@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 # The one list of Debian packages the project needs (CI installs through here too).
 packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev libebur128-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core)
+test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core desktop-file-utils man-db)
 # The browser build (Debian's emscripten, with its own SDL 1.2) and the browser test's Chromium.
 web_packages=(emscripten python3)
 browser_test_packages=(chromium)

@@ -16,9 +16,10 @@ int start_clock();
 // After this returns, no tick runs and none will start.
 void stop_clock();
 
-// Runs the show until it ends. The desktop blocks in its event loop; the
-// browser installs its per-frame function and returns at once.
-void run_show();
+// Runs the show until it ends. The desktop blocks in its event loop and
+// returns 0, or exit_failed when the event system failed; the browser
+// installs its per-frame function and returns 0 at once.
+int run_show();
 
 // ---- shared, for the platforms to call
 

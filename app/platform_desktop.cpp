@@ -2,6 +2,7 @@
 // loop that blocks for the first event of each batch.
 #include "app/platform.h"
 
+#include "app/shell.h"
 #include "scene/render.h"
 
 #include <atomic>
@@ -26,11 +27,16 @@ void stop_clock() {
   while (clock_running) SDL_Delay(1);
 }
 
-void run_show() {
+int run_show() {
+  int status = 0;
   for (;;) {
     SDL_Event ev;
-    if (!SDL_WaitEvent(&ev)) break;  // the event system has failed: stop
+    if (!SDL_WaitEvent(&ev)) {  // the event system has failed: stop
+      status = exit_failed;
+      break;
+    }
     if (answer_events(&ev, render)) break;
   }
   SDL_PauseAudio(1);
+  return status;
 }

@@ -78,7 +78,10 @@ static void frame() {
 int start_clock() { return 1; }  // frame() runs the clock
 void stop_clock() {}
 
-void run_show() { emscripten_set_main_loop(frame, 0, 0); }
+int run_show() {
+  emscripten_set_main_loop(frame, 0, 0);
+  return 0;
+}
 
 // ---------------------------------------------------------------- called by the page
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 shell_state shell;
 
@@ -19,47 +20,91 @@ void shell_reset() {
 
 static const char usage_line[] = "You need to specify resolution like -r640x480 or so";
 
+const char help_text[] =
+    "usage: florisong [-w] [-r<width>x<height>]\n"
+    "A music disk: nine chip-synth tunes and a garden to play in.\n"
+    "\n"
+    "  -r<W>x<H>      screen size, e.g. -r640x480 (default 320x240; smaller\n"
+    "                 sizes are raised to 256x192)\n"
+    "  -w             play in a window instead of the full screen\n"
+    "  -h, --help     print this text and exit\n"
+    "  -V, --version  print the version and exit\n"
+    "\n"
+    "Keys:\n"
+    "  Return         pause and resume\n"
+    "  Space          volume up\n"
+    "  Left Shift     volume down\n"
+    "  F, F1          full screen or window\n"
+    "  Escape         quit\n"
+    "\n"
+    "In the garden, click a petal of the big flower to play its tune, a petal of\n"
+    "the small flower to read a text, a flower's head to regrow its petals, and\n"
+    "the sun to end the show.\n"
+    "\n"
+    "Exit status: 0 the show ended, 1 it could not start, 2 bad usage.\n";
+
 // ---------------------------------------------------------------- options
 
 // The digit test: '0'..'9' only, whatever the signedness of char.
 static bool isnum(char c) { return (unsigned char)(c - '0') < 10; }
 
-// Reads a decimal number like atoi, but saturates instead of overflowing:
-// a size of a billion pixels fails later as "Out of memory", never wraps.
-static int read_number(const char *s) {
+// Reads the digits at s as a decimal number, saturating at INT_MAX instead
+// of overflowing: a size of a billion pixels fails later as "Out of memory",
+// never wraps. Leaves s behind the digits.
+static int read_digits(const char *&s) {
   long long v = 0;
-  bool neg = false;
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) s++;
-  if (*s == '-' || *s == '+') neg = (*s++ == '-');
-  for (; isnum(*s); s++) {
-    v = v * 10 + (*s - '0');
-    if (v > INT_MAX) { v = INT_MAX; break; }
-  }
-  return (int)(neg ? -v : v);
+  for (; isnum(*s); s++)
+    if (v < INT_MAX) v = v * 10 + (*s - '0');
+  return v > INT_MAX ? INT_MAX : (int)v;
 }
 
-// "-r<w>x<h>": both sizes or nothing; too small sizes are raised to 256 x 192.
-static void parse_resolution(const char *arg) {
+// "-r<w>x<h>": both sizes or nothing, digits only; an empty height is 0.
+// Too small sizes are raised to 256 x 192.
+static bool parse_resolution(const char *arg) {
   const char *p = arg + 2;
-  if (!isnum(*p)) { puts(usage_line); return; }
-  int w = read_number(p);
-  while (isnum(*p)) p++;
-  if (*p != 'x') { puts(usage_line); return; }
-  sw = w;
-  sh = read_number(p + 1);
-  if (w < 256) sw = 256;
-  if (sh < 192) sh = 192;
+  if (!isnum(*p)) return false;
+  int w = read_digits(p);
+  if (*p++ != 'x') return false;
+  int h = read_digits(p);
+  if (*p) return false;  // "-r640x480junk"
+  sw = w < 256 ? 256 : w;
+  sh = h < 192 ? 192 : h;
+  return true;
 }
 
-uint32_t parse_options(int argc, char **argv) {
-  uint32_t flags = SDL_FULLSCREEN;
+static option_action refuse(const char *what, const char *arg) {
+  fprintf(stderr, "florisong: %s '%s'\nTry 'florisong --help'.\n", what, arg);
+  return option_action::usage_error;
+}
+
+option_action parse_options(int argc, char **argv, uint32_t &flags) {
+  flags = SDL_FULLSCREEN;
+  bool options_end = false;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
-    if (arg[0] != '-') continue;
-    if (arg[1] == 'r') parse_resolution(arg);
-    else if (arg[1] == 'w') flags = 0;
+    if (options_end || arg[0] != '-' || !arg[1]) return refuse("unexpected argument", arg);
+    switch (arg[1]) {
+    case 'r':
+      if (!parse_resolution(arg)) {
+        puts(usage_line);
+        fflush(stdout);
+        fputs("Try 'florisong --help'.\n", stderr);
+        return option_action::usage_error;
+      }
+      break;
+    case 'w': flags = 0; break;
+    case 'h': return option_action::print_help;
+    case 'V': return option_action::print_version;
+    case '-':
+      if (!strcmp(arg, "--help")) return option_action::print_help;
+      if (!strcmp(arg, "--version")) return option_action::print_version;
+      if (arg[2]) return refuse("unknown option", arg);
+      options_end = true;  // "--"
+      break;
+    default: return refuse("unknown option", arg);
+    }
   }
-  return flags;
+  return option_action::run_show;
 }
 
 // ---------------------------------------------------------------- events

@@ -27,9 +27,29 @@ inline std::atomic<int> &volume = shell.volume;
 // Returns the shell's state to its start-up values.
 void shell_reset();
 
-// Reads -r<w>x<h> and -w from the command line into sw and sh; returns the
-// video flags (SDL_FULLSCREEN unless -w). Prints the usage line for a bad -r.
-uint32_t parse_options(int argc, char **argv);
+// What the command line asks the program to do.
+enum class option_action {
+  run_show,       // start the show
+  print_help,     // -h, --help: print help_text and end with status 0
+  print_version,  // -V, --version: print "florisong VERSION" and end with status 0
+  usage_error,    // a bad -r (its usage line printed), an unknown option or an
+                  // argument: end with status 2
+};
+
+// Reads -r<w>x<h> into sw and sh and -w into flags (SDL_FULLSCREEN unless
+// -w); only the second character names an option. Stops at the first
+// argument that asks for something other than the show, or is wrong: a bad
+// -r prints "You need to specify resolution like -r640x480 or so", anything
+// else unknown prints its reason and the pointer to --help on stderr.
+option_action parse_options(int argc, char **argv, uint32_t &flags);
+
+// The text of -h and --help: the options and the keys.
+extern const char help_text[];
+
+// Exit statuses: the show ended (0), it could not start (1), the command
+// line was wrong (2).
+constexpr int exit_failed = 1;
+constexpr int exit_usage = 2;
 
 // What one drained batch of events asks of the loop.
 struct event_batch_result {
@@ -59,11 +79,20 @@ Uint32 timing(Uint32 interval, void *param);
 constexpr int max_catch_up = 10;
 int ticks_due(uint32_t now, uint32_t &next_tick);
 
+// Without an audio device: decodes and drops the replay frames a device
+// would have asked for by now (ms), one every 20 ms from next_frame, so the
+// song position, and with it the titles and captions, moves on in silence.
+// After a stall of more than max_catch_up frames it decodes only that many;
+// while paused it decodes nothing and restarts the count. Main thread only,
+// like start_tune.
+void play_silently(uint32_t now, uint32_t &next_frame);
+
 // The event type the timer posts to ask for a frame.
 constexpr int timer_event_type = SDL_USEREVENT;
 
 // Releases what the modules allocated; registered with atexit.
 void death();
 
-// The whole program: start-up, event loop, returns 0 on every path.
+// The whole program: start-up, event loop; returns 0 when the show ended,
+// exit_failed when it could not start, exit_usage for a wrong command line.
 int shell_main(int argc, char **argv);

@@ -12,7 +12,28 @@
 #include <cstdlib>
 #include <ctime>
 
-// ---------------------------------------------------------------- clock and events
+// Set when no audio device opened: the loop then plays the song silently.
+static bool silent = false;
+static uint32_t next_silent_frame;
+
+void play_silently(uint32_t now, uint32_t &next_frame) {
+  constexpr uint32_t frame_ms = 20;
+  if (shell.paused) {
+    next_frame = now + frame_ms;
+    return;
+  }
+  int32_t behind = (int32_t)(now - next_frame);
+  if (behind < 0) return;
+  int n = behind / (int32_t)frame_ms + 1;
+  if (n > max_catch_up) {
+    n = max_catch_up;
+    next_frame = now + frame_ms;
+  } else {
+    next_frame += frame_ms * (uint32_t)n;
+  }
+  static int16_t dropped[max_catch_up * quibly_frame * 2];
+  do_the_music(nullptr, (Uint8 *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
+}
 
 // SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
 // would fire every 30 ms and the show would lag the music. The clock runs
@@ -31,10 +52,20 @@ int answer_events(const SDL_Event *first, int (*compose)()) {
   if (first) handle_event(*first, res);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle_event(ev, res);
+  if (silent) play_silently(SDL_GetTicks(), next_silent_frame);
   return finish_batch(res, compose);
 }
 
 // ---------------------------------------------------------------- start and end
+
+// For tools/startup-time.sh: the wall-clock time at which the first frame
+// was flipped, on standard error, and then the program ends.
+static int first_frame_shown() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  fprintf(stderr, "first frame at %lld.%09ld\n", (long long)now.tv_sec, now.tv_nsec);
+  return 0;
+}
 
 void death() {
   stop_clock();
@@ -42,36 +73,50 @@ void death() {
   modules_shut();
 }
 
+static void say_sdl_error() { printf("SDL says: %s\n", SDL_GetError()); }
+
 static int sdl_failed() {
-  printf("SDL says: %s\n", SDL_GetError());
-  return 0;
+  say_sdl_error();
+  return exit_failed;
 }
 
 // SDL 1.2 sizes its surfaces in int arithmetic and would overflow on a huge
 // -r: refuse sizes whose largest buffer (two byte maps, or a 16-bit image at
-// a padded stride) could not be counted in an int, before SDL is asked.
-static bool size_fits(int w, int h) {
-  return (long long)w * h * 4 <= INT_MAX;
-}
+// a padded stride) could not be counted in an int, before SDL is asked. The
+// test divides, since the product itself overflows for such sizes.
+static bool size_fits(int w, int h) { return w > 0 && h > 0 && w <= INT_MAX / 4 / h; }
 
 int shell_main(int argc, char **argv) {
   shell_reset();
   srand((unsigned)time(nullptr));
 
+  // The command line first, so that help, version and usage errors need no
+  // display and no sound.
+  uint32_t flags;
+  switch (parse_options(argc, argv, flags)) {
+  case option_action::run_show: break;
+  case option_action::print_help: fputs(help_text, stdout); return 0;
+  case option_action::print_version: puts("florisong " FLORISONG_VERSION); return 0;
+  case option_action::usage_error: return exit_usage;
+  }
+
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
   atexit(death);
 
-  uint32_t flags = parse_options(argc, argv);
   if (!size_fits(sw, sh)) {
     puts("Out of memory");
-    return 0;
+    return exit_failed;
   }
   screen = open_screen(sw, sh, flags);
   if (!screen) return sdl_failed();
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
 
-  if (!modules_init(screen)) return 0;
+  if (!modules_init(screen)) return exit_failed;
+  // The first frame at once, before the sound's tables and the first tick:
+  // it needs only the modules above.
+  render();
+  if (getenv("FLORISONG_EXIT_AFTER_FIRST_FRAME")) return first_frame_shown();
 
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;
@@ -80,13 +125,15 @@ int shell_main(int argc, char **argv) {
   wanted.samples = 4096;
   wanted.callback = do_the_music;
   wanted.userdata = nullptr;
-  if (SDL_OpenAudio(&wanted, nullptr) < 0) return sdl_failed();
+  // No audio device: say so, and play the show in silence.
+  silent = SDL_OpenAudio(&wanted, nullptr) < 0;
+  if (silent) say_sdl_error();
 
   reset_clock();
   if (!start_clock()) return sdl_failed();
 
   qbl_InitReplayer();
-  if (!start_tune(0)) return 0;
-  run_show();
-  return 0;
+  if (!start_tune(0)) return exit_failed;
+  next_silent_frame = SDL_GetTicks();
+  return run_show();
 }

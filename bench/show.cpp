@@ -1,6 +1,10 @@
-// Frame cost of the compositor in every scene part at three screen sizes, and
-// the start-up time to the first frame. The recorder walks the show forward
-// on its simulated clock; each benchmark then draws frames of one part.
+// Frame cost of the compositor in every scene part at three screen sizes,
+// measured against the least a frame needs, and the start-up time to the
+// first frame. The recorder walks the show forward on its simulated clock;
+// each benchmark then draws frames of one part and, in the same run, clears
+// and copies a frame of the same size (memset of the two per-pixel byte
+// maps, memcpy of the background into the screen). The counter
+// vs_clear_copy is the compositor's time per frame over that one's.
 #include "tools/lib/recorder.h"
 
 #include "draw/render.h"
@@ -8,15 +12,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 struct screen_size {
   int w, h;
 };
-const screen_size sizes[] = {{320, 240}, {640, 480}, {1920, 1080}};
+const screen_size sizes[] = {{320, 240}, {1920, 1080}, {3840, 2160}};
 
 // One recorder at a time: the modules are global. It is restarted when a
 // benchmark asks for another size or for a part already passed.
@@ -53,12 +60,61 @@ bool reach_part(int w, int h, int wanted) {
   return scene.part.load() == wanted;
 }
 
+using clock_type = std::chrono::steady_clock;
+
+double seconds_since(clock_type::time_point t0) {
+  return std::chrono::duration<double>(clock_type::now() - t0).count();
+}
+
+// The least work of a frame of w x h 16-bit pixels: clear two bytes per
+// pixel (the layer and hit maps) and copy two (the background).
+struct clear_copy {
+  std::vector<uint8_t> maps, background, screen;
+  clear_copy(int w, int h) : maps(2 * (size_t)w * h), background(2 * (size_t)w * h, 7), screen(2 * (size_t)w * h) {}
+  void frame() {
+    memset(maps.data(), 0, maps.size());
+    memcpy(screen.data(), background.data(), screen.size());
+    benchmark::DoNotOptimize(maps.data());
+    benchmark::DoNotOptimize(screen.data());
+  }
+};
+
+// Mean seconds per call of f in a tight loop of at least `budget` seconds,
+// after one call to warm the caches.
+template <typename F>
+double mean_seconds(F f, double budget) {
+  f();
+  long n = 0;
+  const clock_type::time_point t0 = clock_type::now();
+  double elapsed = 0;
+  do {
+    f();
+    n++;
+    elapsed = seconds_since(t0);
+  } while (elapsed < budget || n < 3);
+  return elapsed / n;
+}
+
 void frame_in_part(benchmark::State &state, int w, int h, int p) {
   if (!reach_part(w, h, p)) {
     state.SkipWithError("the show did not reach this part");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(render());
+  // The reference runs alone with warm caches, before and after the frames;
+  // the faster of the two counts.
+  clear_copy least(w, h);
+  double reference = mean_seconds([&] { least.frame(); }, 0.02);
+  double frames = 0;
+  for (auto _ : state) {
+    const clock_type::time_point t0 = clock_type::now();
+    benchmark::DoNotOptimize(render());
+    const double d = seconds_since(t0);
+    frames += d;
+    state.SetIterationTime(d);
+  }
+  const double after = mean_seconds([&] { least.frame(); }, 0.02);
+  if (after < reference) reference = after;
+  state.counters["vs_clear_copy"] = frames / (double)state.iterations() / reference;
 }
 
 // From nothing to the first frame composed: the platform, the buffers and
@@ -88,7 +144,8 @@ int register_all() {
       char name[64];
       snprintf(name, sizeof name, "frame/%dx%d/part%d", s.w, s.h, p);
       benchmark::RegisterBenchmark(name, frame_in_part, s.w, s.h, p)
-          ->Unit(benchmark::kMicrosecond);
+          ->Unit(benchmark::kMicrosecond)
+          ->UseManualTime();
     }
   return 0;
 }

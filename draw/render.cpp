@@ -197,18 +197,39 @@ static const int set_bottomright = nb_al | nb_l;
 // The last row of an edge zone compares all five above and beside it.
 static const int set_zone_last = nb_al | nb_a | nb_ar | nb_l | nb_r;
 
-// Outlines (x, y) against the neighbours of set that lie on the screen.
-static void outline_px(uint16_t *px, int x, int y, int set) {
-  uint8_t v = draw.layers[(size_t)y * sw + x];
+// Outlines (x, y) of a w x h layer map against the neighbours of set that
+// lie on the map; px has stride pixels per row.
+static void outline_px_of(const uint8_t *map, int w, int h, uint16_t *px, int stride, int x, int y,
+                          int set) {
+  uint8_t v = map[(size_t)y * w + x];
   for (int k = 0; k < 8; k++) {
     if (!(set & (1 << k))) continue;
     int nx = x + nb_dx[k], ny = y + nb_dy[k];
-    if (nx < 0 || nx > draw.sxe || ny < 0 || ny > draw.sye) continue;
-    if (draw.layers[(size_t)ny * sw + nx] != v) {
-      px[(size_t)y * draw.rs + x] = 0;
+    if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
+    if (map[(size_t)ny * w + nx] != v) {
+      px[(size_t)y * stride + x] = 0;
       return;
     }
   }
+}
+
+// The same on the screen's own layers.
+static void outline_px(uint16_t *px, int x, int y, int set) {
+  outline_px_of(draw.layers, sw, sh, px, draw.rs, x, y, set);
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+static const bool little_endian = false;
+#else
+static const bool little_endian = true;
+#endif
+
+typedef uint8_t v16 __attribute__((vector_size(16)));
+
+static inline v16 load16(const uint8_t *p) {
+  v16 v;
+  memcpy(&v, p, 16);
+  return v;
 }
 
 static inline uint64_t load8(const uint8_t *p) {
@@ -217,7 +238,7 @@ static inline uint64_t load8(const uint8_t *p) {
   return v;
 }
 
-// Inner pixel x of a row (0 < x < sxe, 0 < y < sye): kept only when all
+// Inner pixel x of a row (not on the map's border): kept only when all
 // seven compared neighbours hold its layer.
 static inline void outline_inner_px(uint16_t *row, const uint8_t *up,
                                     const uint8_t *mid, const uint8_t *down,
@@ -228,44 +249,141 @@ static inline void outline_inner_px(uint16_t *row, const uint8_t *up,
     row[x] = 0;
 }
 
-// The inner columns 1..sxe-1 of row y. Eight pixels at a time: each byte of
-// the xor of a word of layers with its seven neighbour words is zero exactly
-// when that pixel matches all its neighbours, so a zero word skips eight
-// pixels of a flat region at once; any other word is done pixel by pixel.
-static void outline_inner_row(uint16_t *row, const uint8_t *up,
-                              const uint8_t *mid, const uint8_t *down) {
-  int x = 1;
-  for (; x + 8 <= draw.sxe; x += 8) {
+// Blacks out the pixels of row[x..x+3] whose byte in d (the low four) is
+// non-zero: each byte becomes a 16-bit lane of all ones or zeros.
+static inline void black_four(uint16_t *row, int x, uint64_t d) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  uint64_t any = (((d & low7) + low7) | d) >> 7 & 0x0101010101010101ull;  // 1 per non-zero byte
+  uint64_t lanes = any & 0xFFFFFFFFull;
+  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
+  lanes = (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+  uint64_t px;
+  memcpy(&px, row + x, 8);
+  px &= ~(lanes * 0xFFFF);
+  memcpy(row + x, &px, 8);
+}
+
+// Inner columns x0..x1 of a row (0 < x0, x1 < last column). Eight pixels at
+// a time: each byte of the xor of a word of layers with its seven neighbour
+// words is zero exactly when that pixel matches all its neighbours, so a
+// zero word skips eight pixels of a flat region at once, and the bytes of
+// any other word say which of its pixels to black out.
+static void outline_inner_span(uint16_t *row, const uint8_t *up, const uint8_t *mid,
+                               const uint8_t *down, int x0, int x1) {
+  int x = x0;
+  // Sixteen at a time first, while the words stay flat.
+  for (; x + 16 <= x1 + 1; x += 16) {
+    const v16 m = load16(mid + x);
+    const v16 d = (m ^ load16(up + x - 1)) | (m ^ load16(up + x + 1)) | (m ^ load16(mid + x - 1)) |
+                  (m ^ load16(mid + x + 1)) | (m ^ load16(down + x - 1)) | (m ^ load16(down + x)) |
+                  (m ^ load16(down + x + 1));
+    uint64_t half[2];
+    memcpy(half, &d, 16);
+    if (!(half[0] | half[1])) continue;
+    if (!little_endian) break;
+    black_four(row, x, half[0]);
+    black_four(row, x + 4, half[0] >> 32);
+    black_four(row, x + 8, half[1]);
+    black_four(row, x + 12, half[1] >> 32);
+  }
+  for (; x + 8 <= x1 + 1; x += 8) {
     uint64_t m = load8(mid + x);
     uint64_t diff = (m ^ load8(up + x - 1)) | (m ^ load8(up + x + 1)) |
                     (m ^ load8(mid + x - 1)) | (m ^ load8(mid + x + 1)) |
                     (m ^ load8(down + x - 1)) | (m ^ load8(down + x)) |
                     (m ^ load8(down + x + 1));
     if (!diff) continue;
-    for (int i = 0; i < 8; i++) outline_inner_px(row, up, mid, down, x + i);
+    if (little_endian) {
+      // Byte i of the words is pixel x + i.
+      black_four(row, x, diff);
+      black_four(row, x + 4, diff >> 32);
+    } else {
+      for (int i = 0; i < 8; i++) outline_inner_px(row, up, mid, down, x + i);
+    }
   }
-  for (; x < draw.sxe; x++) outline_inner_px(row, up, mid, down, x);
+  for (; x <= x1; x++) outline_inner_px(row, up, mid, down, x);
 }
 
-void render_edges() {
-  uint16_t *px = screen_pixels();
-  // Per row: the first and the last pixel with their edge sets, then the
-  // pixels between. A one-pixel-wide screen visits its column once.
-  for (int y = 0; y <= draw.sye; y++) {
-    bool top = y == 0, bottom = y == draw.sye;
-    int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
-    int rset = top ? set_topright : bottom ? set_bottomright : set_right;
-    int mset = top ? set_top : bottom ? set_bottom : set_inner;
-    outline_px(px, 0, y, lset);
-    if (draw.sxe > 0) outline_px(px, draw.sxe, y, rset);
-    if (top || bottom) {
-      for (int x = 1; x < draw.sxe; x++) outline_px(px, x, y, mset);
-    } else {
-      const uint8_t *mid = draw.layers + (size_t)y * sw;
-      outline_inner_row(px + (size_t)y * draw.rs, mid - sw, mid, mid + sw);
+// The map is cut into at most 64 column blocks (64 pixels wide up to 4 096
+// pixels, wider beyond); a row's block mask has bit b set when block b of
+// that row holds a drawn layer.
+static int block_width(int w) {
+  int b = (w + 63) / 64;
+  return b <= 64 ? 64 : (b + 7) / 8 * 8;
+}
+
+static uint64_t drawn_blocks(const uint8_t *row, int w, int bw) {
+  uint64_t mask = 0;
+  int b = 0, x = 0;
+  if (bw == 64) {
+    // Whole blocks of the usual width, as a tree of independent loads.
+    for (; x + 64 <= w; x += 64, b++) {
+      const uint8_t *p = row + x;
+      uint64_t any = ((load8(p) | load8(p + 8)) | (load8(p + 16) | load8(p + 24))) |
+                     ((load8(p + 32) | load8(p + 40)) | (load8(p + 48) | load8(p + 56)));
+      if (any) mask |= 1ull << b;
+    }
+  }
+  for (; x < w; b++, x += bw) {
+    const int end = x + bw < w ? x + bw : w;
+    uint64_t any = 0;
+    int i = x;
+    for (; i + 8 <= end; i += 8) any |= load8(row + i);
+    for (; i < end; i++) any |= row[i];
+    if (any) mask |= 1ull << b;
+  }
+  return mask;
+}
+
+// Columns x0..x1 of row y by the whole-screen rule.
+static void outline_row_part(const uint8_t *map, int w, int h, uint16_t *px, int stride, int y, int x0,
+                             int x1) {
+  const int xe = w - 1, ye = h - 1;
+  bool top = y == 0, bottom = y == ye;
+  int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
+  int rset = top ? set_topright : bottom ? set_bottomright : set_right;
+  int mset = top ? set_top : bottom ? set_bottom : set_inner;
+  // A one-pixel-wide map visits its column once.
+  if (x0 == 0) outline_px_of(map, w, h, px, stride, 0, y, lset);
+  if (x1 == xe && xe > 0) outline_px_of(map, w, h, px, stride, xe, y, rset);
+  if (x0 < 1) x0 = 1;
+  if (x1 > xe - 1) x1 = xe - 1;
+  if (x0 > x1) return;
+  if (top || bottom) {
+    for (int x = x0; x <= x1; x++) outline_px_of(map, w, h, px, stride, x, y, mset);
+  } else {
+    const uint8_t *mid = map + (size_t)y * w;
+    outline_inner_span(px + (size_t)y * stride, mid - w, mid, mid + w, x0, x1);
+  }
+}
+
+// Outlines a w x h layer map into px (stride pixels per row) by the
+// whole-screen rule. A pixel compares only pixels of its own column and
+// the two beside it, in its row and the rows above and below, so where
+// those hold nothing drawn every comparison is equal: row by row, only
+// the blocks that hold a drawn layer in one of the three rows, and the
+// blocks beside them, are visited.
+static void outline_map(const uint8_t *map, int w, int h, uint16_t *px, int stride) {
+  const int bw = block_width(w);
+  uint64_t above = 0, here = drawn_blocks(map, w, bw);
+  for (int y = 0; y < h; y++) {
+    const uint64_t below = y + 1 < h ? drawn_blocks(map + (size_t)(y + 1) * w, w, bw) : 0;
+    uint64_t visit = above | here | below;
+    visit |= visit << 1 | visit >> 1;
+    above = here;
+    here = below;
+    while (visit) {
+      const int first = __builtin_ctzll(visit);
+      const uint64_t from_first = visit >> first;
+      const int count = ~from_first ? __builtin_ctzll(~from_first) : 64 - first;
+      visit = count + first >= 64 ? 0 : visit & (~0ull << (first + count));
+      const int64_t x1 = (int64_t)(first + count) * bw - 1;
+      outline_row_part(map, w, h, px, stride, y, first * bw, x1 < w - 1 ? (int)x1 : w - 1);
     }
   }
 }
+
+void render_edges() { outline_map(draw.layers, sw, sh, screen_pixels(), draw.rs); }
 
 void render_edge_zone(int32_t *box) {
   int64_t left = box[0], right = box[1], top = box[2];
@@ -363,6 +481,33 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
 
 // ---------------------------------------------------------------- set-up
 
+// The planet's radius is held so that its centre, in 24.8, stays far inside
+// 32 bits; only absurdly wide screens (over 60 times their height) reach it.
+static const int64_t max_planet_r = 4000000;
+
+screen_layout derive_layout(int w, int h) {
+  screen_layout l{};
+  int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;
+  l.unit = w < wide ? w : (int)wide;
+  l.stageh = h < high ? h : (int)high;
+  if (l.unit < 1) l.unit = 1;
+  if (l.stageh < 1) l.stageh = 1;
+  l.stagey = (int)((int64_t)(h - l.stageh) * 13 / 18);
+  l.bigtext = l.stageh >= 400;
+  l.textscale = l.stageh >= 960 ? l.stageh / 480 : 1;
+  if (l.textscale > 8) l.textscale = 8;
+  // A circle through the horizon at 0.7 w whose drop toward the left edge
+  // is the same share of the stage at every width: the radius grows with
+  // the square of the width. On a 4:3 screen it is 4 w / 3, its centre at
+  // 2.5 h.
+  int64_t r = 4 * (int64_t)w * w / (3 * (int64_t)l.unit);
+  if (r > max_planet_r) r = max_planet_r;
+  l.planetr = (int)r;
+  l.planety = l.stagey + 2 * l.stageh + l.stageh / 2 + (int)(r - 4 * (int64_t)l.unit / 3);
+  l.cloudturn = (float)l.unit / (float)w;
+  return l;
+}
+
 static int out_of_memory() {
   puts("Out of memory");
   return 0;
@@ -408,6 +553,7 @@ int render_init() {
   if (draw.rs < sw) return narrow_surface();
   draw.se = (size_t)cells;
   draw.bss = (size_t)image;
+  draw.layout = derive_layout(sw, sh);
 
   draw.layers = (uint8_t *)render_alloc(draw.se * 2);
   if (!draw.layers) return out_of_memory();

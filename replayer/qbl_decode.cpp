@@ -19,7 +19,7 @@ static const float step_clock = 3546897.0f * 65536.0f;
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // The listener's volume 0..16, written by any thread and read by the mixer
-// once per sample; one word, so relaxed order is enough.
+// once per call; one word, so relaxed order is enough.
 static std::atomic<int> output_volume{16};
 
 void qbl_SetOutputVolume(int volume) { output_volume.store(clampi(volume, 0, 16), std::memory_order_relaxed); }
@@ -687,10 +687,18 @@ static uint32_t period_step(int period, double frequency) {
 }
 
 // 640 bytes of whole cycles of length 4 * 2^L from src, then the guard byte.
+// Filled in 16-byte blocks read from the source (a block of a longer cycle
+// starts a whole number of 16 bytes into it) or, for cycles of 4 and 8
+// bytes, from one block of whole cycles: never from bytes just written.
 static void fill_cycles(int8_t *buf, const int8_t *src, int L) {
-  int len = 4 << L;
-  memcpy(buf, src, len);
-  for (; len < 640; len *= 2) memcpy(buf + len, buf, len * 2 <= 640 ? len : 640 - len);
+  const int len = 4 << L;
+  if (len >= 16) {
+    for (int i = 0; i < 640; i += 16) memcpy(buf + i, src + (i & (len - 1)), 16);
+  } else {
+    int8_t block[16];
+    for (int i = 0; i < 16; i++) block[i] = src[i & (len - 1)];
+    for (int i = 0; i < 640; i += 16) memcpy(buf + i, block, 16);
+  }
   buf[640] = buf[0];
 }
 
@@ -718,7 +726,12 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
     v->ring_step = period_step(v->ring_period, frequency);
   }
   if (v->ring_on) {
-    fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
+    // The modulator is a fixed triangle or sawtooth, so the same source
+    // (which also fixes the length) refills the same bytes.
+    if (v->ring_filled != v->ring_wave) {
+      fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
+      v->ring_filled = v->ring_wave;
+    }
     v->ring_src = v->ring_buffer;
   }
 }
@@ -727,78 +740,168 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
 // wrap point, counting the sample that crosses it.
 static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 1 - pos) / step + 1; }
 
-// Mixes voices in runs, one voice at a time, into 32-bit sums: a run ends
-// where the voice's buffer (or ring buffer) would wrap, so the inner loop is
-// a load, a multiply-add and a step. Every voice sees the same sequence of
-// positions as a sample-by-sample mix, and integer sums do not depend on
-// the order, so the result is exactly that of mixing voice by voice within
-// each sample.
+// The mixer works in blocks of up to mix_block output samples, in two
+// passes per sounding voice: the first reads the voice's bytes (ring
+// modulated where it is on) run by run, a run ending where a buffer would
+// wrap, so the inner loop carries no wrap test; the second applies volume
+// and pan to the whole block and adds it to the sums. The second pass is
+// the same arithmetic for every sample, which the compiler turns into
+// vector instructions (GCC needs asking at -O2).
 static const int mix_block = 1024;
 
-static void mix_voice(qbl_voice *v, int samples, int32_t *sum_l, int32_t *sum_r) {
-  uint32_t pos = v->sample_pos, step = v->sample_step;
-  uint32_t rpos = v->ring_pos, rstep = v->ring_step;
-  const int8_t *src = v->audio_src, *ring = v->ring_src;
-  const int vol = v->mix_volume, ml = v->pan_mul_left, mr = v->pan_mul_right;
-  int k = 0;
-  while (k < samples) {
-    if (pos >= buffer_wrap) pos -= buffer_wrap;
-    uint32_t c = run_length(pos, step);
-    if (ring) {
-      if (rpos >= buffer_wrap) rpos -= buffer_wrap;
-      uint32_t rc = run_length(rpos, rstep);
-      if (rc < c) c = rc;
-    }
-    if (c > (uint32_t)(samples - k)) c = samples - k;
-    int32_t *l = sum_l + k, *r = sum_r + k;
-    if (vol == 0) {
-      // Silent: only the positions move.
-      pos += c * step;
-      if (ring) rpos += c * rstep;
-    } else if (!ring) {
-      for (uint32_t i = 0; i < c; i++) {
-        int s = src[pos >> 16] * vol;
-        pos += step;
-        l[i] += (s * ml) >> 7;
-        r[i] += (s * mr) >> 7;
-      }
-    } else {
-      for (uint32_t i = 0; i < c; i++) {
-        int s = ((ring[rpos >> 16] * src[pos >> 16]) >> 7) * vol;
-        rpos += rstep;
-        pos += step;
-        l[i] += (s * ml) >> 7;
-        r[i] += (s * mr) >> 7;
-      }
-    }
-    k += c;
+#if defined(__GNUC__) && !defined(__clang__)
+#define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define MIX_VECTORIZE
+#endif
+
+// One voice's read state during a call.
+struct mix_reader {
+  const int8_t *src, *ring;  // ring: null when ring modulation is off
+  uint32_t pos, step, rpos, rstep;
+};
+
+// Wraps whatever position has passed the end and measures the next run.
+// Done as a run starts, not as one ends, so positions are stored back as
+// they stand after the last sample, wrapped or not.
+static uint32_t start_run(mix_reader &a) {
+  if (a.pos >= buffer_wrap) a.pos -= buffer_wrap;
+  uint32_t run = run_length(a.pos, a.step);
+  if (a.ring) {
+    if (a.rpos >= buffer_wrap) a.rpos -= buffer_wrap;
+    uint32_t r = run_length(a.rpos, a.rstep);
+    if (r < run) run = r;
   }
-  v->sample_pos = pos;
-  v->ring_pos = rpos;
+  return run;
+}
+
+// The voice's next `samples` bytes as read by the mixer, ring modulated
+// ((ring x wave) >> 7, still within -128..128) when the ring is on.
+static void read_voice(mix_reader &a, int samples, int16_t *out) {
+  for (int k = 0; k < samples;) {
+    uint32_t c = start_run(a);
+    if (c > (uint32_t)(samples - k)) c = samples - k;
+    int16_t *o = out + k;
+    uint32_t pos = a.pos, step = a.step;
+    const int8_t *src = a.src;
+    if (!a.ring) {
+#pragma GCC unroll 4
+      for (uint32_t i = 0; i < c; i++, pos += step) o[i] = src[pos >> 16];
+    } else {
+      uint32_t rpos = a.rpos, rstep = a.rstep;
+      const int8_t *ring = a.ring;
+#pragma GCC unroll 4
+      for (uint32_t i = 0; i < c; i++, pos += step, rpos += rstep)
+        o[i] = (int16_t)((ring[rpos >> 16] * src[pos >> 16]) >> 7);
+      a.rpos = rpos;
+    }
+    a.pos = pos;
+    k += (int)c;
+  }
+}
+
+// A silent voice still moves through its buffers, run by run, exactly as
+// if it were heard.
+static void advance_voice(mix_reader &a, int samples) {
+  for (uint32_t left = (uint32_t)samples; left > 0;) {
+    uint32_t c = start_run(a);
+    if (c > left) c = left;
+    a.pos += c * a.step;
+    if (a.ring) a.rpos += c * a.rstep;
+    left -= c;
+  }
+}
+
+// Adds (or, for the first voice of a block, stores) one voice's samples to
+// the sums: (s x volume) x pan >> 7 per side, the shift per voice, where the
+// truncation happens. s x volume fits 16 bits (128 x 255), and so does pan.
+template <bool First>
+MIX_VECTORIZE static void add_voice(const int16_t *s, int samples, int16_t vol, int16_t pan_l,
+                                    int16_t pan_r, int32_t *sum_l, int32_t *sum_r) {
+  for (int i = 0; i < samples; i++) {
+    const int16_t v = (int16_t)(s[i] * vol);
+    const int32_t l = ((int32_t)v * pan_l) >> 7, r = ((int32_t)v * pan_r) >> 7;
+    sum_l[i] = First ? l : sum_l[i] + l;
+    sum_r[i] = First ? r : sum_r[i] + r;
+  }
+}
+
+// The output pass where left and right are arrays of their own (stride 2)
+// and the gain is at most 2^14: a sum holds at most 16 voices of 128 x 255 x
+// 254 >> 7, under 2^20, so with sum = q x 4096 + r (0 <= r < 4096)
+// (sum x g) >> 12 is exactly q x g + (r x g) >> 12, all in 32 bits.
+MIX_VECTORIZE static void store_gained(const int32_t *sum, int samples, int32_t g, int16_t *out) {
+  for (int i = 0; i < samples; i++) {
+    const int32_t q = sum[i] >> 12, r = sum[i] & 4095;
+    int32_t v = q * g + ((r * g) >> 12);
+    v = v < -32768 ? -32768 : v;
+    v = v > 32767 ? 32767 : v;
+    out[i] = (int16_t)v;
+  }
 }
 
 static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
+// Every voice sees the same sequence of positions as in a sample-by-sample
+// mix, and integer sums do not depend on the order, so the result is
+// exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
   int32_t sum_l[mix_block], sum_r[mix_block];
-  char *lp = (char *)left, *rp = (char *)right;
+  int16_t voice_samples[mix_block];
+  mix_reader reader[16];
   const int n = channel_count(t);
-  const int64_t gain = t->mix_gain;
+  for (int i = 0; i < n; i++) {
+    const qbl_voice &v = t->voices[i];
+    reader[i] = {v.audio_src, v.ring_src, v.sample_pos, v.sample_step, v.ring_pos, v.ring_step};
+  }
+
+  // The listener's volume is read once per call: a call is at most 1/50 s,
+  // so a change is heard within a frame.
+  const int64_t g = (int64_t)output_volume.load(std::memory_order_relaxed) * t->mix_gain;
+  char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
-    memset(sum_l, 0, c * sizeof *sum_l);
-    memset(sum_r, 0, c * sizeof *sum_r);
-    for (int i = 0; i < n; i++) mix_voice(&t->voices[i], c, sum_l, sum_r);
-    // The listener's volume is read afresh for every sample. Many loud
-    // channels can pass the 16-bit range: they clip rather than wrap.
-    for (int i = 0; i < c; i++) {
-      int64_t g = output_volume.load(std::memory_order_relaxed) * gain;
-      *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
-      *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
-      lp += stride;
-      rp += stride;
+    bool stored = false;
+    for (int i = 0; i < n; i++) {
+      const qbl_voice &v = t->voices[i];
+      if (v.mix_volume == 0) {
+        advance_voice(reader[i], c);
+        continue;
+      }
+      read_voice(reader[i], c, voice_samples);
+      const int16_t vol = v.mix_volume, pl = (int16_t)v.pan_mul_left, pr = (int16_t)v.pan_mul_right;
+      if (stored) {
+        add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+      } else {
+        add_voice<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        stored = true;
+      }
+    }
+    if (!stored) {
+      memset(sum_l, 0, c * sizeof *sum_l);
+      memset(sum_r, 0, c * sizeof *sum_r);
+    }
+    // Many loud channels can pass the 16-bit range: they clip rather than
+    // wrap.
+    if (stride == 2 && g <= 1 << 14) {
+      store_gained(sum_l, c, (int32_t)g, (int16_t *)lp);
+      store_gained(sum_r, c, (int32_t)g, (int16_t *)rp);
+      lp += 2 * c;
+      rp += 2 * c;
+    } else {
+      for (int i = 0; i < c; i++) {
+        *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
+        *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
+        lp += stride;
+        rp += stride;
+      }
     }
     samples -= c;
+  }
+
+  for (int i = 0; i < n; i++) {
+    t->voices[i].sample_pos = reader[i].pos;
+    t->voices[i].ring_pos = reader[i].rpos;
   }
 }
 

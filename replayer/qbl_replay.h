@@ -184,6 +184,7 @@ struct qbl_voice {
   uint8_t ring_waveform;      // 0 triangle, 1 sawtooth
   uint8_t ring_fixed;         // ring_note is absolute
   int8_t ring_buffer[641];    // 640 bytes of the modulator, then a copy of byte 0
+  const int8_t *ring_filled;  // the ring_wave ring_buffer holds (null: none), so a refill can be skipped
 };
 
 // A loaded module: header values, song clock, tracks, voices and output

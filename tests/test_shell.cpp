@@ -1,6 +1,7 @@
 // The shell: option parser, event batches, key and pointer rules, scene clock.
 #include "app/shell.h"
 
+#include "app/audio.h"
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
 #include "support/play_fixture.h"
@@ -8,36 +9,55 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+constexpr option_action run = option_action::run_show, help = option_action::print_help,
+                        version = option_action::print_version,
+                        refused = option_action::usage_error;
+
 struct option_case {
   std::vector<std::string> args;
   int w, h;
-  bool usage;       // the usage line is printed
+  option_action action;
+  bool usage;       // the -r usage line is printed
   uint32_t flags;
 };
 
 const option_case option_cases[] = {
-    {{"-r640x480"}, 640, 480, false, SDL_FULLSCREEN},
-    {{"-r200x100"}, 256, 192, false, SDL_FULLSCREEN},
-    {{"-r640"}, 320, 240, true, SDL_FULLSCREEN},
-    {{"-rx480"}, 320, 240, true, SDL_FULLSCREEN},
-    {{"-r640x"}, 640, 192, false, SDL_FULLSCREEN},
-    {{"-r"}, 320, 240, true, SDL_FULLSCREEN},
-    {{"-w"}, 320, 240, false, 0},
-    {{"-r800x600", "-w"}, 800, 600, false, 0},
-    {{"-w", "-r800x600"}, 800, 600, false, 0},
-    {{"-r800x600", "-r1024x768"}, 1024, 768, false, SDL_FULLSCREEN},  // later wins
-    {{"-r640", "-r1024x768"}, 1024, 768, true, SDL_FULLSCREEN},       // bad one skipped
-    {{"w", "r640x480", "--", "-x"}, 320, 240, false, SDL_FULLSCREEN}, // ignored
-    {{"-window"}, 320, 240, false, 0},                                // only the 2nd char counts
-    {{"-r640x480x9"}, 640, 480, false, SDL_FULLSCREEN},
-    {{"-r100x-5"}, 256, 192, false, SDL_FULLSCREEN},
+    {{"-r640x480"}, 640, 480, run, false, SDL_FULLSCREEN},
+    {{"-r200x100"}, 256, 192, run, false, SDL_FULLSCREEN},
+    {{"-r640"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-rx480"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r640x"}, 640, 192, run, false, SDL_FULLSCREEN},
+    {{"-r"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-w"}, 320, 240, run, false, 0},
+    {{"-r800x600", "-w"}, 800, 600, run, false, 0},
+    {{"-w", "-r800x600"}, 800, 600, run, false, 0},
+    {{"-r800x600", "-r1024x768"}, 1024, 768, run, false, SDL_FULLSCREEN},  // later wins
+    {{"-r640", "-r1024x768"}, 320, 240, refused, true, SDL_FULLSCREEN},    // stops at the bad one
+    {{"-window"}, 320, 240, run, false, 0},  // only the 2nd char counts
+    // Anything behind the height is refused, signs and spaces too.
+    {{"-r640x480x9"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r640x480junk"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r100x-5"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r640x 480"}, 320, 240, refused, true, SDL_FULLSCREEN},
     // Digits beyond int saturate instead of overflowing.
-    {{"-r99999999999999x99999999999999"}, INT_MAX, INT_MAX, false, SDL_FULLSCREEN},
+    {{"-r99999999999999x99999999999999"}, INT_MAX, INT_MAX, run, false, SDL_FULLSCREEN},
+    {{"-h"}, 320, 240, help, false, SDL_FULLSCREEN},
+    {{"-w", "--help"}, 320, 240, help, false, 0},
+    {{"--version", "-x"}, 320, 240, version, false, SDL_FULLSCREEN},
+    {{"-V"}, 320, 240, version, false, SDL_FULLSCREEN},
+    {{"--"}, 320, 240, run, false, SDL_FULLSCREEN},
+    // Unknown options and arguments are refused with a pointer to --help.
+    {{"-x"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"--helpme"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"w"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"--", "-w"}, 320, 240, refused, false, SDL_FULLSCREEN},
 };
 
 TEST(Options, TableOfCases) {
@@ -47,14 +67,22 @@ TEST(Options, TableOfCases) {
     std::vector<char *> argv{const_cast<char *>("florisong")};
     for (const std::string &a : c.args) argv.push_back(const_cast<char *>(a.c_str()));
     testing::internal::CaptureStdout();
-    uint32_t flags = parse_options((int)argv.size(), argv.data());
+    testing::internal::CaptureStderr();
+    uint32_t flags = 0;
+    option_action action = parse_options((int)argv.size(), argv.data(), flags);
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
     std::string what = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(action, c.action) << what;
     EXPECT_EQ(sw, c.w) << what;
     EXPECT_EQ(sh, c.h) << what;
     EXPECT_EQ(flags, c.flags) << what;
     EXPECT_EQ(out, c.usage ? "You need to specify resolution like -r640x480 or so\n" : "") << what;
+    const std::string pointer = "Try 'florisong --help'.\n";
+    bool pointed = err.size() >= pointer.size() &&
+                   err.compare(err.size() - pointer.size(), pointer.size(), pointer) == 0;
+    EXPECT_EQ(pointed, c.action == refused) << what << ": " << err;
   }
   sw = 320;
   sh = 240;
@@ -238,6 +266,76 @@ TEST(SceneClock, StallRunsABoundedCatchUp) {
   // The clock wraps after 49 days; the difference arithmetic must not care.
   next = 0xFFFFFFF0u;
   EXPECT_EQ(ticks_due(0x00000010u, next), 2);
+}
+
+// Without an audio device the loop plays the song on the clock: after any
+// run of clock readings the stream must stand where a device asking for the
+// same time's samples would have left it.
+struct stream_state {
+  int index, position, row;
+  std::vector<int16_t> left, right;
+  bool operator==(const stream_state &o) const {
+    return index == o.index && position == o.position && row == o.row && left == o.left &&
+           right == o.right;
+  }
+};
+
+// Starts a note held from the first frame, so every frame decoded changes
+// the frame buffers (the disk's first tune opens too quietly for that).
+void restart_stream() {
+  static const std::vector<uint8_t> image = mb::qbl_image(play::one_voice());
+  audio_reset();
+  audio.tune = qbl_reset(image.data(), (uint32_t)image.size(), 4, 44100, 0);
+  ASSERT_NE(audio.tune.load(), nullptr);
+  qbl_InitSubsong(audio.tune, 0);
+}
+
+stream_state stream_now() {
+  return {audio.quiblyIndex, tune_position(), tune_row(),
+          std::vector<int16_t>(audio.quiblyLeft, audio.quiblyLeft + quibly_frame),
+          std::vector<int16_t>(audio.quiblyRight, audio.quiblyRight + quibly_frame)};
+}
+
+// Where a device leaves the stream after handing out `frames` replay frames.
+stream_state device_after(int frames) {
+  restart_stream();
+  std::vector<int16_t> buf((size_t)frames * quibly_frame * 2);
+  do_the_music(nullptr, (Uint8 *)buf.data(), (int)(buf.size() * sizeof(int16_t)));
+  return stream_now();
+}
+
+TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
+  play::tables();
+  shell.paused = 0;
+
+  // Readings every 10 ms over 3 s: 150 frames, one per 20 ms.
+  restart_stream();
+  uint32_t next = 1000;
+  for (uint32_t now = 1000; now < 4000; now += 10) play_silently(now, next);
+  stream_state silent = stream_now();
+  EXPECT_GT(silent.row, 0) << "the song moved";
+  EXPECT_TRUE(silent == device_after(150));
+
+  // Paused for a second: nothing decoded then, and no catch-up after it.
+  restart_stream();
+  next = 1000;
+  shell.paused = 1;
+  for (uint32_t now = 1000; now < 2000; now += 10) play_silently(now, next);
+  EXPECT_EQ(audio.quiblyIndex, 0) << "decoded while paused";
+  shell.paused = 0;
+  for (uint32_t now = 2000; now < 3000; now += 10) play_silently(now, next);
+  stream_state resumed = stream_now();
+  EXPECT_TRUE(resumed == device_after(50)) << "paused time was caught up";
+
+  // A stall of five seconds catches up max_catch_up frames only.
+  restart_stream();
+  next = 1000;
+  play_silently(1000, next);
+  play_silently(6000, next);
+  stream_state stalled = stream_now();
+  EXPECT_TRUE(stalled == device_after(1 + max_catch_up));
+
+  audio_reset();
 }
 
 }  // namespace
