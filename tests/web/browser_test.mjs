@@ -204,20 +204,6 @@ await other.close();
 check(hiddenFrames > 40, `the show goes on in a hidden tab (${hiddenFrames} frames in 2 s)`);
 check(hiddenSound > 1.5 * 44100, `the music goes on in a hidden tab (${hiddenSound} samples in 2 s)`);
 
-// ---- a resize scales the show, sharp and whole, and keeps its size; the
-// presses that follow land through the scaled canvas
-if (!phone) {
-  await page.setViewportSize({ width: Math.round(width * 0.8), height: height });
-  await page.waitForTimeout(300);
-  const look = await page.evaluate(() => {
-    const c = Module.canvas, r = c.getBoundingClientRect();
-    return { w: c.width, h: c.height, rw: r.width, rh: r.height, r: getComputedStyle(c).imageRendering };
-  });
-  check(look.w === width && look.h === height && look.r === 'pixelated' &&
-    Math.abs(look.rw / look.rh - width / height) < 0.01 && look.rw <= width * 0.8 + 1,
-    `a resize scales the canvas, sharp (${JSON.stringify(look)})`);
-}
-
 // ---- through the intro to the garden
 await page.evaluate(() => Module._florisong_test_skip(1400));
 await page.waitForTimeout(1500);
@@ -246,6 +232,19 @@ if (textPetal) {
   await waitFor('the box', async () => (await state()).box === 1, 3000);
   await page.waitForTimeout(1000);  // fully open
   await shot('garden-box');
+  // A resize scales the show, sharp and whole, and keeps its size; the
+  // drags and presses that follow land through the scaled canvas.
+  if (!phone) {
+    await page.setViewportSize({ width: Math.round(width * 0.8), height: height });
+    await page.waitForTimeout(300);
+    const look = await page.evaluate(() => {
+      const c = Module.canvas, r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, rw: r.width, rh: r.height, r: getComputedStyle(c).imageRendering };
+    });
+    check(look.w === width && look.h === height && look.r === 'pixelated' &&
+      Math.abs(look.rw / look.rh - width / height) < 0.01 && look.rw <= width * 0.8 + 1,
+      `a resize scales the canvas, sharp (${JSON.stringify(look)})`);
+  }
   const drags = [['finger', touchDrag, -15, 25], ['mouse', mouseDrag, 15, -25]];
   for (const [how, drag, dx, dy] of phone ? drags.slice(0, 1) : drags) {
     const was = await state();
