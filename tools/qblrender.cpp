@@ -1,8 +1,9 @@
-// qblrender: renders a QBL or AHX module file, or one of the program's nine
-// tunes, to a 44 100 Hz 16-bit stereo WAV file, or prints what the module
-// holds.
+// qblrender: renders a QBL or AHX module file, a score, or one of the
+// program's nine tunes, to a 44 100 Hz 16-bit stereo WAV file, or prints
+// what the module holds.
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
+#include "tools/lib/module_source.h"
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
 
@@ -16,9 +17,10 @@
 #include <string>
 
 static const char usage[] =
-    "usage: qblrender [options] MODULE\n"
+    "usage: qblrender [options] MODULE|SCORE\n"
     "       qblrender [options] --tune N\n"
-    "Renders a QBL or AHX module to a 44100 Hz 16-bit stereo WAV file.\n"
+    "Renders a QBL or AHX module, or a score (.qbs), to a 44100 Hz 16-bit stereo\n"
+    "WAV file.\n"
     "\n"
     "  -t, --tune N       render the program's tune N (0..8) instead of a file\n"
     "  -o, --output FILE  the WAV file to write (default: MODULE with .wav, or tuneN.wav)\n"
@@ -64,19 +66,6 @@ static bool parse_seconds(const char *s, double &out) {
   if (errno || end == s || *end || !(v > 0) || v > max_render_seconds) return false;
   out = v;
   return true;
-}
-
-// "QBL" or "AHX" from a file's first bytes; empty if it is neither.
-static std::string file_format(const char *path) {
-  unsigned char magic[4] = {0, 0, 0, 0};
-  FILE *f = fopen(path, "rb");
-  if (!f) return "";
-  size_t n = fread(magic, 1, 4, f);
-  fclose(f);
-  if (n < 4) return "";
-  if (!memcmp(magic, "QBL", 3)) return "QBL";
-  if (!memcmp(magic, "THX", 3)) return "AHX";
-  return "";
 }
 
 static std::string wav_name(const std::string &module) {
@@ -173,10 +162,12 @@ int main(int argc, char **argv) {
   qbl_tune *t;
   std::string format, out_name;
   if (module) {
-    // The loader says why a file does not load on standard output.
-    t = qbl_LoadTune(module, 44100, (int32_t)stereo);
-    if (!t) return fail(std::string("cannot load ") + module);
-    format = file_format(module);
+    std::vector<uint8_t> image;
+    std::string err;
+    if (!read_module_image(module, image, err)) return fail(err);
+    t = load_module_image(image, 44100, (int32_t)stereo, err);
+    if (!t) return fail(std::string(module) + ": " + err);
+    format = module_image_format(image);
     out_name = output ? output : wav_name(module);
   } else {
     t = qbl_reset(tune_image[tune_n], (uint32_t)tune_length[tune_n], (int32_t)stereo, 44100, 0);
