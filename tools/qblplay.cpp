@@ -7,6 +7,7 @@
 #include "tools/lib/player.h"
 
 #include <SDL/SDL.h>
+#include <fcntl.h>
 #include <getopt.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,12 +45,17 @@ static const int redraw_ticks = 2;  // the status block, 10 times a second
 static const int watch_ticks = 4;   // the file's size and time, 5 times a second
 
 // ---- The terminal --------------------------------------------------------------
-// Raw input (no line buffering, no echo, reads that never block) and a hidden
-// cursor while playing; restore_terminal undoes both and is safe to call from
-// a signal handler and more than once.
+// Raw input (no line buffering, no echo) and a hidden cursor while playing;
+// restore_terminal undoes both and is safe to call from a signal handler and
+// more than once. Reads never block: not through the terminal settings,
+// which a quit signal's handler puts back to line mode at any moment, but
+// through O_NONBLOCK on standard input, which stays until the main loop has
+// stopped reading (restore_input).
 
 static struct termios cooked;
+static int cooked_flags = 0;
 static volatile sig_atomic_t raw_on = 0;
+static volatile sig_atomic_t nonblocking = 0;
 static bool out_tty = false;
 
 static void put(const char *s) {
@@ -64,6 +70,17 @@ static void restore_terminal() {
   raw_on = 0;
 }
 
+static void restore_input() {
+  if (!nonblocking) return;
+  fcntl(STDIN_FILENO, F_SETFL, cooked_flags);
+  nonblocking = 0;
+}
+
+static void restore_all() {
+  restore_terminal();
+  restore_input();
+}
+
 static void enter_raw() {
   if (!isatty(STDIN_FILENO)) return;
   struct termios raw = cooked;
@@ -71,6 +88,8 @@ static void enter_raw() {
   raw.c_cc[VMIN] = 0;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
+  fcntl(STDIN_FILENO, F_SETFL, cooked_flags | O_NONBLOCK);
+  nonblocking = 1;
   raw_on = 1;
   if (out_tty) put("\x1b[?25l");
 }
@@ -90,14 +109,32 @@ static void on_quit_signal(int sig) {
 
 static void on_stop_signal(int sig) {
   bool was_raw = raw_on;
-  restore_terminal();
+  restore_all();
+  // Stop for real: the default action, with the signal no longer blocked
+  // as it is inside its own handler.
   signal(sig, SIG_DFL);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, sig);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   raise(sig);  // stops here until SIGCONT
   struct sigaction sa = {};
   sa.sa_handler = on_stop_signal;
   sigaction(SIGTSTP, &sa, nullptr);
   if (was_raw) enter_raw();
   redraw_whole = 1;
+}
+
+static const int handled_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+// Threads inherit the signal mask: blocked while SDL starts its audio
+// thread, these signals are then taken by the main thread alone, where a
+// handler wakes the loop's poll and never interrupts the mixer.
+static void block_handled_signals(int how) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : handled_signals) sigaddset(&set, sig);
+  sigprocmask(how, &set, nullptr);
 }
 
 static void install_signal_handlers() {
@@ -117,11 +154,11 @@ static int terminal_columns() {
 }
 
 // Redraws the block in place on a terminal: back up over the last one and
-// overwrite it line by line. Lines are cut to the terminal's width so that
-// none wraps and moves the block. Elsewhere, prints the clock line once a
-// second and the message when it changes.
+// overwrite it line by line. A line wider than the terminal wraps, so the
+// rows each line takes are counted to know how far to back up. Elsewhere,
+// prints the clock line once a second and the message when it changes.
 struct display {
-  int drawn = 0;  // lines of the block on screen
+  int drawn = 0;  // terminal rows of the block on screen
   int plain_second = -1;
   std::string plain_message;
 
@@ -136,13 +173,18 @@ struct display {
       return;
     }
     if (redraw_whole) drawn = 0, redraw_whole = 0;
-    size_t width = (size_t)terminal_columns() - 1;
+    size_t width = (size_t)terminal_columns();
     std::string out;
     if (drawn > 0) out += "\r\x1b[" + std::to_string(drawn) + "A";
-    for (const std::string &l : lines) out += l.substr(0, width) + "\x1b[K\n";
+    int rows = 0;
+    for (const std::string &l : lines) {
+      out += l + "\x1b[K\n";
+      rows += l.empty() ? 1 : (int)((l.size() + width - 1) / width);
+    }
+    out += "\x1b[J";  // and whatever a longer block before left below
     fputs(out.c_str(), stdout);
     fflush(stdout);
-    drawn = (int)lines.size();
+    drawn = rows;
   }
 };
 
@@ -226,7 +268,7 @@ static bool parse_range(const char *s, long &a, long &b) {
 }
 
 static int fail(const std::string &what) {
-  restore_terminal();
+  restore_all();
   fprintf(stderr, "%s: %s\n", prog, what.c_str());
   return 1;
 }
@@ -291,6 +333,7 @@ int main(int argc, char **argv) {
 
   // Only the audio subsystem: SDL then leaves SIGINT and SIGTERM alone, and
   // without its parachute it leaves the other signals alone too.
+  block_handled_signals(SIG_BLOCK);
   if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) != 0) {
     qbl_FreeTune(t);
     return fail(std::string("cannot start the audio: SDL says: ") + SDL_GetError());
@@ -309,9 +352,13 @@ int main(int argc, char **argv) {
   }
 
   out_tty = isatty(STDOUT_FILENO) != 0;
-  if (isatty(STDIN_FILENO)) tcgetattr(STDIN_FILENO, &cooked);
-  atexit(restore_terminal);
+  if (isatty(STDIN_FILENO)) {
+    tcgetattr(STDIN_FILENO, &cooked);
+    cooked_flags = fcntl(STDIN_FILENO, F_GETFL);
+  }
+  atexit(restore_all);
   install_signal_handlers();
+  block_handled_signals(SIG_UNBLOCK);
   enter_raw();
   SDL_PauseAudio(0);
 
@@ -323,7 +370,7 @@ int main(int argc, char **argv) {
   int ended_ticks = -1;
   for (long tick = 0; !quit && !quit_signal; tick++) {
     struct pollfd in = {STDIN_FILENO, POLLIN, 0};
-    if (raw_on) {
+    if (nonblocking) {
       poll(&in, 1, tick_ms);
       char keys[16];
       ssize_t n = read(STDIN_FILENO, keys, sizeof keys);
@@ -363,7 +410,7 @@ int main(int argc, char **argv) {
 
   SDL_CloseAudio();
   SDL_Quit();
-  restore_terminal();
+  restore_all();
   qbl_FreeTune(the_player.tune);
   the_player.tune = nullptr;
   if (quit_signal) {
