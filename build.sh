@@ -63,9 +63,10 @@ case "${1:-run}" in
     build build-asan -DFLORISONG_SANITIZE=ON -DFLORISONG_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
     # The thread sanitizer looks at what runs on several threads: the real
-    # program clicked at random for 90 s, the captions, the audio device, the show.
+    # program clicked at random for 90 s, the captions, the audio device, the show,
+    # qblplay's mixer and main loop.
     build build-tsan -DFLORISONG_TSAN=ON -DFLORISONG_BENCH=OFF
-    run_tests build-tsan -R 'live_threads|program_smoke|Captions|AudioDevice|Scene|Show'
+    run_tests build-tsan -R 'live_threads|program_smoke|Captions|AudioDevice|Scene|Show|Qblplay'
     ;;
   *)
     sed -n '2,7p' "$0"
