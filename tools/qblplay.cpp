@@ -349,7 +349,8 @@ int main(int argc, char **argv) {
     std::string why = SDL_GetError();
     SDL_Quit();
     qbl_FreeTune(t);
-    return fail("cannot open the audio device: SDL says: " + why);
+    return fail("cannot open the audio device: SDL says: " + why +
+                " (SDL_AUDIODRIVER=dummy plays without one)");
   }
 
   out_tty = isatty(STDOUT_FILENO) != 0;
