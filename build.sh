@@ -8,8 +8,8 @@
 set -eu
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make pkg-config libsdl1.2-dev libgtest-dev libbenchmark-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev)
+packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev)
+test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core)
 
 # Installs the Debian packages that are missing: with apt-get when run as
 # root, otherwise names them and stops.

@@ -18,28 +18,32 @@ static const char welcome[] =
     "- eight tunes, one on each petal of the big flower\n"
     "- one bonus tune, hidden in a cloud\n"
     "- eight little texts on the petals of the small flower, like this one\n"
-    "- butterflies, who would rather not be caught\n"
+    "- little butterflies, who tumble when you tap them\n"
     "\n"
-    "the tunes:\n"
+    "the petals play:\n"
     "\n"
-    "|morning over the meadow\n"
+    "|meadow at dawn\n"
     "the garden theme\n"
-    "the long way round\n"
+    "long way round\n"
     "dew on the leaves\n"
     "bumblebee sprint\n"
     "the last petal\n"
     "the wind-up snail\n"
     "ladybird shuffle\n"
-    "and in a cloud somewhere: the cloud brigade\n"
+    "\n"
+    "{and a cloud plays:\n"
+    "\n"
+    "|the cloud brigade\n"
     "\n"
     "{"
-    "click a petal to pluck it. a flower's head grows its petals back. "
+    "click a petal to pluck it. click a flower's head and it grows its petals "
+    "back. "
     "drag this box by its body, scroll it with the arrows or the knob, and "
     "close it with the button in its corner.\n"
     "\n"
-    "return pauses the music, space and left shift turn it up and down, f "
-    "switches to full screen. when you are done, click the sun and it will "
-    "set for you.\n";
+    "return pauses the music, space turns it up and left shift down, f "
+    "switches to full screen and escape leaves at once. when you are done, "
+    "click the sun and it will set for you.\n";
 
 static const char credits[] =
     "|credits\n"
@@ -50,8 +54,10 @@ static const char credits[] =
     "}moss\n"
     "{letters, boxes\n"
     "}little wren\n"
-    "{fonts\n"
+    "{font tools\n"
     "}little wren\n"
+    "{fonts\n"
+    "}the dejavu team\n"
     "{words\n"
     "}bramble\n"
     "{music\n"
@@ -64,8 +70,9 @@ static const char credits[] =
     "{each tune names its composer at the top of the screen when it starts, "
     "with a few words about the piece.\n"
     "\n"
-    "{the text is set in our own cut of a free font, drawn pixel by pixel "
-    "for small screens.\n"
+    "{the words are set in dejavu sans bold and the intro's letters in dejavu "
+    "sans mono bold, two free fonts. our own little tools turn them into "
+    "pixels for small screens.\n"
     "\n"
     "|made with love, tea and far too many late evenings.\n";
 
@@ -97,16 +104,21 @@ static const char tools[] =
     "in the folder assets/tunes of the source. a score reads like a tracker "
     "sheet, row after row, with the instruments written out above.\n"
     "\n"
-    "the compiler tools/qblscore turns a score into a module and also writes "
-    "the data that is built into the program. tools/qblrender plays any "
-    "module into a wav file, so you can listen without starting the garden.\n"
+    "building the source also builds the tools, in the folder build. "
+    "build/qblscore turns a score into a module, and build/qblrender plays "
+    "any module into a wav file, so you can listen without starting the "
+    "garden.\n"
     "\n"
     "to write a new tune:\n"
     "\n"
     "1. copy a score you like and give it a new name.\n"
     "2. change the notes, the drums, the instruments.\n"
-    "3. compile it with qblscore.\n"
-    "4. listen with qblrender, and go back to 2.\n"
+    "3. compile it with build/qblscore.\n"
+    "4. listen with build/qblrender, and go back to 2.\n"
+    "5. to hear it in the garden, let it take the place of one of the nine "
+    "scores, with the same number at the front of its name. run "
+    "build/qblscore --generate, then build the program again. the words "
+    "the captions show for it go in tune_texts.cpp, in the folder assets.\n"
     "\n"
     "the notes on the format sit right next to the scores. start small: one "
     "bass line, one melody. the rest grows by itself.\n";
@@ -127,9 +139,11 @@ static const char note_moss[] =
 static const char note_wren[] =
     "|from little wren\n"
     "\n"
-    "{i drew the letters of the intro at twenty pixels square, which is about "
-    "the size of a postage stamp on an old screen. every letter got a black "
-    "line around it so it would still read against the stars.\n"
+    "{the letters of the intro come from a free font, dejavu sans mono bold. "
+    "i wrote the little tool that cuts them out at twenty pixels square, "
+    "which is about the size of a postage stamp on an old screen, and gives "
+    "every letter a black line around it so it still reads against the "
+    "stars.\n"
     "\n"
     "the flowers are only triangles and circles. i like that: if you look "
     "closely you can see how they are made, and if you lean back they are "
@@ -153,8 +167,8 @@ static const char note_bramble[] =
 static const char goodbye[] =
     "|see you soon\n"
     "\n"
-    "{that is all from us. the tunes go on as long as you like, and the "
-    "flowers never run out of petals.\n"
+    "{that is all from us. the tunes go on as long as you like, and a click "
+    "on a flower's head gives it new petals.\n"
     "\n"
     "when it is time, click the sun. it will set slowly, and the garden "
     "will go to sleep.\n"
@@ -167,11 +181,11 @@ const char *const othertexts[8] = {welcome,   credits,   greetings,    tools,
                                    note_moss, note_wren, note_bramble, goodbye};
 
 const char *const top_blah[7] = {
-    "plucked petals always grow back",
+    "click a flower's head for new petals",
     "one of the clouds is humming a secret",
-    "try catching a little butterfly",
+    "try to tap a little butterfly",
     "the small flower has stories to tell",
-    "space and shift set the volume",
+    "space and left shift set the volume",
     "the sun will set when you click it",
     nullptr,
 };

@@ -4,9 +4,9 @@
 #include "assets/tunes.h"
 
 const char *const tunename[9] = {
-    "morning over the meadow",
+    "meadow at dawn",
     "the garden theme",
-    "the long way round",
+    "long way round",
     "dew on the leaves",
     "bumblebee sprint",
     "the last petal",

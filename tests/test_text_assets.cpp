@@ -48,6 +48,32 @@ TEST(FontStrips, ShadesAndCells) {
   }
 }
 
+// Glyphs are set edge to edge, so blank columns inside a cell are the gaps
+// between letters: a narrow letter centred in a wide cell opens a hole in the
+// word ("he l lo"). Pale anti-aliasing (shade 6 and less) counts as blank.
+// The 'j' is left out: its hook reaches under the letter before it.
+TEST(FontStrips, LettersAndDigitsFillTheirCells) {
+  struct {
+    const uint8_t *strip;
+    const int32_t *foffs;
+    int h, most_blank;
+  } fonts[] = {{A.fontbig, foffsb, 24, 3}, {A.fontsmall, foffss, 12, 2}};
+  for (auto &f : fonts)
+    for (int g = 0; g < 36; g++) {
+      if (fntab[g] == 'j') continue;
+      auto inked = [&](int c) {
+        for (int r = 0; r < f.h; r++)
+          if (f.strip[r * f.foffs[54] + c] > 6) return true;
+        return false;
+      };
+      int left = f.foffs[g], right = f.foffs[g + 1] - 1;
+      while (left < right && !inked(left)) left++;
+      while (right > left && !inked(right)) right--;
+      int blank = (f.foffs[g + 1] - f.foffs[g]) - (right - left + 1);
+      EXPECT_LE(blank, f.most_blank) << "'" << fntab[g] << "' at height " << f.h;
+    }
+}
+
 const uint8_t *letter(int code, int f) {
   if (code < 2) return A.introfont + code * 2400 + (f < 2 ? f : f - 1) * 400;
   return A.introfont + 4800 + (code - 2) * 2800 + f * 400;
@@ -201,6 +227,30 @@ TEST(Words, BoxTextsAndIdleLines) {
     EXPECT_LE(textlen(t), 256) << "\"" << t << "\" fits the narrowest screen";
   }
   EXPECT_EQ(A.top_blah[6], nullptr);
+}
+
+// The welcome's tune list gives each title a line of its own that no box
+// width wraps: a title run into other words, or broken over two lines, reads
+// as a different list.
+TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
+  const std::string welcome = A.othertexts[0];
+  struct {
+    int w, h, tbaw;
+  } boxes[] = {{256, 192, 142}, {320, 240, 158}, {640, 480, 316}};
+  for (auto b : boxes) {
+    text_screen s(b.w, b.h);
+    ASSERT_EQ(tbaw, b.tbaw);
+    for (int k = 0; k < 9; k++) {
+      size_t at = welcome.find(tunename[k]);
+      ASSERT_NE(at, std::string::npos) << "welcome misses \"" << tunename[k] << "\"";
+      size_t start = at;
+      while (start > 0 && strchr("{}|", welcome[start - 1])) start--;
+      size_t end = at + strlen(tunename[k]);
+      EXPECT_TRUE(start > 0 && welcome[start - 1] == '\n' && end < welcome.size() && welcome[end] == '\n')
+          << "\"" << tunename[k] << "\" is not a line of its own";
+      EXPECT_LE(textlen(tunename[k]), tbaw) << "\"" << tunename[k] << "\" wraps in a box " << tbaw << " wide";
+    }
+  }
 }
 
 // Runs a generator from the build tree into a temporary file and compares

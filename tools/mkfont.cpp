@@ -1,5 +1,6 @@
-// mkfont: rasterises the two font strips of the program from a TrueType
-// font and writes them as assets/fonts.cpp.
+// mkfont: draws the two font strips of the program from TrueType fonts
+// (through FreeType, hinted) and writes them as assets/fonts.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -7,67 +8,84 @@
 #include <vector>
 
 #include "text/fonts.h"
+#include "tools/lib/font_raster.h"
 #include "tools/lib/text_emit.h"
-#include "tools/lib/text_ttf.h"
 
-// How one strip is cut from the outlines. Heights are pixels; the x-height
-// is made a whole number of pixels so the tops of the small letters are sharp.
+// How one strip is cut. The em is chosen so that, hinted, the x-height and
+// the ascenders land on whole pixels and the tallest glyphs fit the rows.
 struct strip_spec {
   const char *name;      // array name
   const int32_t *foffs;  // column table
   int height;            // strip rows
   int baseline;          // row whose top edge is the baseline
-  double xheight;        // pixels from the baseline to the top of 'x'
-  int gap;               // columns of a cell kept free of ink, at least
+  double em;             // pixels per em, vertically
   double gamma;          // coverage to shade: shade = 4 + round(15 * cov^gamma)
+  const char *borrowed;  // letters taken from the monospaced cut
 };
 
+// A few cells are far wider than the plain glyph (the small 'l' is half as
+// wide again): stretched that far a stem turns into a bar, and centred it
+// leaves holes in words ("he l lo"). Those letters come from the monospaced
+// cut of the same family instead, whose 'l' and 'j' carry feet and serifs
+// drawn to fill a wide cell (and, in the big strip, a 't' with a wider bar).
 static const strip_spec strips[2] = {
-    {"fontbig", foffsb, 24, 18, 13.0, 2, 0.80},
-    {"fontsmall", foffss, 12, 9, 6.6, 1, 0.75},
+    {"fontbig", foffsb, 24, 18, 23.0, 0.80, "jlt"},
+    {"fontsmall", foffss, 12, 9, 11.0, 0.75, "jl"},
 };
+
+// The cells are fixed, and some are wider or narrower than the glyph's own
+// advance. Each glyph is stretched or squeezed sideways (stems stay upright,
+// the hinting keeps rows crisp) so that its advance, side bearings included,
+// spans the cell: then letters sit as close in a word as the font sets them.
+// Stretching stops at max_stretch, past which a glyph looks bloated; what is
+// left is shared out on both sides. The ink keeps one blank column, at least.
+static const double max_stretch = 1.35, min_squeeze = 0.3;
 
 static void usage() {
-  puts("usage: mkfont [--big FILE.ttf] [--small FILE.ttf] [-o assets/fonts.cpp] [--preview DIR]\n"
-       "Rasterises the big (714 x 24) and small (367 x 12) font strips from\n"
-       "TrueType fonts (default: DejaVu Sans Bold for both; the bold weight\n"
-       "fills the wide cells evenly) into a C++ source file. Each glyph is\n"
-       "centred in its fixed cell, squeezed where the cell is too narrow.\n"
+  puts("usage: mkfont [--big FILE.ttf] [--small FILE.ttf] [--mono FILE.ttf] [-o assets/fonts.cpp] [--preview DIR]\n"
+       "Draws the big (714 x 24) and small (367 x 12) font strips from TrueType\n"
+       "fonts with FreeType's hinting (default: DejaVu Sans Bold for both, and\n"
+       "DejaVu Sans Mono Bold for a few letters whose cells are wide; Debian's\n"
+       "fonts-dejavu-core) into a C++ source file. Each glyph is stretched or\n"
+       "squeezed sideways so its advance spans its fixed cell.\n"
        "--preview also writes DIR/fontbig.pgm and DIR/fontsmall.pgm.");
 }
 
+// Loads glyph c for a cell of w columns and finds where its pen goes.
+static bool fit_glyph(font_raster &f, const strip_spec &s, int c, int w, font_glyph &g, double &pen) {
+  font_glyph plain;
+  if (!f.load(c, s.em, s.em, true, plain)) return false;
+  double stretch = std::clamp(w / plain.advance, min_squeeze, max_stretch);
+  for (;;) {
+    if (!f.load(c, s.em * stretch, s.em, true, g)) return false;
+    double ink = g.x1 - g.x0;
+    if (ink <= w - 1 || stretch <= min_squeeze) break;
+    stretch = std::max(min_squeeze, stretch * (w - 1) / ink);
+  }
+  // Centre the advance box in the cell, then move the ink's left edge onto
+  // a whole column (a crisp left stem) and keep the ink inside the cell with
+  // one blank column.
+  int cols = (int)std::ceil(g.x1 - g.x0 - 1e-6);
+  int left = (int)std::lround((w - g.advance) / 2 + g.x0);
+  left = std::clamp(left, 0, std::max(0, w - cols));
+  pen = left - g.x0;
+  return true;
+}
+
 // One strip: rows of shade bytes.
-static bool make_strip(const ttf_font &f, const strip_spec &s, std::vector<int> &out) {
+static bool make_strip(font_raster &plain, font_raster &mono, const strip_spec &s, std::vector<int> &out) {
   int fmw = s.foffs[54];
   out.assign((size_t)fmw * s.height, 4);
-  int xg = ttf_glyph_index(f, 'x');
-  std::vector<ttf_contour> cs;
-  double box[4];
-  if (!xg || !ttf_outline(f, xg, cs)) {
-    puts("the font has no 'x'");
-    return false;
-  }
-  contour_bounds(cs, box);
-  double scale = s.xheight / box[3];  // pixels per font unit
   for (int i = 0; i < 54; i++) {
     int w = s.foffs[i + 1] - s.foffs[i];
-    int g = ttf_glyph_index(f, (unsigned char)fntab[i]);
-    if (!g || !ttf_outline(f, g, cs)) {
-      printf("the font has no glyph for '%c'\n", fntab[i]);
-      return false;
-    }
-    contour_bounds(cs, box);
-    double iw = (box[2] - box[0]) * scale;
-    // Whole-pixel ink width puts both outer stems on pixel edges.
-    double target = std::fmin(std::fmax(1.0, std::round(iw)), (double)(w - s.gap));
-    double sx = iw > 0 ? scale * target / iw : scale;
-    int left = (int)((w - target) / 2);
-    for (auto &c : cs)
-      for (auto &p : c) p = {left + (p.x - box[0]) * sx, s.baseline - p.y * scale};
-    std::vector<float> cov = fill_coverage(cs, w, s.height);
+    font_glyph g;
+    double pen;
+    font_raster &f = strchr(s.borrowed, fntab[i]) ? mono : plain;
+    if (!fit_glyph(f, s, (unsigned char)fntab[i], w, g, pen)) return false;
+    std::vector<unsigned char> cov = f.draw(pen, s.baseline, w, s.height);
     for (int r = 0; r < s.height; r++)
       for (int c = 0; c < w; c++) {
-        double a = cov[(size_t)r * w + c];
+        double a = cov[(size_t)r * w + c] / 255.0;
         out[(size_t)r * fmw + s.foffs[i] + c] = 4 + (int)std::lround(15.0 * std::pow(a, s.gamma));
       }
   }
@@ -83,6 +101,7 @@ static bool write_preview(const std::string &path, const std::vector<int> &v, in
 int main(int argc, char **argv) {
   std::string fonts[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
   std::string out = "assets/fonts.cpp", preview;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
@@ -93,6 +112,8 @@ int main(int argc, char **argv) {
       fonts[0] = argv[++i];
     } else if (a == "--small" && i + 1 < argc) {
       fonts[1] = argv[++i];
+    } else if (a == "--mono" && i + 1 < argc) {
+      mono = argv[++i];
     } else if (a == "-o" && i + 1 < argc) {
       out = argv[++i];
     } else if (a == "--preview" && i + 1 < argc) {
@@ -104,14 +125,14 @@ int main(int argc, char **argv) {
   }
   std::string src = "// Generated by tools/mkfont from " + fonts[0].substr(fonts[0].rfind('/') + 1) +
                     " (big) and " + fonts[1].substr(fonts[1].rfind('/') + 1) +
-                    " (small); do not edit.\n// Shade bytes, 4 paper .. 19 ink, row after row.\n"
+                    " (small), a few letters from " + mono.substr(mono.rfind('/') + 1) + "; do not edit.\n// Shade bytes, 4 paper .. 19 ink, row after row.\n"
                     "#include \"assets/fonts.h\"\n\n";
   for (int k = 0; k < 2; k++) {
     const strip_spec &s = strips[k];
-    ttf_font f;
-    if (!ttf_load(f, fonts[k])) return 1;
+    font_raster f(fonts[k]), m(mono);
+    if (!f.ok() || !m.ok()) return 1;
     std::vector<int> v;
-    if (!make_strip(f, s, v)) return 1;
+    if (!make_strip(f, m, s, v)) return 1;
     src += c_array("uint8_t", s.name, v, s.foffs[54] < 40 ? s.foffs[54] : 32) + "\n";
     if (!preview.empty() &&
         !write_preview(preview + "/" + s.name + ".pgm", v, s.foffs[54], s.height))

@@ -1,12 +1,13 @@
-// mkletters: draws the intro's letter images from TrueType outlines and
-// writes them, with the titles' letter codes, as assets/letters.cpp.
+// mkletters: draws the intro's letter images from a TrueType font (through
+// FreeType) and writes them, with the titles' letter codes, as
+// assets/letters.cpp.
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "tools/lib/text_emit.h"
-#include "tools/lib/text_ttf.h"
+#include "tools/lib/font_raster.h"
 
 // The titles, and the alphabet by letter code. Code 0 is the one narrow
 // letter; codes 0 and 1 get six images, the others seven. Letters not in
@@ -33,22 +34,17 @@ static int code_of(char c) {
 static int ramp(int r) { return 2 + r * 12 / 19; }
 
 // One letter's shape: 1 body, 2 outline, 0 outside, in 20 x 20.
-static bool letter_shape(const ttf_font &f, char c, int width, std::vector<int> &m) {
-  std::vector<ttf_contour> cs;
-  int g = ttf_glyph_index(f, (unsigned char)c);
-  if (!g || !ttf_outline(f, g, cs)) {
-    printf("the font has no glyph for '%c'\n", c);
-    return false;
-  }
-  double b[4];
-  contour_bounds(cs, b);
-  // The body fills the box inside a one-pixel outline.
-  double sx = (width - 2) / (b[2] - b[0]), sy = 18.0 / (b[3] - b[1]);
-  for (auto &k : cs)
-    for (auto &p : k) p = {1 + (p.x - b[0]) * sx, 1 + (b[3] - p.y) * sy};
-  std::vector<float> cov = fill_coverage(cs, 20, 20);
+static bool letter_shape(font_raster &f, char c, int width, std::vector<int> &m) {
+  // The body fills the box inside a one-pixel outline: measure the ink at
+  // an em of 100 pixels, then load it again squeezed to exactly that box.
+  // Unhinted, so the outline scales exactly.
+  font_glyph g;
+  if (!f.load((unsigned char)c, 100, 100, false, g)) return false;
+  double em_x = 100 * (width - 2) / (g.x1 - g.x0), em_y = 100 * 18 / (g.y1 - g.y0);
+  if (!f.load((unsigned char)c, em_x, em_y, false, g)) return false;
+  std::vector<unsigned char> cov = f.draw(1 - g.x0, 1 + g.y1, 20, 20);
   m.assign(400, 0);
-  for (int i = 0; i < 400; i++) m[i] = cov[i] >= 0.45f;
+  for (int i = 0; i < 400; i++) m[i] = cov[i] >= 115;  // 45 % covered
   std::vector<int> body = m;
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < width; x++) {
@@ -91,8 +87,8 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  ttf_font f;
-  if (!ttf_load(f, font)) return 1;
+  font_raster f(font);
+  if (!f.ok()) return 1;
   std::vector<int> store;
   for (int code = 0; code < 16; code++) {
     std::vector<int> m;

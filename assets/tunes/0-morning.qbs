@@ -10,7 +10,7 @@
 ; the song loops back to position 6.
 ; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio, 4 lead, 5 echo, 6 pad/bells
 
-title      "morning over the meadow"
+title      "meadow at dawn"
 rows       64
 channels   7
 stereo     2

@@ -3,7 +3,7 @@
 ; a build, then the big return a fourth higher (a minor), and home again.
 ; channels: 0 kick+snare, 1 hats, 2 bass, 3 arpeggio, 4 lead, 5 echo, 6 pad, 7 bells
 
-title      "the long way round"
+title      "long way round"
 rows       64
 channels   8
 stereo     3

@@ -1,0 +1,58 @@
+// Every caption the garden shows fits the screen it is shown on: the
+// now-playing line (on narrow screens the title and the composer line), the
+// pieces of the composer's notes and the idle lines, at the narrowest screen
+// (256 wide), the default (320) and at 640 x 480, where the big font is used.
+// A caption wider than the screen is cut at both edges and reads as nonsense.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/audio.h"
+#include "draw/render.h"
+#include "scene/render.h"
+#include "support/text_screen.h"
+#include "text/fonts.h"
+#include "text/text.h"
+#include "tools/lib/text_assets.h"
+
+namespace {
+
+// Every caption of tune k in the order the garden shows them: the title
+// caption, then each piece nextauthnote cuts (the composer line first on
+// narrow screens) until the notes run out.
+std::vector<std::string> tune_captions(int k) {
+  std::vector<std::string> out;
+  ctune = k;
+  show_now_playing(1);
+  out.push_back(fadetext);
+  for (int n = 0; antxtptr && n < 100; n++) {
+    fadetext = nextfadetext = nullptr;  // nothing showing: the next piece starts at once
+    nextauthnote();
+    if (fadetext) out.push_back(fadetext);
+  }
+  return out;
+}
+
+TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
+  struct {
+    int w, h;
+  } screens[] = {{256, 192}, {320, 240}, {640, 480}};
+  for (auto s : screens) {
+    text_screen ts(s.w, s.h);
+    ASSERT_TRUE(ts.ok);
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (sh < 400 ? ", small font" : ", big font"));
+    for (int k = 0; k < 9; k++) {
+      std::vector<std::string> caps = tune_captions(k);
+      ASSERT_GE(caps.size(), 2u) << "tune " << k << " shows its title and its notes";
+      for (const std::string &c : caps)
+        EXPECT_LE(textlen(c.c_str()), sw) << "tune " << k << ": \"" << c << "\" is " << textlen(c.c_str())
+                                          << " pixels wide";
+    }
+    for (const char *const *t = text_asset_tables().top_blah; *t; t++)
+      EXPECT_LE(textlen(*t), sw) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
+  }
+  ctune = 0;
+}
+
+}  // namespace
