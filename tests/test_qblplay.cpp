@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@ struct pty_run {
     pid = fork();
     if (pid == 0) {
       setsid();
+      struct rlimit no_core = {0, 0};  // the abort case leaves no core file behind
+      setrlimit(RLIMIT_CORE, &no_core);
       int tty = open(name.c_str(), O_RDWR);  // becomes the controlling terminal
       dup2(tty, 0), dup2(tty, 1), dup2(tty, 2);
       std::string tool = build_dir() + "/qblplay";
@@ -141,6 +144,7 @@ TEST(Qblplay, GivesTheTerminalBackOnEveryWayOut) {
       {"Ctrl-C", {"-L", "0-3", dir / "tiny.qbs"}, "\x03", 0, -1},
       {"SIGTERM", {"-L", "0-3", dir / "tiny.qbs"}, nullptr, SIGTERM, -1},
       {"SIGHUP", {"-L", "0-3", dir / "tiny.qbs"}, nullptr, SIGHUP, -1},
+      {"abort", {"-L", "0-3", dir / "tiny.qbs"}, nullptr, SIGABRT, -1},
   };
   for (const way_out &w : ways) {
     pty_run run(w.args);

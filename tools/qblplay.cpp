@@ -108,17 +108,28 @@ static void on_quit_signal(int sig) {
   quit_signal = sig;
 }
 
-static void on_stop_signal(int sig) {
-  bool was_raw = raw_on;
-  restore_all();
-  // Stop for real: the default action, with the signal no longer blocked
-  // as it is inside its own handler.
+// Takes the signal's default action now, from inside its own handler,
+// where the signal is blocked until the handler returns.
+static void default_action_now(int sig) {
   signal(sig, SIG_DFL);
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, sig);
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-  raise(sig);  // stops here until SIGCONT
+  raise(sig);
+}
+
+// abort() (a failed check, an exception nobody caught): give the terminal
+// back, then end as abort would.
+static void on_abort_signal(int sig) {
+  restore_all();
+  default_action_now(sig);
+}
+
+static void on_stop_signal(int sig) {
+  bool was_raw = raw_on;
+  restore_all();
+  default_action_now(sig);  // stopped here until SIGCONT
   struct sigaction sa = {};
   sa.sa_handler = on_stop_signal;
   sigaction(SIGTSTP, &sa, nullptr);
@@ -144,6 +155,8 @@ static void install_signal_handlers() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &sa, nullptr);
   sa.sa_handler = on_stop_signal;
   sigaction(SIGTSTP, &sa, nullptr);
+  sa.sa_handler = on_abort_signal;
+  sigaction(SIGABRT, &sa, nullptr);
 }
 
 // ---- The status block ------------------------------------------------------------
