@@ -8,6 +8,7 @@
 set -eu
 cd "$(dirname "$0")"
 
+# The one list of Debian packages the project needs (CI installs through here too).
 packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev)
 test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core)
 
@@ -34,7 +35,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -62,11 +63,11 @@ case "${1:-run}" in
     run_tests build
     build build-asan -DFLORISONG_SANITIZE=ON -DFLORISONG_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
-    # The thread sanitizer looks at what runs on several threads: the real
-    # program clicked at random for 90 s, the captions, the audio device, the show,
-    # qblplay's mixer and main loop.
+    # The thread sanitizer looks at what runs on several threads (the tests
+    # labelled "threads"): the real program clicked at random for 90 s, the
+    # captions, the audio device, the shell's clock, the scene, the show.
     build build-tsan -DFLORISONG_TSAN=ON -DFLORISONG_BENCH=OFF
-    run_tests build-tsan -R 'live_threads|program_smoke|Captions|AudioDevice|Scene|Show|Qblplay'
+    run_tests build-tsan -L threads
     ;;
   *)
     sed -n '2,7p' "$0"

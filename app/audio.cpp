@@ -1,23 +1,20 @@
+// The audio stream and the tune playlist.
 #include "app/audio.h"
+
+#include "platform/record.h"
 
 #include <atomic>
 
-std::atomic<qbl_tune *> tune{nullptr};
-int ctune = 0;
+audio_state audio;
 
-int16_t quiblyLeft[quibly_frame];
-int16_t quiblyRight[quibly_frame];
-int quiblyIndex = 0;
-int quiblyLength = quibly_frame;
-
-// The song clock as the audio thread last saw it; a stale read only delays
-// a title or a scene cue by one frame, so relaxed order is enough.
-static std::atomic<int> shown_position{0};
-static std::atomic<int> shown_row{0};
+void audio_reset() {
+  qbl_FreeTune(audio.tune.load(std::memory_order_relaxed));
+  reset_record(audio);
+}
 
 static void publish_clock(const qbl_tune *t) {
-  shown_position.store(t->position, std::memory_order_relaxed);
-  shown_row.store(t->row, std::memory_order_relaxed);
+  audio.shown_position.store(t->position, std::memory_order_relaxed);
+  audio.shown_row.store(t->row, std::memory_order_relaxed);
 }
 
 // Samples one qbl_DecodeFrame call writes: m runs of frequency / 50 / m.
@@ -29,7 +26,7 @@ static int decoded_samples(const qbl_tune *t) {
 int start_tune(int n) {
   SDL_PauseAudio(1);
   SDL_LockAudio();
-  qbl_tune *t = tune.load(std::memory_order_relaxed);
+  qbl_tune *t = audio.tune.load(std::memory_order_relaxed);
   if (n >= 0 && n <= 8) {
     qbl_FreeTune(t);
     t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
@@ -38,38 +35,38 @@ int start_tune(int n) {
     qbl_InitSubsong(t, 0);
     publish_clock(t);
   }
-  tune.store(t, std::memory_order_release);
+  audio.tune.store(t, std::memory_order_release);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
   // ctune names the tune loaded; a restart of the loaded one keeps it.
-  if (n >= 0 && n <= 8) ctune = n;
+  if (n >= 0 && n <= 8) audio.ctune = n;
   return 1;
 }
 
 void do_the_music(void *userdata, Uint8 *stream, int len) {
-  qbl_tune *t = tune.load(std::memory_order_acquire);
+  qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
   int16_t *out = (int16_t *)stream;
   // Whole left/right pairs only: an odd value count would write past len.
   int half = len / 2 & ~1;
-  int k = 0, i = quiblyIndex;
+  int k = 0, i = audio.quiblyIndex;
   while (k < half) {
-    if (i >= quiblyLength) {
-      qbl_DecodeFrame(t, quiblyLeft, quiblyRight, 2);
-      quiblyLength = decoded_samples(t);
+    if (i >= audio.quiblyLength) {
+      qbl_DecodeFrame(t, audio.quiblyLeft, audio.quiblyRight, 2);
+      audio.quiblyLength = decoded_samples(t);
       publish_clock(t);
       i = 0;
     }
     // The rest of this frame, or as much of it as the buffer takes.
-    int n = quiblyLength - i;
+    int n = audio.quiblyLength - i;
     if (n > (half - k) / 2) n = (half - k) / 2;
     for (int e = i + n; i < e; i++, k += 2) {
-      out[k] = quiblyLeft[i];
-      out[k + 1] = quiblyRight[i];
+      out[k] = audio.quiblyLeft[i];
+      out[k + 1] = audio.quiblyRight[i];
     }
   }
-  quiblyIndex = i;
+  audio.quiblyIndex = i;
 }
 
-int tune_position() { return shown_position.load(std::memory_order_relaxed); }
-int tune_row() { return shown_row.load(std::memory_order_relaxed); }
+int tune_position() { return audio.shown_position.load(std::memory_order_relaxed); }
+int tune_row() { return audio.shown_row.load(std::memory_order_relaxed); }

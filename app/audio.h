@@ -11,26 +11,39 @@
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 
-#include <SDL/SDL.h>
+#include "platform/screen.h"
 #include <atomic>
 #include <cstdint>
 
 constexpr int quibly_frame = 882;   // samples in one replay frame (44100 / 50)
 
-// The tune playing; null until the first start_tune. Atomic because the
-// intro titles test it on the timer thread while start_tune(0) sets it.
-extern std::atomic<qbl_tune *> tune;
-extern int ctune;        // index 0..8 of the tune playing
+// The audio stream's state.
+struct audio_state {
+  // The tune playing; null until the first start_tune. Atomic because the
+  // intro titles test it on the timer thread while start_tune(0) sets it.
+  std::atomic<qbl_tune *> tune{nullptr};
+  int ctune;  // index 0..8 of the tune playing
 
-// One replay frame of each channel, refilled by qbl_DecodeFrame.
-extern int16_t quiblyLeft[quibly_frame];
-extern int16_t quiblyRight[quibly_frame];
-// Next sample of the frame buffers to hand out, 0..quiblyLength;
-// quiblyLength means the frame is used up.
-extern int quiblyIndex;
-// Samples the last decode wrote: 882, or 880 for a speed multiplier of 4
-// (4 x 220). Starts at 882 for the silent frame before the first decode.
-extern int quiblyLength;
+  // One replay frame of each channel, refilled by qbl_DecodeFrame.
+  int16_t quiblyLeft[quibly_frame];
+  int16_t quiblyRight[quibly_frame];
+  // Next sample of the frame buffers to hand out, 0..quiblyLength;
+  // quiblyLength means the frame is used up.
+  int quiblyIndex;
+  // Samples the last decode wrote: 882, or 880 for a speed multiplier of 4
+  // (4 x 220). Starts at 882 for the silent frame before the first decode.
+  int quiblyLength = quibly_frame;
+
+  // The song clock as the audio thread last saw it; a stale read only
+  // delays a title or a scene cue by one frame, so relaxed order is enough.
+  std::atomic<int> shown_position{0};
+  std::atomic<int> shown_row{0};
+};
+extern audio_state audio;
+
+// Frees the tune (if any) and returns the stream to its start-up values.
+// Audio must not be running.
+void audio_reset();
 
 // Loads tune n (0..8) into a fresh record and starts its main song, with
 // audio paused and locked during the swap. n outside 0..8 restarts the

@@ -1,17 +1,17 @@
-// The program shell's state, its option parser, the handling of events and
-// the scene clock: everything that runs without the other modules.
+// The program shell's state, its option parser, the handling of events, the
+// scene clock and the timer callback.
 #include "app/shell.h"
+
+#include "platform/record.h"
+#include "scene/render.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 
-int sw = 320, sh = 240;
-SDL_Surface *screen = nullptr;
-std::atomic<int> volume{16};
-std::atomic<int> voltimer{0};
-std::atomic<int> paused{0};
-int clickx, clicky, clicked, dragx, dragy, enddragger;
+shell_state shell;
+
+void shell_reset() { reset_record(shell); }
 
 static const char usage_line[] = "You need to specify resolution like -r640x480 or so";
 
@@ -63,16 +63,16 @@ uint32_t parse_options(int argc, char **argv) {
 static void handle_key(SDLKey key) {
   switch (key) {
   case SDLK_RETURN:
-    paused ^= 1;
-    SDL_PauseAudio(paused);
+    shell.paused ^= 1;
+    SDL_PauseAudio(shell.paused);
     break;
   case SDLK_SPACE:
-    if (volume < 16) volume++;
-    voltimer = 90;
+    if (shell.volume < 16) shell.volume++;
+    shell.voltimer = 90;
     break;
   case SDLK_LSHIFT:
-    if (volume > 0) volume--;
-    voltimer = 90;
+    if (shell.volume > 0) shell.volume--;
+    shell.voltimer = 90;
     break;
   case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol
   case SDLK_F1:
@@ -93,19 +93,19 @@ void handle_event(const SDL_Event &ev, event_batch_result &res) {
     else handle_key(ev.key.keysym.sym);
     break;
   case SDL_MOUSEMOTION:
-    dragx = ev.motion.x;
-    dragy = ev.motion.y;
+    shell.dragx = ev.motion.x;
+    shell.dragy = ev.motion.y;
     break;
   case SDL_MOUSEBUTTONDOWN:
     if (ev.button.button == SDL_BUTTON_LEFT) {
-      clickx = ev.button.x;
-      clicky = ev.button.y;
-      if (clickx < sw && clicky < sh) clicked = 1;
+      shell.clickx = ev.button.x;
+      shell.clicky = ev.button.y;
+      if (shell.clickx < sw && shell.clicky < sh) shell.clicked = 1;
     }
-    enddragger = 0;
+    shell.enddragger = 0;
     break;
   case SDL_MOUSEBUTTONUP:
-    if (ev.button.button == SDL_BUTTON_LEFT) enddragger = 1;
+    if (ev.button.button == SDL_BUTTON_LEFT) shell.enddragger = 1;
     break;
   case SDL_QUIT:
     res.quit = 1;
@@ -124,9 +124,25 @@ event_batch_result handle_event_batch(const SDL_Event *events, int count) {
   return res;
 }
 
-int finish_batch(const event_batch_result &res, int (*draw)()) {
-  if (res.frame) return draw() || res.quit;
+int finish_batch(const event_batch_result &res, int (*compose)()) {
+  if (res.frame) return compose() || res.quit;
   return res.quit;
+}
+
+// ---------------------------------------------------------------- the tick
+
+Uint32 timing(Uint32 interval, void *param) {
+  if (shell.paused.load(std::memory_order_relaxed)) return interval;
+  // the event loop may set 90 meanwhile: never overwrite that with a stale count
+  int v = shell.voltimer.load(std::memory_order_relaxed);
+  while (v > 0 && !shell.voltimer.compare_exchange_weak(v, v - 1, std::memory_order_relaxed)) {
+  }
+  SDL_Event ev{};
+  ev.type = timer_event_type;
+  ev.user.code = 0;
+  SDL_PushEvent(&ev);  // the frame request, before the state advances
+  scene_tick();
+  return interval;
 }
 
 // ---------------------------------------------------------------- timer

@@ -1,28 +1,31 @@
-// The program shell: the screen size, the key and pointer state that the
-// event loop keeps, the option parser and the handling of one drained batch
-// of events. main.cpp only calls shell_main.
+// The program shell: the key and pointer state that the event loop keeps,
+// the option parser, the handling of one drained batch of events and the
+// timer callback. main.cpp only calls shell_main.
 #pragma once
 
-#include <SDL/SDL.h>
+#include "platform/screen.h"
+#include "scene/render.h"
+
 #include <atomic>
 #include <cstdint>
 
-// Screen size in pixels; the command line may change it before render_init.
-extern int sw, sh;             // 320 x 240 unless -r says otherwise
-extern SDL_Surface *screen;    // the video surface, null until the mode is set
+// The shell's state: the volume it sets, pause, and what the event loop
+// saw of the pointer (pointer_state: the fields the compositor is handed).
+struct shell_state : pointer_state {
+  // Shared with the timer and audio threads: single words, hence atomics.
+  // Relaxed access is enough: a stale read only delays a change by one tick.
+  std::atomic<int> volume{16};   // output volume 0..16
+  std::atomic<int> voltimer{0};  // ticks left to show the volume bar (90 on a key)
+  std::atomic<int> paused{0};    // 1 while the listener has paused
+};
+extern shell_state shell;
 
-// Shared with the timer and audio threads: single words, hence atomics.
-// Relaxed access is enough: a stale read only delays a change by one tick.
-extern std::atomic<int> volume;    // output volume 0..16, read by the mixer
-extern std::atomic<int> voltimer;  // ticks left to show the volume bar (90 on a key)
-extern std::atomic<int> paused;    // 1 while the listener has paused
+// The mixer still reads the output volume by this name until it takes the
+// volume as a setting of its own.
+inline std::atomic<int> &volume = shell.volume;
 
-// Pointer state; written by the event loop, read by the compositor, both on
-// the main thread (the recorder drives them from its own single thread).
-extern int clickx, clicky;     // position of the last left-button press
-extern int clicked;            // a press inside the screen waits to be handled
-extern int dragx, dragy;       // last known pointer position
-extern int enddragger;         // a left-button release waits to be handled
+// Returns the shell's state to its start-up values.
+void shell_reset();
 
 // Reads -r<w>x<h> and -w from the command line into sw and sh; returns the
 // video flags (SDL_FULLSCREEN unless -w). Prints the usage line for a bad -r.
@@ -44,7 +47,11 @@ event_batch_result handle_event_batch(const SDL_Event *events, int count);
 // Ends a drained batch: draws one frame if the batch held a timer event
 // (however many it held); returns non-zero when the loop is to end (quit
 // seen, or draw asked to end).
-int finish_batch(const event_batch_result &res, int (*draw)());
+int finish_batch(const event_batch_result &res, int (*compose)());
+
+// The 22 ms timer callback: unless paused, counts the volume bar down, posts
+// a frame request and runs one scene tick. Returns interval.
+Uint32 timing(Uint32 interval, void *param);
 
 // The scene clock: how many 22 ms ticks are due at time now (ms), advancing
 // next_tick past them. After a stall of more than max_catch_up ticks it runs

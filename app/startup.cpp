@@ -2,11 +2,8 @@
 #include "app/shell.h"
 
 #include "app/audio.h"
-#include "draw/render.h"
-#include "draw/shapes.h"
+#include "app/modules.h"
 #include "replayer/qbl_replay.h"
-#include "scene/render.h"
-#include "text/fonts.h"
 
 #include <atomic>
 #include <climits>
@@ -57,13 +54,7 @@ static void stop_clock() {
 void death() {
   stop_clock();
   SDL_Quit();
-  if (tune) {
-    qbl_FreeTune(tune);
-    tune = nullptr;
-  }
-  text_shut();
-  shapes_shut();
-  render_shut();
+  modules_shut();
 }
 
 static int sdl_failed() {
@@ -79,7 +70,7 @@ static bool size_fits(int w, int h) {
 }
 
 int shell_main(int argc, char **argv) {
-  volume = 16;
+  shell_reset();
   srand((unsigned)time(nullptr));
 
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
@@ -95,7 +86,7 @@ int shell_main(int argc, char **argv) {
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
 
-  if (!render_init() || !shapes_init() || !text_init()) return 0;
+  if (!modules_init(screen)) return 0;
 
   SDL_AudioSpec wanted{};
   wanted.freq = 44100;

@@ -1,6 +1,6 @@
 // The glyph order and the column tables of the two fonts. The strips that
 // go with them are generated (assets/fonts.cpp); these tables are fixed.
-#include "text/fonts.h"
+#include "assets/fonttab.h"
 
 const char *fntab = "abcdefghijklmnopqrstuvwxyz0123456789!=.,:;()\"/_-#%*'?@";
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/modules.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
@@ -19,13 +20,14 @@ bool open_screen(int i) {
   static int current = -1;
   if (current == i) return true;
   if (screen) {
-    render_shut();
-    SDL_FreeSurface(screen);
+    SDL_Surface *old = screen;
+    modules_shut();
+    SDL_FreeSurface(old);
   }
   sw = sizes[i][0];
   sh = sizes[i][1];
-  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, sh, 16, 0xF800, 0x07E0, 0x001F, 0);
-  if (!screen || !render_init() || !shapes_init()) return false;
+  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, sh, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (!s || !modules_init(s)) return false;
   // Ground and sky as the garden has them.
   sunrise(256);
   current = i;
@@ -51,56 +53,56 @@ flower_rec flower(int x, int y, int headmax, float scale, int firstid) {
 // clouds, two big butterflies, both flowers, eight falling petals, two small
 // butterflies. t moves everything a little between frames.
 void draw_garden(int t) {
-  int plx_px = (7 * sw) / 10, ply_px = 2 * sh + midy, plr_px = (4 * sw) / 3;
-  sunx = sw / 7;
-  suny = (sh / 6) << 8;
-  sunr = sw / 14;
-  sunang = -0.04f * t;
-  float r = sunr * 0.9f, R = r * 1.7f, a = 0;
+  int plx_px = (7 * sw) / 10, ply_px = 2 * sh + draw.midy, plr_px = (4 * sw) / 3;
+  scene.sunx = sw / 7;
+  scene.suny = (sh / 6) << 8;
+  scene.sunr = sw / 14;
+  scene.sunang = -0.04f * t;
+  float r = scene.sunr * 0.9f, R = r * 1.7f, a = 0;
   for (int k = 0; k < 8; k++, a += 0.7853982f) {
     float b = a + 0.3926991f;
     float c[4][2] = {{R * std::cos(a), R * std::sin(a)}, {R * std::cos(b), R * std::sin(b)},
                      {r * std::cos(b), r * std::sin(b)}, {r * std::cos(a), r * std::sin(a)}};
-    for (int j = 0; j < 4; j++) sunrays[4 * k + j].x = c[j][0], sunrays[4 * k + j].y = c[j][1];
+    for (int j = 0; j < 4; j++) scene.sunrays[4 * k + j].x = c[j][0], scene.sunrays[4 * k + j].y = c[j][1];
   }
-  render_sun();
-  circle(plx_px, ply_px, plr_px, pal[1], 2, 0);
+  render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
+  circle(plx_px, ply_px, plr_px, draw.pal[1], 2, 0);
   for (int i = 0; i < 4; i++) {
     float ang = -0.5f + 0.3f * i + 0.001f * t;
-    draw_cloud(ang, plx_px, ply_px, plr_px + qsh * (1.0f + 0.2f * i), (ang + 1.5f) * 0.6666667f,
-               pal[4], 200 + i, 200 + i);
+    draw_cloud(ang, plx_px, ply_px, plr_px + draw.qsh * (1.0f + 0.2f * i), (ang + 1.5f) * 0.6666667f,
+               draw.pal[4], 200 + i, 200 + i);
   }
   for (int k = 0; k < 2; k++)
     draw_butterfly(0.5235988f, 0.75f, sw / 3 + k * sw / 4, sh / 2, 140 + k, 160 + k, 0,
-                   pal[22], pal[23], pal[24], 1);
+                   draw.pal[22], draw.pal[23], draw.pal[24], 1);
   static flower_rec f0, f1;
   f0 = flower((8 * sw) / 10, (8 * sh) / 10, sw / 15, 1.0f, 1);
   f1 = flower(sw / 2, (13 * sh) / 14, sw / 19, 0.68f, 9);
-  draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, pal[3], 1, 0, 18);
-  draw_flower(&f0, stalktopx, stalktopy, 2, 17, pal[4], pal[2]);
-  draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, pal[3], 1, 0, 18);
-  draw_flower(&f1, stalktopx, stalktopy, 2, 18, pal[4], pal[2]);
+  draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f0, stalktopx, stalktopy, 2, 17, draw.pal[4], draw.pal[2]);
+  draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f1, stalktopx, stalktopy, 2, 18, draw.pal[4], draw.pal[2]);
   for (int i = 0; i < 8; i++) {
     int32_t box[4];
     float ang = 0.4f * i - 0.04f * t;
     draw_petal(box, std::cos(ang), std::sin(ang), 1.0f, 0.6f, sw / 10 + i * sw / 10,
-               sh / 3 + (i * 17) % (sh / 3), pal[4], 3, 0);
+               sh / 3 + (i * 17) % (sh / 3), draw.pal[4], 3, 0);
   }
   for (int k = 0; k < 2; k++)
     draw_butterfly(-0.5235988f, 0.6f + 0.05f * k, sw / 5 + k * sw / 3, sh / 3, 100 + k, 120 + k,
-                   100 + k, pal[22], pal[23], pal[24], 0);
+                   100 + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
 }
 
 void draw_stars(int t) {
   for (int k = 0; k < 32; k++) {
     int size = k % 4 + 1;
     draw_star(size * 512 * 0.000333333f, 0.0533333f * (k + t), (k * 97 + t) % sw,
-              (k * 61) % sh, pal[2], 1);
+              (k * 61) % sh, draw.pal[2], 1);
   }
 }
 
-void clear_maps() { memset(layers, 0, se * 2); }
-void copy_bg() { memcpy(screen->pixels, bg, bss); }
+void clear_maps() { memset(draw.layers, 0, draw.se * 2); }
+void copy_bg() { memcpy(screen->pixels, draw.bg, draw.bss); }
 
 void BM_bg_copy(benchmark::State &state) {
   if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
@@ -153,13 +155,12 @@ void BM_render_edges(benchmark::State &state) {
 void BM_garden_frame(benchmark::State &state) {
   if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
   int t = 0;
-  volume = 11;
   for (auto _ : state) {
     clear_maps();
     copy_bg();
     draw_garden(t++);
     render_edges();
-    draw_volume();
+    draw_volume(11);
     benchmark::ClobberMemory();
   }
 }

@@ -23,7 +23,7 @@ const screen_size sizes[] = {{320, 240}, {640, 480}, {1920, 1080}};
 std::unique_ptr<recorder> rec;
 
 bool reach_part(int w, int h, int wanted) {
-  if (rec && (rec->cfg.w != w || rec->cfg.h != h || part.load() > wanted)) {
+  if (rec && (rec->cfg.w != w || rec->cfg.h != h || scene.part.load() > wanted)) {
     rec_finish(*rec);
     rec.reset();
   }
@@ -33,9 +33,9 @@ bool reach_part(int w, int h, int wanted) {
     cfg.w = w, cfg.h = h, cfg.seed = 3;
     if (!rec_start(*rec, cfg)) return false;
   }
-  if (part.load() == wanted) return true;  // benchmarks are called several times
-  for (int i = 0; i < 20000 && part.load() < wanted; i++) {
-    if (part.load() == 7) {
+  if (scene.part.load() == wanted) return true;  // benchmarks are called several times
+  for (int i = 0; i < 20000 && scene.part.load() < wanted; i++) {
+    if (scene.part.load() == 7) {
       // The sunset comes when the sun is clicked; give the garden a moment.
       int x, y;
       if (rec->tick % 200 == 0 && rec_find_hit(19, x, y)) {
@@ -49,8 +49,8 @@ bool reach_part(int w, int h, int wanted) {
     if (!rec_step(*rec)) return false;
   }
   // A few ticks into the part, so that it shows what it is about.
-  for (int i = 0; i < 30 && part.load() == wanted; i++) rec_step(*rec);
-  return part.load() == wanted;
+  for (int i = 0; i < 30 && scene.part.load() == wanted; i++) rec_step(*rec);
+  return scene.part.load() == wanted;
 }
 
 void frame_in_part(benchmark::State &state, int w, int h, int p) {

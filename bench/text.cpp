@@ -4,7 +4,7 @@
 
 #include <SDL/SDL.h>
 
-#include "app/shell.h"
+#include "app/modules.h"
 #include "assets/texts.h"
 #include "draw/render.h"
 #include "scene/render.h"
@@ -18,15 +18,14 @@ namespace {
 struct bench_screen {
   bench_screen(int w, int h) {
     sw = w, sh = h;
-    screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-    ok = screen && render_init() && text_init();
+    surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    ok = surface && modules_init(surface);
   }
   ~bench_screen() {
-    text_shut();
-    render_shut();
-    SDL_FreeSurface(screen);
-    screen = nullptr;
+    modules_shut();
+    SDL_FreeSurface(surface);
   }
+  SDL_Surface *surface = nullptr;
   bool ok = false;
 };
 
@@ -35,7 +34,7 @@ const char *caption = "now playing: \"morning over the meadow\" by little wren";
 void BM_CaptionPlain(benchmark::State &st) {
   bench_screen s((int)st.range(0), (int)st.range(1));
   if (!s.ok) return st.SkipWithError("set-up failed");
-  for (auto _ : st) textprint(0, 0, caption, skytxtpal);
+  for (auto _ : st) textprint(0, 0, caption, draw.skytxtpal);
   st.SetItemsProcessed(st.iterations() * textlen(caption) * fontheight);  // pixels
 }
 BENCHMARK(BM_CaptionPlain)->Args({320, 240})->Args({640, 480});
@@ -45,7 +44,7 @@ void BM_CaptionSparkle(benchmark::State &st) {
   if (!s.ok) return st.SkipWithError("set-up failed");
   int level = 1;
   for (auto _ : st) {
-    textprintfade(0, 0, level, caption, skytxtpal);
+    textprintfade(0, 0, level, caption, draw.skytxtpal);
     level = level % 31 + 1;
   }
   st.SetItemsProcessed(st.iterations() * textlen(caption) * fontheight);
@@ -56,8 +55,8 @@ void BM_ScrollBoxOpen(benchmark::State &st) {
   bench_screen s((int)st.range(0), (int)st.range(1));
   if (!s.ok) return st.SkipWithError("set-up failed");
   textbox_layout(othertexts[0]);
-  tbx = 10, tby = 20, tbpressed = 0;
-  for (auto _ : st) render_scrollbox(1.0f, 5, 21, 20, 22);
+  textbox.tbx = 10, textbox.tby = 20, textbox.tbpressed = 0;
+  for (auto _ : st) render_scrollbox(1.0f, 5, 21, 20, 22, 0, 0);  // pointer off the box
 }
 BENCHMARK(BM_ScrollBoxOpen)->Args({320, 240})->Args({640, 480});
 

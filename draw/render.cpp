@@ -9,27 +9,15 @@
 #include <cstring>
 #include <utility>
 
-#include "scene/render.h"
 
-int midx, midy, qsh, sxe, sye, rs;
-size_t se, bss;
-
-uint16_t *bg;
-uint8_t *layers;
-uint8_t *click;
-uint8_t *skyrgb;
-
-uint16_t pal[55];
-uint16_t logopal[16];
-uint16_t skytxtpal[20];
+draw_state draw;
 int32_t isqrt[32768];
-shape_point sunrays[32];
 
 void *(*render_alloc)(size_t bytes) = malloc;
 
 // The source palette. 6..18 are greys 304 - 16 * index; 25..55 are unused
 // by any drawing but kept so the table matches the palette's full layout.
-uint8_t spal[56][3] = {
+static const uint8_t source_palette[56][3] = {
     {0, 0, 0},       {0, 0, 0},       {255, 255, 0},   {64, 255, 64},
     {255, 255, 255}, {224, 224, 224}, {208, 208, 208}, {192, 192, 192},
     {176, 176, 176}, {160, 160, 160}, {144, 144, 144}, {128, 128, 128},
@@ -67,10 +55,10 @@ static inline void fill16(uint16_t *p, int n, uint16_t colour) {
 static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
                         uint8_t id) {
   int n = x1 - x0 + 1;
-  fill16(screen_pixels() + (size_t)y * rs + x0, n, colour);
+  fill16(screen_pixels() + (size_t)y * draw.rs + x0, n, colour);
   size_t cell = (size_t)y * sw + x0;
-  memset(layers + cell, layer, n);
-  memset(click + cell, id, n);
+  memset(draw.layers + cell, layer, n);
+  memset(draw.click + cell, id, n);
 }
 
 // ---------------------------------------------------------------- triangle
@@ -89,7 +77,7 @@ static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
                             uint8_t id) {
   fix x0 = l >> 8, x1 = r >> 8;
   if (x0 < 0) x0 = 0;
-  if (x1 > sxe) x1 = sxe;
+  if (x1 > draw.sxe) x1 = draw.sxe;
   if (x0 <= x1) span(y, (int)x0, (int)x1, colour, layer, id);
 }
 
@@ -171,7 +159,7 @@ void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
   if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= sh) return;
   int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
   if (y0 < 0) y0 = 0;
-  if (y1 > sye) y1 = sye;
+  if (y1 > draw.sye) y1 = draw.sye;
   int64_t rr = (int64_t)r * r;
   uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   for (int64_t y = y0; y <= y1; y++) {
@@ -211,13 +199,13 @@ static const int set_zone_last = nb_al | nb_a | nb_ar | nb_l | nb_r;
 
 // Outlines (x, y) against the neighbours of set that lie on the screen.
 static void outline_px(uint16_t *px, int x, int y, int set) {
-  uint8_t v = layers[(size_t)y * sw + x];
+  uint8_t v = draw.layers[(size_t)y * sw + x];
   for (int k = 0; k < 8; k++) {
     if (!(set & (1 << k))) continue;
     int nx = x + nb_dx[k], ny = y + nb_dy[k];
-    if (nx < 0 || nx > sxe || ny < 0 || ny > sye) continue;
-    if (layers[(size_t)ny * sw + nx] != v) {
-      px[(size_t)y * rs + x] = 0;
+    if (nx < 0 || nx > draw.sxe || ny < 0 || ny > draw.sye) continue;
+    if (draw.layers[(size_t)ny * sw + nx] != v) {
+      px[(size_t)y * draw.rs + x] = 0;
       return;
     }
   }
@@ -247,7 +235,7 @@ static inline void outline_inner_px(uint16_t *row, const uint8_t *up,
 static void outline_inner_row(uint16_t *row, const uint8_t *up,
                               const uint8_t *mid, const uint8_t *down) {
   int x = 1;
-  for (; x + 8 <= sxe; x += 8) {
+  for (; x + 8 <= draw.sxe; x += 8) {
     uint64_t m = load8(mid + x);
     uint64_t diff = (m ^ load8(up + x - 1)) | (m ^ load8(up + x + 1)) |
                     (m ^ load8(mid + x - 1)) | (m ^ load8(mid + x + 1)) |
@@ -256,25 +244,25 @@ static void outline_inner_row(uint16_t *row, const uint8_t *up,
     if (!diff) continue;
     for (int i = 0; i < 8; i++) outline_inner_px(row, up, mid, down, x + i);
   }
-  for (; x < sxe; x++) outline_inner_px(row, up, mid, down, x);
+  for (; x < draw.sxe; x++) outline_inner_px(row, up, mid, down, x);
 }
 
 void render_edges() {
   uint16_t *px = screen_pixels();
   // Per row: the first and the last pixel with their edge sets, then the
   // pixels between. A one-pixel-wide screen visits its column once.
-  for (int y = 0; y <= sye; y++) {
-    bool top = y == 0, bottom = y == sye;
+  for (int y = 0; y <= draw.sye; y++) {
+    bool top = y == 0, bottom = y == draw.sye;
     int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
     int rset = top ? set_topright : bottom ? set_bottomright : set_right;
     int mset = top ? set_top : bottom ? set_bottom : set_inner;
     outline_px(px, 0, y, lset);
-    if (sxe > 0) outline_px(px, sxe, y, rset);
+    if (draw.sxe > 0) outline_px(px, draw.sxe, y, rset);
     if (top || bottom) {
-      for (int x = 1; x < sxe; x++) outline_px(px, x, y, mset);
+      for (int x = 1; x < draw.sxe; x++) outline_px(px, x, y, mset);
     } else {
-      const uint8_t *mid = layers + (size_t)y * sw;
-      outline_inner_row(px + (size_t)y * rs, mid - sw, mid, mid + sw);
+      const uint8_t *mid = draw.layers + (size_t)y * sw;
+      outline_inner_row(px + (size_t)y * draw.rs, mid - sw, mid, mid + sw);
     }
   }
 }
@@ -282,16 +270,16 @@ void render_edges() {
 void render_edge_zone(int32_t *box) {
   int64_t left = box[0], right = box[1], top = box[2];
   int64_t last = (int64_t)box[3] + 1;
-  if (last >= sye) {
-    box[3] = sye;
-    last = sye;
+  if (last >= draw.sye) {
+    box[3] = draw.sye;
+    last = draw.sye;
   }
   if (left < 0) left = 0;
-  if (right > sxe) right = sxe;
+  if (right > draw.sxe) right = draw.sxe;
   if (top < 0) top = 0;
   uint16_t *px = screen_pixels();
   for (int64_t y = top; y <= last; y++) {
-    int set = y == 0 ? set_top : y == sye ? set_zone_last : set_inner;
+    int set = y == 0 ? set_top : y == draw.sye ? set_zone_last : set_inner;
     for (int64_t x = left; x <= right; x++) outline_px(px, (int)x, (int)y, set);
   }
 }
@@ -299,7 +287,7 @@ void render_edge_zone(int32_t *box) {
 // ---------------------------------------------------------------- sky
 
 // Paints row y of bg in one colour over its sw pixels.
-static void fill_bg_row(int y, uint16_t colour) { fill16(bg + (size_t)y * rs, sw, colour); }
+static void fill_bg_row(int y, uint16_t colour) { fill16(draw.bg + (size_t)y * draw.rs, sw, colour); }
 
 // Per-row steps of the day sky, 24.8: (45, 225, 245) at the top toward white.
 struct day_sky {
@@ -310,11 +298,11 @@ struct day_sky {
 
 void create_bg() {
   int r = 0, g = 0, b = 0;
-  if (midy > 0) {
-    int dr = 0x5500 / midy, dg = 0x800 / midy, db = 0x4100 / midy;
-    for (int k = 0; k < midy; k++) {
+  if (draw.midy > 0) {
+    int dr = 0x5500 / draw.midy, dg = 0x800 / draw.midy, db = 0x4100 / draw.midy;
+    for (int k = 0; k < draw.midy; k++) {
       for (int row : {k, sh - 1 - k}) {
-        uint8_t *p = skyrgb + (size_t)row * 3;
+        uint8_t *p = draw.skyrgb + (size_t)row * 3;
         p[0] = (uint8_t)((r >> 8) + (rand() & 3));
         p[1] = (uint8_t)((g >> 8) + (rand() & 3));
         p[2] = (uint8_t)((b >> 8) + (rand() & 3));
@@ -326,13 +314,13 @@ void create_bg() {
   }
   // An odd height leaves the middle row to the mirrored loop's next step.
   if (sh & 1) {
-    uint8_t *p = skyrgb + (size_t)midy * 3;
+    uint8_t *p = draw.skyrgb + (size_t)draw.midy * 3;
     p[0] = (uint8_t)(r >> 8);
     p[1] = (uint8_t)(g >> 8);
     p[2] = (uint8_t)(b >> 8);
   }
   for (int y = 0; y < sh; y++) {
-    const uint8_t *p = skyrgb + (size_t)y * 3;
+    const uint8_t *p = draw.skyrgb + (size_t)y * 3;
     fill_bg_row(y, map_rgb(p[0], p[1], p[2]));
   }
 }
@@ -340,7 +328,7 @@ void create_bg() {
 void sunrise(int t) {
   day_sky d;
   for (int y = 0; y < sh; y++, d.next()) {
-    const uint8_t *n = skyrgb + (size_t)y * 3;
+    const uint8_t *n = draw.skyrgb + (size_t)y * 3;
     fill_bg_row(y, map_rgb(((d.r >> 8) * t + n[0] * (256 - t)) >> 8,
                            ((d.g >> 8) * t + n[1] * (256 - t)) >> 8,
                            ((d.b >> 8) * t + n[2] * (256 - t)) >> 8));
@@ -349,27 +337,28 @@ void sunrise(int t) {
 
 void sunset(int t) {
   for (int i = 0; i < 55; i++)
-    pal[i] = map_rgb((t * spal[i][0]) >> 8, (t * spal[i][1]) >> 8,
-                     (t * spal[i][2]) >> 8);
+    draw.pal[i] = map_rgb((t * draw.spal[i][0]) >> 8, (t * draw.spal[i][1]) >> 8,
+                     (t * draw.spal[i][2]) >> 8);
   day_sky d;
   for (int y = 0; y < sh; y++, d.next())
     fill_bg_row(y, map_rgb(((d.r >> 8) * t) >> 8, ((d.g >> 8) * t) >> 8,
                            ((d.b >> 8) * t) >> 8));
 }
 
-void render_sun() {
-  float s = (float)std::sin((double)sunang), c = (float)std::cos((double)sunang);
-  float fx = (float)sunx, fy = (float)(suny >> 8);
-  for (shape_point &p : sunrays) {
+void render_sun(shape_point *rays, int x, int y, int r, float angle) {
+  float s = (float)std::sin((double)angle), c = (float)std::cos((double)angle);
+  float fx = (float)x, fy = (float)y;
+  for (int i = 0; i < 32; i++) {
+    shape_point &p = rays[i];
     p.sx = trunc_px((s * p.x + fx) - c * p.y);
     p.sy = trunc_px((s * p.y + c * p.x) + fy);
   }
   for (int k = 0; k < 8; k++) {
-    shape_point *q = sunrays + 4 * k;
-    ph_poly(q, q + 1, q + 2, pal[2], 1, 19);
-    ph_poly(q, q + 2, q + 3, pal[2], 1, 19);
+    shape_point *q = rays + 4 * k;
+    ph_poly(q, q + 1, q + 2, draw.pal[2], 1, hit_sun);
+    ph_poly(q, q + 2, q + 3, draw.pal[2], 1, hit_sun);
   }
-  circle(sunx, suny >> 8, sunr, pal[2], 1, 19);
+  circle(x, y, r, draw.pal[2], 1, hit_sun);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -384,57 +373,62 @@ static int narrow_surface() {
   return 0;
 }
 
+void draw_reset() {
+  render_shut();
+  draw = draw_state{};
+  memcpy(draw.spal, source_palette, sizeof draw.spal);
+}
+
 int render_init() {
-  midx = sw / 2;
-  midy = sh / 2;
-  qsh = sh / 4;
-  sxe = sw - 1;
-  sye = sh - 1;
-  rs = screen ? screen->pitch / 2 : 0;
+  draw_reset();
+  draw.midx = sw / 2;
+  draw.midy = sh / 2;
+  draw.qsh = sh / 4;
+  draw.sxe = sw - 1;
+  draw.sye = sh - 1;
+  draw.rs = screen ? screen->pitch / 2 : 0;
   if (!screen) return narrow_surface();
 
   for (int i = 0; i < 16; i++)
-    skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
+    draw.skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
                                (0xE100 - 0xE10 * i) >> 8,
                                (0xF500 - 0xF50 * i) >> 8);
   for (int i = 0; i < 14; i++)
-    logopal[1 + i] = map_rgb(255 - 17 * i, (0xFF00 - 0xFC9 * i) >> 8,
+    draw.logopal[1 + i] = map_rgb(255 - 17 * i, (0xFF00 - 0xFC9 * i) >> 8,
                              (0xFF00 - 0xE92 * i) >> 8);
-  logopal[15] = map_rgb(0, 0, 0);
+  draw.logopal[15] = map_rgb(0, 0, 0);
 
   // Every index into the buffers is formed in int arithmetic (y * rs + x,
   // y * sw + x), so sizes past INT_MAX are refused like a failed malloc.
   int64_t cells = (int64_t)sw * sh;
-  int64_t image = (int64_t)sh * 2 * rs;
+  int64_t image = (int64_t)sh * 2 * draw.rs;
   if (sw <= 0 || sh <= 0 || cells * 2 > INT_MAX || image > INT_MAX)
     return out_of_memory();
   // Rows of the surface must hold sw pixels, or every span could run past them.
-  if (rs < sw) return narrow_surface();
-  se = (size_t)cells;
-  bss = (size_t)image;
+  if (draw.rs < sw) return narrow_surface();
+  draw.se = (size_t)cells;
+  draw.bss = (size_t)image;
 
-  layers = (uint8_t *)render_alloc(se * 2);
-  if (!layers) return out_of_memory();
-  bg = (uint16_t *)render_alloc(bss);
-  if (!bg) return out_of_memory();
-  skyrgb = (uint8_t *)render_alloc((size_t)sh * 3);
-  if (!skyrgb) return out_of_memory();
-  click = layers + se;
-  memset(layers, 0, se * 2);
-  memset(bg, 0, bss);  // the padding past sw of each row stays defined
+  draw.layers = (uint8_t *)render_alloc(draw.se * 2);
+  if (!draw.layers) return out_of_memory();
+  draw.bg = (uint16_t *)render_alloc(draw.bss);
+  if (!draw.bg) return out_of_memory();
+  draw.skyrgb = (uint8_t *)render_alloc((size_t)sh * 3);
+  if (!draw.skyrgb) return out_of_memory();
+  draw.click = draw.layers + draw.se;
+  memset(draw.layers, 0, draw.se * 2);
+  memset(draw.bg, 0, draw.bss);  // the padding past sw of each row stays defined
 
   create_bg();
-  for (int i = 0; i < 55; i++) pal[i] = map_rgb(spal[i][0], spal[i][1], spal[i][2]);
+  for (int i = 0; i < 55; i++) draw.pal[i] = map_rgb(draw.spal[i][0], draw.spal[i][1], draw.spal[i][2]);
   for (int i = 0; i < 32768; i++) isqrt[i] = (int32_t)std::sqrt((double)(float)i);
-  for (fpet_rec &f : fpt) f.flying = 0;
-  start_part(1);
   return 1;
 }
 
 void render_shut() {
-  free(layers);
-  free(bg);
-  free(skyrgb);
-  layers = click = skyrgb = nullptr;
-  bg = nullptr;
+  free(draw.layers);
+  free(draw.bg);
+  free(draw.skyrgb);
+  draw.layers = draw.click = draw.skyrgb = nullptr;
+  draw.bg = nullptr;
 }

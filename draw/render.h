@@ -9,31 +9,43 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/shell.h"  // sw, sh, screen
+#include "draw/hit_id.h"
+#include "platform/screen.h"  // sw, sh, screen
 
-// Screen metrics, derived once by render_init from sw, sh and the surface.
-extern int midx, midy;  // sw / 2, sh / 2: centre; the night sky is mirrored about midy
-extern int qsh;         // sh / 4
-extern int sxe, sye;    // sw - 1, sh - 1: last column and last row
-extern int rs;          // row stride of screen and bg in pixels (pitch / 2), >= sw
-extern size_t se;       // sw * sh: cells in one byte map; click = layers + se
-extern size_t bss;      // sh * rs * 2: bytes of one full-screen 16-bit image
+// The drawing module's state: the screen metrics, the full-screen buffers
+// and the palettes.
+struct draw_state {
+  // Screen metrics, derived by render_init from sw, sh and the surface.
+  int midx, midy;  // sw / 2, sh / 2: centre; the night sky is mirrored about midy
+  int qsh;         // sh / 4
+  int sxe, sye;    // sw - 1, sh - 1: last column and last row
+  int rs;          // row stride of screen and bg in pixels (pitch / 2), >= sw
+  size_t se;       // sw * sh: cells in one byte map; click = layers + se
+  size_t bss;      // sh * rs * 2: bytes of one full-screen 16-bit image
 
-// Buffers. Row y of a 16-bit image starts at pixel y * rs, row y of a byte
-// map at cell y * sw.
-extern uint16_t *bg;      // background image, sh rows of rs pixels
-extern uint8_t *layers;   // layer number per pixel this frame, 0 = nothing drawn
-extern uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
-extern uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
-// layers and click are one block of 2 * se bytes: clear both with one memset.
+  // Buffers. Row y of a 16-bit image starts at pixel y * rs, row y of a
+  // byte map at cell y * sw. layers and click are one block of 2 * se
+  // bytes: clear both with one memset.
+  uint16_t *bg;      // background image, sh rows of rs pixels
+  uint8_t *layers;   // layer number per pixel this frame, 0 = nothing drawn
+  uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
+  uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
 
-// Palettes. Colours are 16-bit pixel values from SDL_MapRGB on screen->format.
-extern uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
-extern uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
-extern uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset
-extern uint16_t skytxtpal[20];  // captions by font shade: 4..19 (45, 225, 245) down to (2, 14, 15)
+  // Palettes. Colours are 16-bit pixel values from SDL_MapRGB on
+  // screen->format.
+  uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
+  uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
+  uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset
+  uint16_t skytxtpal[20];  // captions by font shade: 4..19 (45, 225, 245) down to (2, 14, 15)
+};
+extern draw_state draw;
 
-// isqrt[i] = floor(sqrt(i)) for i = 0..32767 (181 at the end).
+// Frees the buffers and returns the drawing state to its start-up values
+// (no metrics, no buffers, spal the source palette).
+void draw_reset();
+
+// isqrt[i] = floor(sqrt(i)) for i = 0..32767 (181 at the end); built once
+// by render_init and never changed.
 extern int32_t isqrt[32768];
 
 // One corner of a shape. x, y are model coordinates already scaled to the
@@ -44,10 +56,6 @@ struct shape_point {
   int32_t pend_body;   // butterfly only: still to be placed for the body
   int32_t pend_wing;   // butterfly only: still to be placed for a wing
 };
-
-// The sun's eight rays, corners 4k..4k+3 of ray k: start_part(5) sets the
-// model x, y around the origin, render_sun the screen positions.
-extern shape_point sunrays[32];
 
 // Truncates toward zero to a pixel coordinate. Values past +-2^30 (far off
 // any screen) are held there, and NaN gives 0, so no conversion overflows.
@@ -62,8 +70,8 @@ inline int32_t trunc_px(double v) {
 // make one fail.
 extern void *(*render_alloc)(size_t bytes);
 
-// Derives the metrics, fills the palettes, allocates the buffers, makes the
-// night sky and enters scene part 1. Returns 1, or 0 after printing
+// Resets the drawing state, derives the metrics, fills the palettes,
+// allocates the buffers and makes the night sky. Returns 1, or 0 after printing
 // "Out of memory" (also for sizes whose buffers would not fit 32-bit
 // indices) or "Screen surface narrower than the window" (no screen, or a
 // pitch below sw pixels). Blocks already allocated stay for render_shut.
@@ -99,5 +107,7 @@ void sunrise(int t);
 // sky at that brightness.
 void sunset(int t);
 
-// Draws the sun's eight rays and its disc: pal[2], layer 1, identifier 19.
-void render_sun();
+// Draws the sun centred at (x, y), in pixels, with radius r: its eight rays
+// (rays: 32 corners, 4 a ray, model x, y around the origin; sx, sy are
+// written) turned by angle, and its disc. pal[2], layer 1, hit_sun.
+void render_sun(shape_point *rays, int x, int y, int r, float angle);

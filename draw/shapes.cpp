@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "scene/render.h"
 
 // ---------------------------------------------------------------- tables
 
@@ -116,7 +115,7 @@ static void fill_polys(shape_point *pts, const int32_t (&polys)[N][3],
 static void build_volume_cells() {
   bool large = sh >= 400;
   int w = large ? 8 : 6, h = large ? 16 : 8;
-  uint16_t white = pal[4], black = pal[0];
+  uint16_t white = draw.pal[4], black = draw.pal[0];
   for (int y = 0; y < h; y++)
     for (int x = 0; x < w; x++) {
       bool margin = x == 0 || x == w - 1 || y == 0 || y == h - 1;
@@ -339,20 +338,20 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
 
 // ---------------------------------------------------------------- volume
 
-void draw_volume() {
+void draw_volume(int volume) {
   bool large = sh >= 400;
   int w = large ? 8 : 6, h = large ? 16 : 8;
   int left = sw - (large ? 132 : 100), top = 4;
-  int vol = volume.load(std::memory_order_relaxed);
+  int vol = volume;
   uint16_t *pixels = (uint16_t *)screen->pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {
     const uint16_t *cell = i < vol ? volon : voloff;
-    for (int y = 0; y < h && top + y <= sye; y++) {
-      uint16_t *row = pixels + (size_t)(top + y) * rs;
+    for (int y = 0; y < h && top + y <= draw.sye; y++) {
+      uint16_t *row = pixels + (size_t)(top + y) * draw.rs;
       for (int x = 0; x < w; x++) {
         int col = left + w * i + x;
-        if (col >= 0 && col <= sxe) row[col] = cell[y * w + x];
+        if (col >= 0 && col <= draw.sxe) row[col] = cell[y * w + x];
       }
     }
   }

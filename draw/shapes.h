@@ -8,7 +8,34 @@
 
 #include "draw/render.h"
 
-struct flower_rec;  // scene/render.h
+constexpr int npetals = 8;  // petals per flower
+
+// A flower as the scene keeps it; the shapes read it and write the drawing
+// fields of its petals back. Petal i points in direction i*pi/4.
+struct petal_rec {
+  int32_t attached;  // flag: on its flower
+  int32_t wobbling;  // flag: springs after opening
+  int32_t opening;   // flag: unfolds
+  int32_t id;        // hit id (low byte): 1..8 flower 0, 9..16 flower 1
+  float ox, oy;      // offset of the base from the head centre (drawing)
+  float len;         // size factor across the petal (shape x)
+  float wid;         // size factor along the petal (shape y); drawn while > 0
+  float angle;       // radians, direction (drawing)
+  float cosa, sina;  // cosine and sine of angle (drawing)
+  float phase;       // radians, wobble phase
+  float amp;         // wobble amplitude
+  int32_t px, py;    // pixels, screen position of the base (drawing)
+};
+
+struct flower_rec {
+  int32_t x, y;       // pixels, foot of the stalk
+  int32_t count;      // growth counter, up by 1 per tick to 54; stalk shows count/3 segments
+  int32_t headr;      // 24.8, current head radius
+  int32_t headmax;    // pixels, full head radius
+  int32_t headgrow;   // 24.8, head radius step per tick
+  float scale;        // size factor of stalk and petals
+  petal_rec petals[npetals];
+};
 
 // Shape tables: points are (x, y) in model units, triangles index the points.
 extern const int32_t stalk_pts[22][2];
@@ -91,5 +118,5 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
                 uint16_t colour, int layer, int id);
 
 // Copies the 16 volume cells into the screen's top-right corner (volon for
-// cells below volume); touches neither layers nor click.
-void draw_volume();
+// cells below volume, 0..16); touches neither layers nor click.
+void draw_volume(int volume);

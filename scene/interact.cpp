@@ -2,9 +2,8 @@
 // composer's notes cut into screen-wide pieces.
 #include "scene/render.h"
 
-#include "app/audio.h"
-#include "app/shell.h"
 #include "assets/texts.h"
+#include "assets/tunes.h"
 #include "text/fonts.h"
 #include "text/text.h"
 
@@ -12,18 +11,15 @@
 #include <cstdlib>
 #include <cstring>
 
-char nptxt[512];
-char antxt[512];
-const char *antxtptr;
 
 static const float pi = 3.14159265358979f;
 
 // ---------------------------------------------------------------- pointer
 
 static void launch_petal(int f, int k) {
-  const flower_rec &fl = flwr[f];
-  petal_rec &p = flwr[f].petals[k];
-  fpet_rec &r = fpt[nextfpet];
+  const flower_rec &fl = scene.flwr[f];
+  petal_rec &p = scene.flwr[f].petals[k];
+  fpet_rec &r = scene.fpt[scene.nextfpet];
   r.angle = p.angle;
   r.swayph = 0;
   r.len = fl.scale * p.len;
@@ -35,7 +31,7 @@ static void launch_petal(int f, int k) {
   r.bx0 = r.bx1 = r.by0 = r.by1 = 0;
   r.landed = 0;
   r.flying = 1;
-  nextfpet = (nextfpet + 1) & (nfpets - 1);
+  scene.nextfpet = (scene.nextfpet + 1) & (nfpets - 1);
   p.attached = 0;
 }
 
@@ -52,36 +48,38 @@ static void regrow(flower_rec &fl) {
 }
 
 void user_interaction(int id) {
-  if (id >= 1 && id <= 8) {
-    launch_petal(0, id - 1);
-    if (id - 1 != ctune) start_tune(id - 1);
+  if (id >= hit_petal0 && id <= hit_petal0_last) {
+    int k = id - hit_petal0;
+    launch_petal(0, k);
+    if (k != host.playing()) host.play(k);
     show_now_playing(1);
-  } else if (id >= 9 && id <= 16) {
-    launch_petal(1, id - 9);
-    textbox_layout(othertexts[id - 9]);
-    tbclos = 0;
-    tbon = 1;
-  } else if (id == 17 || id == 18) {
-    regrow(flwr[id - 17]);
-  } else if (id == 19) {
+  } else if (id >= hit_petal1 && id <= hit_petal1_last) {
+    launch_petal(1, id - hit_petal1);
+    textbox_layout(othertexts[id - hit_petal1]);
+    scene.tbclos = 0;
+    scene.tbon = 1;
+  } else if (id == hit_head0 || id == hit_head1) {
+    regrow(scene.flwr[id - hit_head0]);
+  } else if (id == hit_sun) {
     start_part(8);
-  } else if (id == 20) {
-    dragger = 1;
-    dragy = clicky;
-  } else if (id == 21) {
-    if (tbon && tbsc >= 1.0f) tbpressed = 1;  // closes on release
-  } else if (id == 22) {
-    wdragger = 1;
-    wdxo = tbx - clickx, wdyo = tby - clicky;
-    dragx = clickx, dragy = clicky;
-  } else if (id == 23) {
-    tbpressed = 2;
-  } else if (id == 24) {
-    tbpressed = 3;
-  } else if (id == 100 || id == 101) {
-    bflys[id - 100].falling = 1;
-  } else if (id == 202) {
-    if (ctune != 8) start_tune(8);  // the bonus tune
+  } else if (id == hit_box_knob) {
+    scene.dragger = 1;
+    host.pointer->dragy = host.pointer->clicky;
+  } else if (id == hit_box_close) {
+    if (scene.tbon && scene.tbsc >= 1.0f) textbox.tbpressed = press_close;  // closes on release
+  } else if (id == hit_box_body) {
+    scene.wdragger = 1;
+    pointer_state &in = *host.pointer;
+    scene.wdxo = textbox.tbx - in.clickx, scene.wdyo = textbox.tby - in.clicky;
+    in.dragx = in.clickx, in.dragy = in.clicky;
+  } else if (id == hit_box_up) {
+    textbox.tbpressed = press_up;
+  } else if (id == hit_box_down) {
+    textbox.tbpressed = press_down;
+  } else if (id == hit_bfly || id == hit_bfly + 1) {
+    scene.bflys[id - hit_bfly].falling = 1;
+  } else if (id == hit_bonus_cloud) {
+    if (host.playing() != 8) host.play(8);  // the bonus tune
     show_now_playing(1);
   }
 }
@@ -89,16 +87,16 @@ void user_interaction(int id) {
 // ---------------------------------------------------------------- captions
 
 void show_now_playing(int now) {
-  char *composer = nptxt + 256;
+  char *composer = scene.nptxt + 256;
   if (sw < 320) {
-    snprintf(nptxt, 256, "now playing: \"%s\"", tunename[ctune]);
-    snprintf(composer, 256, "by %s", author[ctune]);
-    fade_in(nptxt, now);
-    antxtptr = composer;  // the composer line is the first piece of the notes
+    snprintf(scene.nptxt, 256, "now playing: \"%s\"", tunename[host.playing()]);
+    snprintf(composer, 256, "by %s", author[host.playing()]);
+    fade_in(scene.nptxt, now);
+    scene.antxtptr = composer;  // the composer line is the first piece of the notes
   } else {
-    snprintf(nptxt, 256, "now playing: \"%s\" by %s", tunename[ctune], author[ctune]);
-    fade_in(nptxt, now);
-    antxtptr = authnotes[ctune];
+    snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
+    fade_in(scene.nptxt, now);
+    scene.antxtptr = authnotes[host.playing()];
   }
 }
 
@@ -107,15 +105,15 @@ void show_now_playing(int now) {
 // kept whole). A piece that would not fit the buffer ends early; its words
 // go on in the next piece, so nothing is lost and nothing overruns.
 void nextauthnote() {
-  if (!antxtptr) return;
-  const char *start = antxtptr;
+  if (!scene.antxtptr) return;
+  const char *start = scene.antxtptr;
   const char *t = start;
   while (*t == ' ') t++;
   if (!*t) {
-    antxtptr = nullptr;
+    scene.antxtptr = nullptr;
     return;
   }
-  const size_t cap = sizeof antxt - 1;
+  const size_t cap = sizeof scene.antxt - 1;
   size_t len = 0;  // characters of antxt in use (L)
   size_t i = 0;    // read position in t
   for (;;) {
@@ -125,29 +123,29 @@ void nextauthnote() {
     while (t[i] && t[i] != ' ') i++;
     size_t wl = i - ws;
     if (wl == 0) {  // only spaces were left: the notes end with the last word
-      antxtptr = start == nptxt + 256 ? authnotes[ctune] : nullptr;
+      scene.antxtptr = start == scene.nptxt + 256 ? authnotes[host.playing()] : nullptr;
       break;
     }
     size_t at = len > 0 ? len + 1 : 0;
     if (at + wl > cap) {  // does not fit the buffer
       if (len > 0) {
-        antxtptr = t + w + 1;
+        scene.antxtptr = t + w + 1;
       } else {
-        memcpy(antxt, t + ws, cap);
-        antxt[cap] = 0;
-        antxtptr = t + ws + cap;
+        memcpy(scene.antxt, t + ws, cap);
+        scene.antxt[cap] = 0;
+        scene.antxtptr = t + ws + cap;
       }
       break;
     }
-    if (len > 0) antxt[len] = ' ';
-    memcpy(antxt + at, t + ws, wl);
-    antxt[at + wl] = 0;
-    if (textlen(antxt) > sw) {
+    if (len > 0) scene.antxt[len] = ' ';
+    memcpy(scene.antxt + at, t + ws, wl);
+    scene.antxt[at + wl] = 0;
+    if (textlen(scene.antxt) > sw) {
       if (len > 0) {
-        antxt[len] = 0;  // drop the space and the new word
-        antxtptr = t + w + 1;
+        scene.antxt[len] = 0;  // drop the space and the new word
+        scene.antxtptr = t + w + 1;
       } else {
-        antxtptr = t[i] ? t + i : nullptr;  // a lone word wider than the screen
+        scene.antxtptr = t[i] ? t + i : nullptr;  // a lone word wider than the screen
       }
       break;
     }
@@ -156,8 +154,8 @@ void nextauthnote() {
       continue;
     }
     // the notes end with this word; the composer line leads on to them
-    antxtptr = start == nptxt + 256 ? authnotes[ctune] : nullptr;
+    scene.antxtptr = start == scene.nptxt + 256 ? authnotes[host.playing()] : nullptr;
     break;
   }
-  fade_in(antxt, 0);
+  fade_in(scene.antxt, 0);
 }

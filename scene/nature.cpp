@@ -3,17 +3,15 @@
 // of the rand() calls is part of the show (a seed replays it exactly).
 #include "scene/render.h"
 
-#include "app/shell.h"
-#include "draw/render.h"
 
 #include <cstdlib>
 
 static const float pi = 3.14159265358979f;
 
 void reset_cloud(int i) {
-  cloud_rec &c = clouds[i];
+  cloud_rec &c = scene.clouds[i];
   c.angle = (float)((rand() % 20) * 0.025 + pi / 4);
-  c.dist = (float)((plr >> 8) + qsh + rand() % qsh);
+  c.dist = (float)((scene.plr >> 8) + draw.qsh + rand() % draw.qsh);
   c.speed = (float)((rand() % 20 + 10) * 0.000105820);  // 10/9450 .. 29/9450
 }
 
@@ -36,18 +34,18 @@ static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
   b.dy = (b.ty * 256 - b.y) / ticks;
 }
 
-void reset_bfly(int i) { new_crossing(bflys[i], qsh, midy, 900); }
+void reset_bfly(int i) { new_crossing(scene.bflys[i], draw.qsh, draw.midy, 900); }
 
-void reset_bbfly(int i) { new_crossing(bbflys[i], midy, qsh, 1800); }
+void reset_bbfly(int i) { new_crossing(scene.bbflys[i], draw.midy, draw.qsh, 1800); }
 
 void sort_clouds_by_speed() {
   for (bool swapped = true; swapped;) {
     swapped = false;
     for (int i = 0; i + 1 < nclouds; i++)
-      if (clouds[i].speed > clouds[i + 1].speed) {
-        cloud_rec t = clouds[i];
-        clouds[i] = clouds[i + 1];
-        clouds[i + 1] = t;
+      if (scene.clouds[i].speed > scene.clouds[i + 1].speed) {
+        cloud_rec t = scene.clouds[i];
+        scene.clouds[i] = scene.clouds[i + 1];
+        scene.clouds[i + 1] = t;
         swapped = true;
       }
   }
@@ -79,18 +77,18 @@ static bool cross(bfly_rec &b) {
 void naturetiming() {
   bool reset = false;
   for (int i = 0; i < nclouds; i++) {
-    clouds[i].angle -= clouds[i].speed;
-    if (clouds[i].angle < -pi / 2) reset_cloud(i), reset = true;
+    scene.clouds[i].angle -= scene.clouds[i].speed;
+    if (scene.clouds[i].angle < -pi / 2) reset_cloud(i), reset = true;
   }
   if (reset) sort_clouds_by_speed();
   for (int k = 0; k < nbflys; k++)
-    if (cross(bbflys[k])) reset_bbfly(k);
+    if (cross(scene.bbflys[k])) reset_bbfly(k);
   for (int k = 0; k < nbflys; k++) {
-    bfly_rec &b = bflys[k];
+    bfly_rec &b = scene.bflys[k];
     if (b.falling) {
       b.tilt += b.tilt > 0 ? 0.0688889f : -0.0688889f;  // spins the way it leans
-      if ((b.y >> 8) < midy + sh)
-        b.y = (int)((float)b.y + deaddrop);
+      if ((b.y >> 8) < draw.midy + sh)
+        b.y = (int)((float)b.y + scene.deaddrop);
       else
         reset_bfly(k);
     } else if (cross(b)) {

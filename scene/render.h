@@ -2,25 +2,27 @@
 // the frame compositor, clouds and butterflies in motion, the pointer
 // actions and the now-playing caption.
 //
-// Threads. The tick runs on the timer thread, the compositor and the pointer
-// actions on the main thread. Every record and scalar below is guarded by
-// `scene_lock`: the tick holds it while it advances, the compositor while it
+// Threads. The tick runs on the timer thread (called by the shell's timer
+// callback), the compositor and the pointer actions on the main thread.
+// Every field of `scene` is guarded by `scene_lock`: the tick holds it while it advances, the compositor while it
 // draws (pointer actions and start_part run inside the compositor). Only
 // `part` is also read without the lock, so it is an atomic stored with
 // release once the new part is ready. Lock order: scene_lock, then the
 // caption mutex of the text module.
 #pragma once
 
-#include <SDL/SDL.h>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+
+#include "draw/hit_id.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
 
 constexpr int nstars = 32;   // records in stars
 constexpr int nclouds = 4;   // records in clouds
 constexpr int nbflys = 2;    // records in bflys and in bbflys
 constexpr int nflwrs = 2;    // records in flwr
-constexpr int npetals = 8;   // petals per flower
 constexpr int nfpets = 32;   // records in the fpt ring
 
 struct star_rec {
@@ -49,31 +51,7 @@ struct bfly_rec {
   float wingspd;     // signed wing beat step, +-0.0444444
 };
 
-// Petal i of a flower points in direction i*pi/4.
-struct petal_rec {
-  int32_t attached;  // flag: on its flower
-  int32_t wobbling;  // flag: springs after opening
-  int32_t opening;   // flag: unfolds
-  int32_t id;        // hit id (low byte): 1..8 flower 0, 9..16 flower 1
-  float ox, oy;      // offset of the base from the head centre (drawing)
-  float len;         // size factor across the petal (shape x)
-  float wid;         // size factor along the petal (shape y); drawn while > 0
-  float angle;       // radians, direction (drawing)
-  float cosa, sina;  // cosine and sine of angle (drawing)
-  float phase;       // radians, wobble phase
-  float amp;         // wobble amplitude
-  int32_t px, py;    // pixels, screen position of the base (drawing)
-};
-
-struct flower_rec {
-  int32_t x, y;       // pixels, foot of the stalk
-  int32_t count;      // growth counter, up by 1 per tick to 54; stalk shows count/3 segments
-  int32_t headr;      // 24.8, current head radius
-  int32_t headmax;    // pixels, full head radius
-  int32_t headgrow;   // 24.8, head radius step per tick
-  float scale;        // size factor of stalk and petals
-  petal_rec petals[npetals];
-};
+// flower_rec and petal_rec, which the shapes draw, are in draw/shapes.h.
 
 struct fpet_rec {
   int32_t flying;   // flag: falling
@@ -90,57 +68,89 @@ struct fpet_rec {
   int32_t bx0, bx1, by0, by1;
 };
 
-// Scene records. The sun's rays `sunrays` (8 rays x 4 shape_point corners)
-// live with shape_point in draw/render.h; start_part(5) fills their model
-// coordinates.
-extern star_rec stars[nstars];
-extern cloud_rec clouds[nclouds];  // kept sorted by speed, ascending
-extern bfly_rec bflys[nbflys];     // small butterflies, can be hit
-extern bfly_rec bbflys[nbflys];    // big butterflies, lower and slower
-extern flower_rec flwr[nflwrs];
-extern fpet_rec fpt[nfpets];       // ring of flying petals
+// The scene's state: every record and scalar of the show.
+struct scene_state {
+  star_rec stars[nstars];
+  cloud_rec clouds[nclouds];  // kept sorted by speed, ascending
+  bfly_rec bflys[nbflys];     // small butterflies, can be hit
+  bfly_rec bbflys[nbflys];    // big butterflies, lower and slower
+  flower_rec flwr[nflwrs];
+  fpet_rec fpt[nfpets];       // ring of flying petals
+  // The sun's eight rays, corners 4k..4k+3 of ray k: start_part(5) sets
+  // the model x, y around the origin, render_sun the screen positions.
+  shape_point sunrays[32];
 
-// The current scene part 1..8, 0 before render_init enters part 1. Stored
-// with release by start_part after the part's state is ready.
-extern std::atomic<int> part;
+  // The current scene part 1..8, 0 before the scene starts. Stored with
+  // release by start_part after the part's state is ready.
+  std::atomic<int> part{0};
 
-// Scene scalars (24.8 where marked).
-extern int plx, ply, plr;       // 24.8, planet centre and radius
-extern int pldx, pldy, pldr;    // 24.8, their steps per tick
-extern int ptrg;                // pixels, planet target: x in part 2, y in part 3
-extern int sunx;                // pixels, sun centre x
-extern int suny;                // 24.8, sun centre y
-extern int sunr;                // pixels, sun radius
-extern int sunty;               // pixels, target of the sun centre y
-extern int sundy;               // 24.8, sun y step per tick (negative: rising)
-extern float sunang;            // radians, rotation of the rays
-extern int gcount;              // sky progress 0..256 for sunrise and sunset
-extern int pl_r, pl_g;          // 24.8, ground colour channels
-extern int pl_rd, pl_gd;        // their steps per tick
-extern float fla1, fla2;        // radians, sway phases of the two stalks
-extern float bfbnc;             // pixels, butterfly bob height
-extern float deaddrop;          // 24.8 units per tick, fall step of a hit butterfly
-extern int nextfpet;            // next fpt slot, 0..31
-extern int fader, fadeadd;      // caption clock, handed to do_fade each frame
-extern int notxttime;           // ticks since the author notes ran out
-extern int tbtxtnum;            // index of the next idle line in top_blah
+  // Scalars (24.8 where marked).
+  int plx, ply, plr;       // 24.8, planet centre and radius
+  int pldx, pldy, pldr;    // 24.8, their steps per tick
+  int ptrg;                // pixels, planet target: x in part 2, y in part 3
+  int sunx;                // pixels, sun centre x
+  int suny;                // 24.8, sun centre y
+  int sunr;                // pixels, sun radius
+  int sunty;               // pixels, target of the sun centre y
+  int sundy;               // 24.8, sun y step per tick (negative: rising)
+  float sunang;            // radians, rotation of the rays
+  int gcount;              // sky progress 0..256 for sunrise and sunset
+  int pl_r, pl_g;          // 24.8, ground colour channels
+  int pl_rd, pl_gd;        // their steps per tick
+  float fla1, fla2;        // radians, sway phases of the two stalks
+  float bfbnc;             // pixels, butterfly bob height
+  float deaddrop;          // 24.8 units per tick, fall step of a hit butterfly
+  int nextfpet;            // next fpt slot, 0..31
+  int fader, fadeadd;      // caption clock, handed to do_fade each frame
+  int notxttime;           // ticks since the author notes ran out
+  int tbtxtnum;            // index of the next idle line in top_blah
 
-// Text box state driven by the scene (the widget is in text/scrollbox).
-extern int tbon;                // the box is shown
-extern int tbclos;              // the box is closing
-extern float tbsc;              // opening scale 0..1
-extern float tbadd;             // scale step per tick
-extern int tbx, tby;            // pixels, top-left corner at full size
-extern int tbpressed;           // control held: 0 none, 1 close, 2 up, 3 down
-extern int dragger;             // the scroll knob is being dragged
-extern int wdragger;            // the box is being moved
-extern int wdxo, wdyo;          // pixels, box corner minus the pointer at grab
+  // The text box's opening and the pointer's hold on it (the box itself,
+  // its place and its pressed control are the text box's: text/text.h).
+  int tbon;                // the box is shown
+  int tbclos;              // the box is closing
+  float tbsc;              // opening scale 0..1
+  float tbadd;             // scale step per tick
+  int dragger;             // the scroll knob is being dragged
+  int wdragger;            // the box is being moved
+  int wdxo, wdyo;          // pixels, box corner minus the pointer at grab
 
-// Now-playing texts: each half of nptxt and antxt hold 0-terminated text;
-// writes are bounded, a piece that does not fit is cut.
-extern char nptxt[512];         // title caption; + 256: composer line on narrow screens
-extern char antxt[512];         // the piece of notes being shown
-extern const char *antxtptr;    // rest of the notes still to show, or null
+  // Now-playing texts: each half of nptxt and antxt hold 0-terminated
+  // text; writes are bounded, a piece that does not fit is cut.
+  char nptxt[512];         // title caption; + 256: composer line on narrow screens
+  char antxt[512];         // the piece of notes being shown
+  const char *antxtptr;    // rest of the notes still to show, or null
+};
+extern scene_state scene;
+
+// What the listener did with the pointer, as the shell keeps it. The
+// compositor consumes presses and releases (clears clicked, enddragger).
+struct pointer_state {
+  int clickx, clicky;  // position of the last left-button press
+  int clicked;         // a press inside the screen waits to be handled
+  int dragx, dragy;    // last known pointer position
+  int enddragger;      // a left-button release waits to be handled
+};
+
+// What the scene needs of the program above it, handed in once by the
+// program's start-up: the pointer, the volume bar, the tune playlist and
+// the song clock. Until then the scene sees an idle pointer, no volume bar,
+// tune 0 playing at position 0, and tune changes do nothing.
+struct scene_host {
+  pointer_state *pointer;     // the shell's pointer state
+  int (*volume_bar)();        // volume 0..16 while its bar is shown, else -1
+  int (*playing)();           // index 0..8 of the tune playing
+  void (*play)(int n);        // starts tune n (0..8)
+  int (*song_position)();     // position of the tune playing
+};
+extern scene_host host;
+
+// Returns the scene's state to its start-up values (part 0).
+void scene_reset();
+
+// Resets the scene and enters part 1. Call after the drawing and text
+// modules have started; returns 1.
+int scene_init();
 
 // The scene lock; see the top of this file.
 extern std::mutex scene_lock;
@@ -149,9 +159,9 @@ extern std::mutex scene_lock;
 // other thread runs yet).
 void start_part(int n);
 
-// The 22 ms timer callback: posts a frame request, then advances the current
-// part by one tick under scene_lock. Returns interval.
-Uint32 timing(Uint32 interval, void *param);
+// One 22 ms tick: advances the current part under scene_lock (the timer
+// callback `timing` calls it unless the music is paused).
+void scene_tick();
 
 // Draws one frame and flips it, under scene_lock. 1 when the sunset is over.
 int render();
@@ -167,7 +177,8 @@ void reset_bbfly(int i);
 // Bubble sort of the cloud slots by speed, ascending; equal speeds keep order.
 void sort_clouds_by_speed();
 
-// Carries out the action of hit id 0..255 (part 7, from the compositor).
+// Carries out the action of hit id 0..255 (part 7, from the compositor);
+// starts drags from the press position in host.pointer.
 void user_interaction(int id);
 
 // Shows the title caption of the tune playing (now: 1 replace, 0 queue)

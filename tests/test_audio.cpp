@@ -23,13 +23,13 @@ struct fresh_stream {
   }
   ~fresh_stream() { clear(); }
   static void clear() {
-    qbl_FreeTune(tune);
-    tune = nullptr;
-    ctune = 0;
-    quiblyIndex = 0;
-    quiblyLength = quibly_frame;
-    memset(quiblyLeft, 0, sizeof quiblyLeft);
-    memset(quiblyRight, 0, sizeof quiblyRight);
+    qbl_FreeTune(audio.tune);
+    audio.tune = nullptr;
+    audio.ctune = 0;
+    audio.quiblyIndex = 0;
+    audio.quiblyLength = quibly_frame;
+    memset(audio.quiblyLeft, 0, sizeof audio.quiblyLeft);
+    memset(audio.quiblyRight, 0, sizeof audio.quiblyRight);
   }
 };
 
@@ -48,7 +48,7 @@ std::vector<int16_t> callbacks(std::initializer_list<int> lens) {
 // The first `frames` decoded frames of tune n, from a start of its own.
 std::vector<int16_t> first_frames(int n, int frames) {
   start_tune(n);
-  std::vector<int16_t> out = play::decode(tune.load(), frames);
+  std::vector<int16_t> out = play::decode(audio.tune.load(), frames);
   fresh_stream::clear();
   return out;
 }
@@ -56,8 +56,8 @@ std::vector<int16_t> first_frames(int n, int frames) {
 // Plays a module built in code, as start_tune would play an image.
 void play_module(const mb::module &m) {
   std::vector<uint8_t> img = mb::qbl_image(m);
-  tune = qbl_reset(img.data(), (uint32_t)img.size(), 4, 44100, 0);
-  ASSERT_NE(tune.load(), nullptr);
+  audio.tune = qbl_reset(img.data(), (uint32_t)img.size(), 4, 44100, 0);
+  ASSERT_NE(audio.tune.load(), nullptr);
 }
 
 TEST(AudioStream, WritesNothingWithoutATune) {
@@ -86,9 +86,9 @@ TEST(AudioStream, BufferEndingMidFrameLeavesTheIndexThere) {
   fresh_stream s;
   start_tune(1);
   callbacks({1000});
-  EXPECT_EQ(quiblyIndex, 250);
+  EXPECT_EQ(audio.quiblyIndex, 250);
   callbacks({4 * 882});
-  EXPECT_EQ(quiblyIndex, 250);  // one frame on: the same place in the next frame
+  EXPECT_EQ(audio.quiblyIndex, 250);  // one frame on: the same place in the next frame
 }
 
 TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
@@ -99,7 +99,7 @@ TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
   EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(buf[1], 0);
   EXPECT_EQ(buf[2], 333);
-  EXPECT_EQ(quiblyIndex, 1);
+  EXPECT_EQ(audio.quiblyIndex, 1);
 }
 
 TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
@@ -108,11 +108,11 @@ TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
   m.speed_multiplier = 4;
   play::loaded twin(m);
   play_module(m);
-  quiblyIndex = quibly_frame;  // no silent frame: straight to decoding
+  audio.quiblyIndex = quibly_frame;  // no silent frame: straight to decoding
   std::vector<int16_t> got = callbacks({16384, 16384});
   std::vector<int16_t> want = play::decode(twin.t, 10);
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
-  EXPECT_EQ(quiblyLength, 880);
+  EXPECT_EQ(audio.quiblyLength, 880);
 }
 
 TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
@@ -122,8 +122,8 @@ TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
   EXPECT_EQ(tune_row(), 0);
   for (int i = 0; i < 40; i++) {
     callbacks({16384});
-    ASSERT_EQ(tune_position(), tune.load()->position);
-    ASSERT_EQ(tune_row(), tune.load()->row);
+    ASSERT_EQ(tune_position(), audio.tune.load()->position);
+    ASSERT_EQ(tune_row(), audio.tune.load()->row);
   }
   EXPECT_GT(tune_position() * 64 + tune_row(), 20);
 }
@@ -133,13 +133,13 @@ TEST(Playlist, StartTuneLoadsTheImageAtSubsongZero) {
   std::vector<std::string> names;
   for (int n = 0; n < 9; n++) {
     EXPECT_EQ(start_tune(n), 1);
-    ASSERT_NE(tune.load(), nullptr) << n;
-    EXPECT_EQ(ctune, n);
-    EXPECT_EQ(tune.load()->position, 0);
-    EXPECT_EQ(tune.load()->frame_count, 0);
+    ASSERT_NE(audio.tune.load(), nullptr) << n;
+    EXPECT_EQ(audio.ctune, n);
+    EXPECT_EQ(audio.tune.load()->position, 0);
+    EXPECT_EQ(audio.tune.load()->frame_count, 0);
     EXPECT_EQ(tune_position(), 0);
-    for (const std::string &other : names) EXPECT_NE(other, tune.load()->name) << n;
-    names.push_back(tune.load()->name);
+    for (const std::string &other : names) EXPECT_NE(other, audio.tune.load()->name) << n;
+    names.push_back(audio.tune.load()->name);
     callbacks({16384});  // the swap happens while this tune plays
   }
 }
@@ -149,7 +149,7 @@ TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
   std::vector<int16_t> first = first_frames(2, 1);
   start_tune(1);
   callbacks({4 * 882 * 3 + 400});  // 100 samples into the third decoded frame
-  std::vector<int16_t> rest(quiblyLeft + 100, quiblyLeft + quibly_frame);
+  std::vector<int16_t> rest(audio.quiblyLeft + 100, audio.quiblyLeft + quibly_frame);
   start_tune(2);
   std::vector<int16_t> got = callbacks({4 * 882 * 2});
   for (int i = 0; i < 782; i++) ASSERT_EQ(got[2 * i], rest[i]) << i;
@@ -159,13 +159,13 @@ TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
 TEST(Playlist, IndexBeyondTheTunesRestartsTheLoadedOne) {
   fresh_stream s;
   start_tune(5);
-  qbl_tune *loaded = tune;
+  qbl_tune *loaded = audio.tune;
   callbacks({16384, 16384});
   ASSERT_GT(loaded->frame_count, 0);
   start_tune(9);
-  EXPECT_EQ(tune.load(), loaded);
+  EXPECT_EQ(audio.tune.load(), loaded);
   EXPECT_EQ(loaded->frame_count, 0);
-  EXPECT_EQ(ctune, 5);
+  EXPECT_EQ(audio.ctune, 5);
 }
 
 }  // namespace

@@ -37,15 +37,15 @@ TEST(AudioDevice, TunesSwapWhileTheCallbackRuns) {
   EXPECT_TRUE(clock_passes(2)) << "the callback does not advance the song";
   for (int n : {2, 5, 8}) {
     start_tune(n);
-    EXPECT_EQ(ctune, n);
+    EXPECT_EQ(audio.ctune, n);
     EXPECT_LT(song_row(), 64) << "a fresh start reads near row 0";
     EXPECT_TRUE(clock_passes(1)) << "tune " << n << " does not play";
   }
 
   SDL_CloseAudio();
   SDL_Quit();
-  qbl_FreeTune(tune);
-  tune = nullptr;
+  qbl_FreeTune(audio.tune);
+  audio.tune = nullptr;
 }
 
 }  // namespace

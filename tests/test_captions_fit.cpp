@@ -23,13 +23,13 @@ namespace {
 // narrow screens) until the notes run out.
 std::vector<std::string> tune_captions(int k) {
   std::vector<std::string> out;
-  ctune = k;
+  audio.ctune = k;
   show_now_playing(1);
-  out.push_back(fadetext);
-  for (int n = 0; antxtptr && n < 100; n++) {
-    fadetext = nextfadetext = nullptr;  // nothing showing: the next piece starts at once
+  out.push_back(captions.fadetext);
+  for (int n = 0; scene.antxtptr && n < 100; n++) {
+    captions.fadetext = captions.nextfadetext = nullptr;  // nothing showing: the next piece starts at once
     nextauthnote();
-    if (fadetext) out.push_back(fadetext);
+    if (captions.fadetext) out.push_back(captions.fadetext);
   }
   return out;
 }
@@ -52,7 +52,7 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
     for (const char *const *t = text_asset_tables().top_blah; *t; t++)
       EXPECT_LE(textlen(*t), sw) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
   }
-  ctune = 0;
+  audio.ctune = 0;
 }
 
 }  // namespace

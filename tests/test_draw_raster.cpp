@@ -40,23 +40,23 @@ TEST(RenderInit, MetricsFollowTheWindowAndTheSurfacePitch) {
   for (const auto &c : cases) {
     draw_screen s(c.w, c.h, c.stride);
     ASSERT_TRUE(s.ok) << c.w;
-    EXPECT_EQ(midx, c.midx);
-    EXPECT_EQ(midy, c.midy);
-    EXPECT_EQ(qsh, c.qsh);
-    EXPECT_EQ(sxe, c.sxe);
-    EXPECT_EQ(sye, c.sye);
-    EXPECT_EQ(rs, c.rs);
-    EXPECT_EQ(se, (size_t)c.w * c.h);
-    EXPECT_EQ(bss, (size_t)c.h * 2 * c.rs);
-    EXPECT_EQ(click, layers + se);
+    EXPECT_EQ(draw.midx, c.midx);
+    EXPECT_EQ(draw.midy, c.midy);
+    EXPECT_EQ(draw.qsh, c.qsh);
+    EXPECT_EQ(draw.sxe, c.sxe);
+    EXPECT_EQ(draw.sye, c.sye);
+    EXPECT_EQ(draw.rs, c.rs);
+    EXPECT_EQ(draw.se, (size_t)c.w * c.h);
+    EXPECT_EQ(draw.bss, (size_t)c.h * 2 * c.rs);
+    EXPECT_EQ(draw.click, draw.layers + draw.se);
   }
 }
 
 TEST(RenderInit, ClearsFlyingPetals) {
-  for (fpet_rec &f : fpt) f.flying = 1;
+  for (fpet_rec &f : scene.fpt) f.flying = 1;
   draw_screen s(64, 48);
   ASSERT_TRUE(s.ok);
-  for (const fpet_rec &f : fpt) EXPECT_EQ(f.flying, 0);
+  for (const fpet_rec &f : scene.fpt) EXPECT_EQ(f.flying, 0);
 }
 
 TEST(RenderInit, SquareRootTable) {
@@ -80,15 +80,15 @@ palettes palettes_in(pixel_masks m) {
   draw_screen s(32, 24, 0, m);
   EXPECT_TRUE(s.ok);
   palettes p;
-  memcpy(p.pal, pal, sizeof pal);
-  memcpy(p.logopal, logopal, sizeof logopal);
-  memcpy(p.skytxtpal, skytxtpal, sizeof skytxtpal);
+  memcpy(p.pal, draw.pal, sizeof draw.pal);
+  memcpy(p.logopal, draw.logopal, sizeof draw.logopal);
+  memcpy(p.skytxtpal, draw.skytxtpal, sizeof draw.skytxtpal);
   return p;
 }
 
 TEST(RenderInit, Palettes) {
-  logopal[0] = 0;
-  for (int i = 0; i < 4; i++) skytxtpal[i] = 0;
+  draw.logopal[0] = 0;
+  for (int i = 0; i < 4; i++) draw.skytxtpal[i] = 0;
   palettes a = palettes_in(rg88), b = palettes_in(gb88);
   struct rgb_case {
     const char *name;
@@ -124,10 +124,10 @@ TEST(RenderInit, Palettes) {
     EXPECT_EQ(exact_rgb(a.pal[i], b.pal[i]), (rgb8{g, g, g})) << "grey " << i;
   }
   const uint8_t last[3] = {26, 179, 230};  // entry 55: in the table, never mapped
-  EXPECT_EQ(0, memcmp(spal[55], last, 3));
+  EXPECT_EQ(0, memcmp(draw.spal[55], last, 3));
   // Entry 0 of logopal and 0..3 of skytxtpal are never written.
-  EXPECT_EQ(logopal[0], 0);
-  for (int i = 0; i < 4; i++) EXPECT_EQ(skytxtpal[i], 0) << i;
+  EXPECT_EQ(draw.logopal[0], 0);
+  for (int i = 0; i < 4; i++) EXPECT_EQ(draw.skytxtpal[i], 0) << i;
 }
 
 // Fails the n-th buffer allocation (counting from 1).
@@ -164,22 +164,23 @@ TEST(RenderInit, FailsCleanlyWithOutOfMemory) {
     alloc_calls = 0;
     fail_at = c.fail_at;
     render_alloc = failing_alloc;
-    pal[4] = 0x4321;
     testing::internal::CaptureStdout();
     int ok = render_init();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(ok, 0) << c.name;
     EXPECT_EQ(out, "Out of memory\n") << c.name;
-    EXPECT_EQ(layers != nullptr, c.layers_left) << c.name;
-    EXPECT_EQ(bg != nullptr, c.bg_left) << c.name;
-    EXPECT_EQ(skyrgb, nullptr) << c.name;
-    EXPECT_EQ(pal[4], 0x4321) << c.name << ": no step after the failure runs";
+    EXPECT_EQ(draw.layers != nullptr, c.layers_left) << c.name;
+    EXPECT_EQ(draw.bg != nullptr, c.bg_left) << c.name;
+    EXPECT_EQ(draw.skyrgb, nullptr) << c.name;
+    // render_init starts from the reset state: pal stays unmapped (white
+    // would be non-zero) when no step after the failure runs.
+    EXPECT_EQ(draw.pal[4], 0) << c.name << ": no step after the failure runs";
     if (c.fail_at == 0) {
       EXPECT_EQ(alloc_calls, 0) << c.name;
     }
     render_shut();  // frees what is there, skips what is missing
-    EXPECT_EQ(layers, nullptr);
-    EXPECT_EQ(bg, nullptr);
+    EXPECT_EQ(draw.layers, nullptr);
+    EXPECT_EQ(draw.bg, nullptr);
   }
   screen = nullptr;
   SDL_FreeSurface(surf);
@@ -198,7 +199,7 @@ TEST(RenderInit, RefusesASurfaceNarrowerThanTheWindow) {
     testing::internal::CaptureStdout();
     EXPECT_EQ(render_init(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screen surface narrower than the window\n");
-    EXPECT_EQ(layers, nullptr);
+    EXPECT_EQ(draw.layers, nullptr);
   }
   screen = nullptr;
   SDL_FreeSurface(surf);
@@ -394,7 +395,7 @@ bool in_set(const char *set, int d) {
 
 // The whole-screen pass's sets, straight from the rule's table.
 const char *edge_set(int x, int y) {
-  bool top = y == 0, bottom = y == sye, left = x == 0, right = x == sxe;
+  bool top = y == 0, bottom = y == draw.sye, left = x == 0, right = x == draw.sxe;
   if (top && left) return "r b br";
   if (top && right) return "l bl b";
   if (bottom && left) return "a ar r";
@@ -414,7 +415,7 @@ void reference_edges(std::vector<uint16_t> &pix, int stride) {
       for (int d = 0; d < 8; d++) {
         int nx = x + dir_dx[d], ny = y + dir_dy[d];
         if (!in_set(set, d) || nx < 0 || ny < 0 || nx >= sw || ny >= sh) continue;
-        if (layers[ny * sw + nx] != layers[y * sw + x]) {
+        if (draw.layers[ny * sw + nx] != draw.layers[y * sw + x]) {
           pix[(size_t)y * stride + x] = 0;
           break;
         }
@@ -440,7 +441,7 @@ TEST(Outline, NeighbourSetsAtEveryKindOfPixel) {
       int nx = p.x + dir_dx[d], ny = p.y + dir_dy[d];
       if (nx < 0 || ny < 0 || nx > 7 || ny > 5) continue;
       s.clear();
-      layers[ny * sw + nx] = 9;
+      draw.layers[ny * sw + nx] = 9;
       render_edges();
       EXPECT_EQ(s.px(p.x, p.y) == 0, in_set(edge_set(p.x, p.y), d))
           << p.name << " pixel against its " << dir_names[d] << " neighbour";
@@ -476,7 +477,7 @@ TEST(Outline, Pictures) {
     ASSERT_TRUE(s.ok);
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
-        layers[y * w + x] = c.layers[y][x] == '.' ? 0 : c.layers[y][x] - '0';
+        draw.layers[y * w + x] = c.layers[y][x] == '.' ? 0 : c.layers[y][x] - '0';
     render_edges();
     EXPECT_EQ(s.outline_map(), c.outline) << c.name;
   }
@@ -500,12 +501,12 @@ TEST(Outline, FastPassMatchesReference) {
         if (k % 3 == 0) circle(x(rng), y(rng), lay(rng) * 4, 0x5555, layer, k);
         else tri(x(rng), y(rng), x(rng), y(rng), x(rng), y(rng), layer, k);
       }
-      std::vector<uint8_t> maps(layers, layers + 2 * se);
+      std::vector<uint8_t> maps(draw.layers, draw.layers + 2 * draw.se);
       std::vector<uint16_t> want = s.pixels;
       reference_edges(want, s.stride);
       render_edges();
       ASSERT_EQ(s.pixels, want) << z.w << "x" << z.h << " scene " << scene;
-      ASSERT_EQ(0, memcmp(maps.data(), layers, 2 * se)) << "maps changed";
+      ASSERT_EQ(0, memcmp(maps.data(), draw.layers, 2 * draw.se)) << "maps changed";
     }
   }
 }
@@ -532,7 +533,7 @@ TEST(OutlineZone, NeighbourSetsByRow) {
       int nx = c.x + dir_dx[d], ny = c.y + dir_dy[d];
       if (nx < 0 || ny < 0 || nx > 7 || ny > 5) continue;
       s.clear();
-      layers[ny * sw + nx] = 9;
+      draw.layers[ny * sw + nx] = 9;
       int32_t box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
       render_edge_zone(box);
       EXPECT_EQ(s.px(c.x, c.y) == 0, in_set(c.set, d))
@@ -557,7 +558,7 @@ TEST(OutlineZone, VisitsTheBoxAndTheRowUnderIt) {
   for (const auto &c : cases) {
     s.clear();
     // A checkerboard of layers: every pixel has a differing neighbour.
-    for (int i = 0; i < 80; i++) layers[i] = (uint8_t)(((i % 10) + (i / 10)) & 1) + 1;
+    for (int i = 0; i < 80; i++) draw.layers[i] = (uint8_t)(((i % 10) + (i / 10)) & 1) + 1;
     int32_t box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
     render_edge_zone(box);
     EXPECT_EQ(box[3], c.bottom_after) << c.name;
@@ -576,7 +577,7 @@ TEST(OutlineZone, VisitsTheBoxAndTheRowUnderIt) {
 TEST(OutlineZone, BoxOffScreenStaysInside) {
   draw_screen s(10, 8, 12);
   ASSERT_TRUE(s.ok);
-  for (int i = 0; i < 80; i++) layers[i] = (uint8_t)(i & 1);
+  for (int i = 0; i < 80; i++) draw.layers[i] = (uint8_t)(i & 1);
   int32_t box[4] = {-5, 40, -3, 50};
   render_edge_zone(box);
   EXPECT_EQ(box[3], 7);

@@ -289,7 +289,7 @@ TEST(Star, TipAndIdentifier) {
     EXPECT_EQ(star[2].sx, c.tipx) << c.w << " size " << c.size;
     EXPECT_EQ(star[2].sy, c.tipy) << c.w << " size " << c.size;
     EXPECT_EQ(s.layer(c.x, c.y), 1);
-    for (size_t i = 0; i < se; i++) ASSERT_EQ(click[i], 0) << "stars cannot be hit";
+    for (size_t i = 0; i < draw.se; i++) ASSERT_EQ(draw.click[i], 0) << "stars cannot be hit";
   }
 }
 
@@ -439,7 +439,7 @@ std::vector<std::string> cell_rows(const uint16_t *cell, int w, int h) {
   for (int y = 0; y < h; y++) {
     std::string r;
     for (int x = 0; x < w; x++)
-      r += cell[y * w + x] == pal[4] ? 'W' : cell[y * w + x] == pal[0] ? 'B' : '?';
+      r += cell[y * w + x] == draw.pal[4] ? 'W' : cell[y * w + x] == draw.pal[0] ? 'B' : '?';
     rows.push_back(r);
   }
   return rows;
@@ -477,8 +477,7 @@ TEST(Volume, BarPlaceAndFilledCells) {
   for (const auto &c : cases) {
     draw_screen s(c.w, c.h);
     ASSERT_TRUE(s.ok);
-    volume = c.vol;
-    draw_volume();
+    draw_volume(c.vol);
     bbox b;
     for (int y = 0; y < sh; y++)
       for (int x = 0; x < sw; x++)
@@ -493,23 +492,20 @@ TEST(Volume, BarPlaceAndFilledCells) {
     EXPECT_EQ(c.x1, c.w - 5) << "four columns stay free";
     for (int i = 0; i < 16; i++) {
       uint16_t centre = s.px(c.x0 + c.cw * i + c.cw / 2, 4 + c.ch / 2);
-      EXPECT_EQ(centre, i < c.vol ? pal[0] : pal[4]) << "cell " << i << " at volume " << c.vol;
+      EXPECT_EQ(centre, i < c.vol ? draw.pal[0] : draw.pal[4]) << "cell " << i << " at volume " << c.vol;
     }
-    for (size_t i = 0; i < 2 * se; i++) ASSERT_EQ(layers[i], 0) << "no layer or hit id";
+    for (size_t i = 0; i < 2 * draw.se; i++) ASSERT_EQ(draw.layers[i], 0) << "no layer or hit id";
   }
-  volume = 16;
 }
 
 TEST(Volume, KeepsBlackAndWhiteThroughTheSunset) {
   draw_screen s(320, 240);
   ASSERT_TRUE(s.ok);
   sunset(64);
-  volume = 1;
-  draw_volume();
+  draw_volume(1);
   EXPECT_EQ(s.px(220, 4), s.rgb(255, 255, 255));
   EXPECT_EQ(s.px(221, 5), s.rgb(0, 0, 0));
-  EXPECT_NE(pal[4], s.rgb(255, 255, 255));
-  volume = 16;
+  EXPECT_NE(draw.pal[4], s.rgb(255, 255, 255));
 }
 
 }  // namespace

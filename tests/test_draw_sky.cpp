@@ -15,7 +15,7 @@ namespace {
 std::vector<uint16_t> bg_rows() {
   std::vector<uint16_t> rows;
   for (int y = 0; y < sh; y++) {
-    const uint16_t *p = bg + (size_t)y * rs;
+    const uint16_t *p = draw.bg + (size_t)y * draw.rs;
     for (int x = 1; x < sw; x++) EXPECT_EQ(p[x], p[0]) << "row " << y << " is not flat";
     rows.push_back(p[0]);
   }
@@ -69,15 +69,15 @@ TEST(NightSky, GradientMirroredAboutTheMiddleWithNoise) {
   ASSERT_TRUE(s.ok);
   std::vector<uint16_t> rows = bg_rows();
   for (int y = 0; y < sh; y++)
-    EXPECT_EQ(rows[y], s.rgb(skyrgb[3 * y], skyrgb[3 * y + 1], skyrgb[3 * y + 2])) << y;
+    EXPECT_EQ(rows[y], s.rgb(draw.skyrgb[3 * y], draw.skyrgb[3 * y + 1], draw.skyrgb[3 * y + 2])) << y;
 }
 
 TEST(NightSky, OddHeightMiddleRowContinuesTheGradient) {
   draw_screen s(64, 241);
   ASSERT_TRUE(s.ok);
-  EXPECT_EQ(skyrgb[3 * 120], (120 * (0x5500 / 120)) >> 8);
-  EXPECT_EQ(skyrgb[3 * 120 + 1], (120 * (0x800 / 120)) >> 8);
-  EXPECT_EQ(skyrgb[3 * 120 + 2], (120 * (0x4100 / 120)) >> 8);
+  EXPECT_EQ(draw.skyrgb[3 * 120], (120 * (0x5500 / 120)) >> 8);
+  EXPECT_EQ(draw.skyrgb[3 * 120 + 1], (120 * (0x800 / 120)) >> 8);
+  EXPECT_EQ(draw.skyrgb[3 * 120 + 2], (120 * (0x4100 / 120)) >> 8);
 }
 
 TEST(DaySky, FirstAndLastRowsAndBothWaysToIt) {
@@ -112,10 +112,10 @@ TEST(Sunrise, BlendsNightIntoDay) {
   // At 0 the night sky comes back exactly, padding of wide rows untouched.
   draw_screen s(100, 75, 110);
   ASSERT_TRUE(s.ok);
-  std::vector<uint16_t> before(bg, bg + bss / 2);
+  std::vector<uint16_t> before(draw.bg, draw.bg + draw.bss / 2);
   sunrise(200);
   sunrise(0);
-  EXPECT_EQ(std::vector<uint16_t>(bg, bg + bss / 2), before);
+  EXPECT_EQ(std::vector<uint16_t>(draw.bg, draw.bg + draw.bss / 2), before);
 }
 
 TEST(Sunset, DarkensThePaletteFromTheSourceAndTheSky) {
@@ -124,10 +124,10 @@ TEST(Sunset, DarkensThePaletteFromTheSourceAndTheSky) {
   for (int k = 0; k < 2; k++) {
     draw_screen s(64, 48, 0, masks[k]);
     ASSERT_TRUE(s.ok);
-    spal[1][0] = 32, spal[1][1] = 192, spal[1][2] = 32;  // the risen ground
+    draw.spal[1][0] = 32, draw.spal[1][1] = 192, draw.spal[1][2] = 32;  // the risen ground
     sunset(128);
-    pal_in[k].assign(pal, pal + 55);
-    spal[1][0] = spal[1][1] = spal[1][2] = 0;
+    pal_in[k].assign(draw.pal, draw.pal + 55);
+    draw.spal[1][0] = draw.spal[1][1] = draw.spal[1][2] = 0;
   }
   struct fade_case {
     int i;
@@ -142,7 +142,7 @@ TEST(Sunset, DarkensThePaletteFromTheSourceAndTheSky) {
   draw_screen s(64, 48);
   ASSERT_TRUE(s.ok);
   sunset(0);
-  for (int i = 0; i < 55; i++) EXPECT_EQ(pal[i], 0) << "pal[" << i << "]";
+  for (int i = 0; i < 55; i++) EXPECT_EQ(draw.pal[i], 0) << "pal[" << i << "]";
   for (uint16_t row : bg_rows()) EXPECT_EQ(row, 0);
 }
 
@@ -151,10 +151,7 @@ TEST(Sunset, DarkensThePaletteFromTheSourceAndTheSky) {
 TEST(Sun, RaysTurnAboutTheCentreAndAllOfItAnswers19) {
   draw_screen s(200, 150);
   ASSERT_TRUE(s.ok);
-  sunx = 100;
-  suny = 70 << 8;
-  sunr = 10;
-  sunang = 0;
+  shape_point rays[32] = {};
   // Rays as the sunrise sets them up: inner 9, outer 15.3.
   float a = 0;
   for (int k = 0; k < 8; k++, a += 0.7853982f) {
@@ -162,13 +159,13 @@ TEST(Sun, RaysTurnAboutTheCentreAndAllOfItAnswers19) {
     const double c[4][2] = {{R * std::cos(a), R * std::sin(a)}, {R * std::cos(b), R * std::sin(b)},
                             {r * std::cos(b), r * std::sin(b)}, {r * std::cos(a), r * std::sin(a)}};
     for (int j = 0; j < 4; j++) {
-      sunrays[4 * k + j].x = (float)c[j][0];
-      sunrays[4 * k + j].y = (float)c[j][1];
+      rays[4 * k + j].x = (float)c[j][0];
+      rays[4 * k + j].y = (float)c[j][1];
     }
   }
-  render_sun();
+  render_sun(rays, 100, 70, 10, 0.0f);
   // With no turn a corner (x, y) lands at (sunx - y, (suny >> 8) + x).
-  for (const shape_point &p : sunrays) {
+  for (const shape_point &p : rays) {
     EXPECT_EQ(p.sx, (int)(100.0f - p.y)) << p.x << "," << p.y;
     EXPECT_EQ(p.sy, (int)(p.x + 70.0f)) << p.x << "," << p.y;
   }
@@ -184,7 +181,7 @@ TEST(Sun, RaysTurnAboutTheCentreAndAllOfItAnswers19) {
   for (const auto &h : hits) {
     EXPECT_EQ(s.id(h.x, h.y), 19) << h.what;
     EXPECT_EQ(s.layer(h.x, h.y), 1) << h.what;
-    EXPECT_EQ(s.px(h.x, h.y), pal[2]) << h.what;
+    EXPECT_EQ(s.px(h.x, h.y), draw.pal[2]) << h.what;
   }
   EXPECT_EQ(s.id(100, 70 + 17), 0) << "beyond the rays";
   for (int y = 0; y < sh; y++)

@@ -3,6 +3,7 @@
 #include "scene/render.h"
 
 #include "app/audio.h"
+#include "app/modules.h"
 #include "app/shell.h"
 #include "assets/texts.h"
 #include "draw/render.h"
@@ -28,38 +29,32 @@ class Scene : public ::testing::Test {
     screen = SDL_SetVideoMode(sw, sh, 16, 0);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
     srand(1);
-    paused = 0, voltimer = 0;
-    ASSERT_TRUE(render_init());
-    ASSERT_TRUE(shapes_init());
-    ASSERT_TRUE(text_init());
-    fadetext = nullptr, nextfadetext = nullptr;  // no caption left from an earlier test
+    shell.paused = 0, shell.voltimer = 0;
+    ASSERT_TRUE(modules_init(screen));
   }
   void SetUp() override { open(320, 240); }
   void TearDown() override {
-    text_shut();
-    shapes_shut();
-    render_shut();
     SDL_Quit();
-    screen = nullptr;
+    modules_shut();
   }
 
   // The garden with both flowers grown and the planet where part 3 leaves it.
   void garden() {
     start_part(2);
     start_part(3);
-    plx = ((7 * sw) / 10) * 256, ply = ptrg * 256, plr = ((4 * sw) / 3) * 256;
+    scene.plx = ((7 * sw) / 10) * 256, scene.ply = scene.ptrg * 256, scene.plr = ((4 * sw) / 3) * 256;
     start_part(5);
     start_part(6);
-    for (flower_rec &f : flwr) {
+    for (flower_rec &f : scene.flwr) {
       f.count = 54;
       f.headr = f.headmax * 256;
       f.scale = 1;
       for (petal_rec &p : f.petals) p.opening = 0, p.wobbling = 0, p.len = p.wid = 1, p.amp = 0;
     }
-    tbpressed = dragger = wdragger = 0;
-    tbsc = 0;
-    nextfpet = 0;
-    for (fpet_rec &r : fpt) r = fpet_rec{};
+    textbox.tbpressed = scene.dragger = scene.wdragger = 0;
+    scene.tbsc = 0;
+    scene.nextfpet = 0;
+    for (fpet_rec &r : scene.fpt) r = fpet_rec{};
     start_part(7);
   }
   static void ticks(int n) {
@@ -77,26 +72,26 @@ TEST(ScenePlanet, TargetHeightFollowsTheScreenShape) {
       {1280, 720, 2160},   // 16:9
   };
   for (const auto &c : cases) {
-    sw = c.w, sh = c.h, midx = sw / 2, midy = sh / 2;
+    sw = c.w, sh = c.h, draw.midx = sw / 2, draw.midy = sh / 2;
     start_part(2);
     start_part(3);
-    EXPECT_EQ(ptrg, c.ptrg) << c.w << "x" << c.h;
+    EXPECT_EQ(scene.ptrg, c.ptrg) << c.w << "x" << c.h;
   }
 }
 
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
   start_part(2);
   int n = 0;
-  for (; (plx >> 8) > ptrg && n < 200; n++) timing(22, nullptr);
+  for (; (scene.plx >> 8) > scene.ptrg && n < 200; n++) timing(22, nullptr);
   EXPECT_NEAR(n, 90, 2) << "the planet reaches the centre in about 90 ticks";
   start_part(3);
-  for (n = 0; (ply >> 8) < ptrg && n < 200; n++) timing(22, nullptr);
+  for (n = 0; (scene.ply >> 8) < scene.ptrg && n < 200; n++) timing(22, nullptr);
   // truncated steps leave it one tick short of the target after 90 ticks,
   // so a 91st step overshoots the radius by one step
-  EXPECT_EQ(ptrg, 600);
-  EXPECT_NEAR(plr >> 8, 426, 5);
-  EXPECT_EQ(plx >> 8, 224);
-  EXPECT_NEAR((ply - plr) >> 8, 174, 5) << "the horizon";
+  EXPECT_EQ(scene.ptrg, 600);
+  EXPECT_NEAR(scene.plr >> 8, 426, 5);
+  EXPECT_EQ(scene.plx >> 8, 224);
+  EXPECT_NEAR((scene.ply - scene.plr) >> 8, 174, 5) << "the horizon";
 }
 
 TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
@@ -105,7 +100,7 @@ TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
   } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 0, 1}, {4, 0, 2}};
   for (const auto &c : cases) {
     start_part(c.part);
-    star_rec &s = stars[5];
+    star_rec &s = scene.stars[5];
     s.x = (-(sw / 5)) * 256;  // one step from leaving
     int before = s.x;
     timing(22, nullptr);
@@ -118,15 +113,15 @@ TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
 
 TEST_F(Scene, PausedTickChangesNothing) {
   start_part(1);
-  paused = 1, voltimer = 7;
-  std::vector<star_rec> before(stars, stars + nstars);
+  shell.paused = 1, shell.voltimer = 7;
+  std::vector<star_rec> before(scene.stars, scene.stars + nstars);
   EXPECT_EQ(timing(22, nullptr), 22u);
-  EXPECT_EQ(voltimer, 7);
-  EXPECT_EQ(memcmp(before.data(), stars, sizeof stars), 0);
-  paused = 0;
+  EXPECT_EQ(shell.voltimer, 7);
+  EXPECT_EQ(memcmp(before.data(), scene.stars, sizeof scene.stars), 0);
+  shell.paused = 0;
   timing(22, nullptr);
-  EXPECT_EQ(voltimer, 6);
-  EXPECT_NE(memcmp(before.data(), stars, sizeof stars), 0);
+  EXPECT_EQ(shell.voltimer, 6);
+  EXPECT_NE(memcmp(before.data(), scene.stars, sizeof scene.stars), 0);
 }
 
 TEST_F(Scene, FlowerOneOpensFirstAndTheGardenWaitsForFlowerZero) {
@@ -135,74 +130,74 @@ TEST_F(Scene, FlowerOneOpensFirstAndTheGardenWaitsForFlowerZero) {
   int opened[2] = {-1, -1};
   int visible1 = -1;  // first tick petal 1 of flower 0 shows
   int visible0 = -1;
-  for (int t = 1; t < 400 && part == 6; t++) {
+  for (int t = 1; t < 400 && scene.part == 6; t++) {
     timing(22, nullptr);
     for (int f = 0; f < 2; f++)
-      if (opened[f] < 0 && flwr[f].petals[7].opening == 0) opened[f] = t;
-    if (visible0 < 0 && flwr[0].petals[0].wid > 0) visible0 = t;
-    if (visible1 < 0 && flwr[0].petals[1].wid > 0) visible1 = t;
+      if (opened[f] < 0 && scene.flwr[f].petals[7].opening == 0) opened[f] = t;
+    if (visible0 < 0 && scene.flwr[0].petals[0].wid > 0) visible0 = t;
+    if (visible1 < 0 && scene.flwr[0].petals[1].wid > 0) visible1 = t;
     ASSERT_EQ(render(), 0);
   }
   ASSERT_GT(opened[0], 0);
   ASSERT_GT(opened[1], 0);
   EXPECT_LT(opened[1], opened[0]) << "flower 1 starts 20 ticks earlier";
   EXPECT_NEAR(visible1 - visible0, 6, 1) << "petals unfold about 6 ticks apart";
-  EXPECT_EQ(part, 7) << "the garden begins once flower 0's last petal is open";
-  EXPECT_EQ(flwr[0].count, 54);
+  EXPECT_EQ(scene.part, 7) << "the garden begins once flower 0's last petal is open";
+  EXPECT_EQ(scene.flwr[0].count, 54);
 }
 
 TEST_F(Scene, IdleLinesEvery450TicksCycling) {
   garden();
   std::vector<const char *> seen;
   for (int t = 1; t <= 7 * 450; t++) {
-    antxtptr = nullptr;  // the notes have run out
+    scene.antxtptr = nullptr;  // the notes have run out
     timing(22, nullptr);
     if (t % 450 == 449) {
-      EXPECT_EQ(notxttime, 449) << t;
+      EXPECT_EQ(scene.notxttime, 449) << t;
     }
-    if (t % 450 == 0) seen.push_back(nextfadetext ? nextfadetext : fadetext);
+    if (t % 450 == 0) seen.push_back(captions.nextfadetext ? captions.nextfadetext : captions.fadetext);
   }
   ASSERT_EQ(seen.size(), 7u);
   for (int k = 0; k < 6; k++) EXPECT_EQ(seen[k], top_blah[k]) << k;
   EXPECT_EQ(seen[6], top_blah[0]) << "back to the first after the sixth";
 
-  antxtptr = "more";
-  notxttime = 300;
+  scene.antxtptr = "more";
+  scene.notxttime = 300;
   timing(22, nullptr);
-  EXPECT_EQ(notxttime, 0) << "notes still to show hold the idle clock";
+  EXPECT_EQ(scene.notxttime, 0) << "notes still to show hold the idle clock";
 }
 
 TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
   garden();
   for (int f = 0; f < 2; f++)
-    for (int k = 0; k < 8; k++) flwr[f].petals[k].px = 40 + 10 * k, flwr[f].petals[k].py = 50 + f;
+    for (int k = 0; k < 8; k++) scene.flwr[f].petals[k].px = 40 + 10 * k, scene.flwr[f].petals[k].py = 50 + f;
   for (int n = 0; n < 32; n++) {
     user_interaction(9 + n % 8);  // flower 1: no tune changes
     if (n % 8 == 7) user_interaction(18);
   }
-  EXPECT_EQ(nextfpet, 0);
-  for (const fpet_rec &r : fpt) EXPECT_TRUE(r.flying);
-  const fpet_rec &r = fpt[0];
+  EXPECT_EQ(scene.nextfpet, 0);
+  for (const fpet_rec &r : scene.fpt) EXPECT_TRUE(r.flying);
+  const fpet_rec &r = scene.fpt[0];
   EXPECT_EQ(r.x, 40);
   EXPECT_EQ(r.y, 51 * 256);
   EXPECT_GE(r.groundy, (9 * sh) / 10);
   EXPECT_LT(r.groundy, sh);
 
   ticks(5);
-  ASSERT_GT(fpt[0].y, 51 * 256) << "the first petal has fallen a little";
-  flwr[1].petals[3].px = 77;
+  ASSERT_GT(scene.fpt[0].y, 51 * 256) << "the first petal has fallen a little";
+  scene.flwr[1].petals[3].px = 77;
   user_interaction(12);
-  EXPECT_EQ(nextfpet, 1);
-  EXPECT_EQ(fpt[0].x, 77) << "the 33rd petal takes slot 0";
-  EXPECT_EQ(fpt[0].y, 51 * 256);
-  EXPECT_FLOAT_EQ(fpt[0].swayph, 0);
+  EXPECT_EQ(scene.nextfpet, 1);
+  EXPECT_EQ(scene.fpt[0].x, 77) << "the 33rd petal takes slot 0";
+  EXPECT_EQ(scene.fpt[0].y, 51 * 256);
+  EXPECT_FLOAT_EQ(scene.fpt[0].swayph, 0);
 }
 
 TEST_F(Scene, PetalsLandInTheLowestTenth) {
   garden();
-  flwr[0].petals[2].px = 100, flwr[0].petals[2].py = 60;
+  scene.flwr[0].petals[2].px = 100, scene.flwr[0].petals[2].py = 60;
   user_interaction(3);
-  fpet_rec &r = fpt[0];
+  fpet_rec &r = scene.fpt[0];
   int t = 0;
   while (r.flying && t < 2000) timing(22, nullptr), t++;
   EXPECT_TRUE(r.landed);
@@ -216,18 +211,18 @@ TEST_F(Scene, LandedPetalIsBakedOnlyIfItWasEverDrawn) {
   for (bool drawn : {false, true}) {
     garden();
     render();
-    flwr[0].petals[2].px = 100, flwr[0].petals[2].py = 60;
-    fpt[0].bx0 = 10, fpt[0].bx1 = 60, fpt[0].by0 = 10, fpt[0].by1 = 60;  // an earlier petal's
+    scene.flwr[0].petals[2].px = 100, scene.flwr[0].petals[2].py = 60;
+    scene.fpt[0].bx0 = 10, scene.fpt[0].bx1 = 60, scene.fpt[0].by0 = 10, scene.fpt[0].by1 = 60;  // an earlier petal's
     user_interaction(3);
-    std::vector<uint16_t> before(bg, bg + bss / 2);
-    while (fpt[0].flying) {
+    std::vector<uint16_t> before(draw.bg, draw.bg + draw.bss / 2);
+    while (scene.fpt[0].flying) {
       timing(22, nullptr);
       if (drawn) render();
     }
     render();
-    EXPECT_FALSE(fpt[0].landed);
+    EXPECT_FALSE(scene.fpt[0].landed);
     int changed = 0;
-    for (size_t i = 0; i < bss / 2; i++) changed += bg[i] != before[i];
+    for (size_t i = 0; i < draw.bss / 2; i++) changed += draw.bg[i] != before[i];
     if (drawn) {
       EXPECT_GT(changed, 10) << "the petal stays on the ground";
     } else {
@@ -238,27 +233,27 @@ TEST_F(Scene, LandedPetalIsBakedOnlyIfItWasEverDrawn) {
 
 TEST(SceneClouds, SortKeepsEqualSpeedsInOrder) {
   float speeds[4] = {3, 1, 2, 1};
-  for (int i = 0; i < 4; i++) clouds[i] = cloud_rec{0, (float)i, speeds[i]};
+  for (int i = 0; i < 4; i++) scene.clouds[i] = cloud_rec{0, (float)i, speeds[i]};
   sort_clouds_by_speed();
   float dists[4] = {1, 3, 2, 0};  // the two speed-1 clouds keep their order
-  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(clouds[i].dist, dists[i]) << "slot " << i;
+  for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(scene.clouds[i].dist, dists[i]) << "slot " << i;
 }
 
 TEST_F(Scene, CloudPastTheLeftIsReplacedAndSortedAtOnce) {
   garden();
-  for (int i = 0; i < 4; i++) clouds[i] = cloud_rec{1.0f, 50.0f + i, 0.001f * (i + 1)};
-  clouds[3].angle = -1.5707f;  // the fastest is about to leave
+  for (int i = 0; i < 4; i++) scene.clouds[i] = cloud_rec{1.0f, 50.0f + i, 0.001f * (i + 1)};
+  scene.clouds[3].angle = -1.5707f;  // the fastest is about to leave
   naturetiming();
-  for (int i = 0; i + 1 < 4; i++) EXPECT_LE(clouds[i].speed, clouds[i + 1].speed);
+  for (int i = 0; i + 1 < 4; i++) EXPECT_LE(scene.clouds[i].speed, scene.clouds[i + 1].speed);
   bool fresh = false;
-  for (const cloud_rec &c : clouds) fresh |= c.angle >= 0.78f && c.angle < 1.27f && c.dist > 100;
+  for (const cloud_rec &c : scene.clouds) fresh |= c.angle >= 0.78f && c.angle < 1.27f && c.dist > 100;
   EXPECT_TRUE(fresh) << "a new cloud on the upper right";
 }
 
 TEST_F(Scene, HitButterflySpinsItsOwnWayDropsAndIsRecycled) {
   garden();
   for (int k = 0; k < 2; k++) {
-    bfly_rec &b = bflys[k];
+    bfly_rec &b = scene.bflys[k];
     b.tilt = k ? -0.5f : 0.5f;
     int x = b.x;
     user_interaction(100 + k);
@@ -272,11 +267,11 @@ TEST_F(Scene, HitButterflySpinsItsOwnWayDropsAndIsRecycled) {
     EXPECT_LE(n, 160);
   }
   user_interaction(100);
-  int y = bflys[0].y;
+  int y = scene.bflys[0].y;
   naturetiming();
   user_interaction(100);  // a second hit changes nothing
-  EXPECT_TRUE(bflys[0].falling);
-  EXPECT_GT(bflys[0].y, y);
+  EXPECT_TRUE(scene.bflys[0].falling);
+  EXPECT_GT(scene.bflys[0].y, y);
 }
 
 TEST_F(Scene, HeadsRegrowPluckedPetalsOneAfterTheOther) {
@@ -285,56 +280,56 @@ TEST_F(Scene, HeadsRegrowPluckedPetalsOneAfterTheOther) {
   user_interaction(13);
   user_interaction(16);
   user_interaction(18);
-  const petal_rec *p = flwr[1].petals;
+  const petal_rec *p = scene.flwr[1].petals;
   EXPECT_FLOAT_EQ(p[1].wid, 0);
   EXPECT_FLOAT_EQ(p[4].wid, -1);
   EXPECT_FLOAT_EQ(p[7].wid, -2);
   for (int i = 0; i < 8; i++) EXPECT_TRUE(p[i].attached) << i;
   EXPECT_TRUE(p[4].opening);
   EXPECT_FALSE(p[0].opening) << "petals on the flower are left alone";
-  flower_rec before = flwr[1];
+  flower_rec before = scene.flwr[1];
   user_interaction(18);
-  EXPECT_EQ(memcmp(&before, &flwr[1], sizeof before), 0) << "complete flower: nothing";
+  EXPECT_EQ(memcmp(&before, &scene.flwr[1], sizeof before), 0) << "complete flower: nothing";
 }
 
 TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
   garden();
   user_interaction(9);
-  ASSERT_TRUE(tbon);
+  ASSERT_TRUE(scene.tbon);
   int t = 0;
-  for (; tbsc < 1.0f && t < 100; t++) {
+  for (; scene.tbsc < 1.0f && t < 100; t++) {
     user_interaction(21);
-    EXPECT_EQ(tbpressed, 0) << "close button while opening, tick " << t;
+    EXPECT_EQ(textbox.tbpressed, 0) << "close button while opening, tick " << t;
     timing(22, nullptr);
-    EXPECT_LE(tbsc, 1.0f);
+    EXPECT_LE(scene.tbsc, 1.0f);
   }
   EXPECT_NEAR(t, 45, 1);
   user_interaction(21);
-  EXPECT_EQ(tbpressed, 1);
-  enddragger = 1;  // released anywhere
+  EXPECT_EQ(textbox.tbpressed, 1);
+  shell.enddragger = 1;  // released anywhere
   render();
-  EXPECT_TRUE(tbclos);
-  EXPECT_EQ(tbpressed, 0);
-  for (t = 0; tbon && t < 100; t++) {
+  EXPECT_TRUE(scene.tbclos);
+  EXPECT_EQ(textbox.tbpressed, 0);
+  for (t = 0; scene.tbon && t < 100; t++) {
     timing(22, nullptr);
-    EXPECT_GE(tbsc, 0.0f);
+    EXPECT_GE(scene.tbsc, 0.0f);
   }
   EXPECT_NEAR(t, 45, 1);
-  EXPECT_FALSE(tbon);
+  EXPECT_FALSE(scene.tbon);
 }
 
 TEST_F(Scene, SunsetClosesTheBoxBeforeTheSkyDarkens) {
   garden();
   user_interaction(9);
   ticks(60);
-  ASSERT_FLOAT_EQ(tbsc, 1.0f);
+  ASSERT_FLOAT_EQ(scene.tbsc, 1.0f);
   user_interaction(19);
-  ASSERT_EQ(part, 8);
+  ASSERT_EQ(scene.part, 8);
   int t = 0;
-  for (; tbon; t++) {
+  for (; scene.tbon; t++) {
     timing(22, nullptr);
-    if (tbon) {
-      EXPECT_EQ(gcount, 256);
+    if (scene.tbon) {
+      EXPECT_EQ(scene.gcount, 256);
     }
   }
   EXPECT_NEAR(t, 23, 1) << "twice as fast as opening";
@@ -343,7 +338,7 @@ TEST_F(Scene, SunsetClosesTheBoxBeforeTheSkyDarkens) {
     ASSERT_EQ(render(), 0) << t;
   }
   timing(22, nullptr);
-  EXPECT_EQ(gcount, 0);
+  EXPECT_EQ(scene.gcount, 0);
   EXPECT_EQ(render(), 1) << "the sunset is over";
 }
 
@@ -351,17 +346,17 @@ TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
   garden();
   user_interaction(9);
   ticks(60);
-  int x = tbx + tbbrd + tbaw + 2;
+  int x = textbox.tbx + tbbrd + tbaw + 2;
   struct {
     int dy, pressed, drag;
   } cases[] = {{10, 2, 0}, {tbh / 2, 0, 1}, {tbh - 10, 3, 0}};
   for (const auto &c : cases) {
-    tbpressed = dragger = 0;
-    clickx = x, clicky = tby + c.dy, clicked = 1;
+    textbox.tbpressed = scene.dragger = 0;
+    shell.clickx = x, shell.clicky = textbox.tby + c.dy, shell.clicked = 1;
     render();
-    EXPECT_EQ(tbpressed, c.pressed) << "row " << c.dy;
-    EXPECT_EQ(dragger, c.drag) << "row " << c.dy;
-    EXPECT_FALSE(clicked);
+    EXPECT_EQ(textbox.tbpressed, c.pressed) << "row " << c.dy;
+    EXPECT_EQ(scene.dragger, c.drag) << "row " << c.dy;
+    EXPECT_FALSE(shell.clicked);
   }
 }
 
@@ -369,7 +364,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   garden();
   user_interaction(9);
   ticks(60);
-  int horizon = (ply - plr) >> 8;
+  int horizon = (scene.ply - scene.plr) >> 8;
   struct {
     int x, y, tbx, tby;
   } cases[] = {
@@ -378,33 +373,33 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
       {10, 40, 10 + 3, 40 + 4},
   };
   for (const auto &c : cases) {
-    wdragger = 1, wdxo = 3, wdyo = 4, dragx = c.x, dragy = c.y, enddragger = 0;
+    scene.wdragger = 1, scene.wdxo = 3, scene.wdyo = 4, shell.dragx = c.x, shell.dragy = c.y, shell.enddragger = 0;
     render();
-    EXPECT_EQ(tbx, c.tbx) << c.x << "," << c.y;
-    EXPECT_EQ(tby, c.tby) << c.x << "," << c.y;
+    EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
+    EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
-  ply = plr + (fontheight + tbh - 5) * 256;  // no room: the horizon wins
-  dragy = -500;
+  scene.ply = scene.plr + (fontheight + tbh - 5) * 256;  // no room: the horizon wins
+  shell.dragy = -500;
   render();
-  EXPECT_EQ(tby, fontheight - 5);
-  enddragger = 1;
+  EXPECT_EQ(textbox.tby, fontheight - 5);
+  shell.enddragger = 1;
   render();
-  EXPECT_FALSE(wdragger);
+  EXPECT_FALSE(scene.wdragger);
 }
 
 TEST_F(Scene, EmptyPixelClickDoesNothing) {
   garden();
   render();
   int x = -1, y = -1;
-  for (size_t i = 0; i < se && x < 0; i++)
-    if (click[i] == 0) x = (int)(i % sw), y = (int)(i / sw);
+  for (size_t i = 0; i < draw.se && x < 0; i++)
+    if (draw.click[i] == 0) x = (int)(i % sw), y = (int)(i / sw);
   ASSERT_GE(x, 0);
-  flower_rec before[2] = {flwr[0], flwr[1]};
-  clickx = x, clicky = y, clicked = 1;
+  flower_rec before[2] = {scene.flwr[0], scene.flwr[1]};
+  shell.clickx = x, shell.clicky = y, shell.clicked = 1;
   render();
-  EXPECT_EQ(memcmp(before, flwr, sizeof before), 0);
-  EXPECT_EQ(part, 7);
-  EXPECT_FALSE(tbon);
+  EXPECT_EQ(memcmp(before, scene.flwr, sizeof before), 0);
+  EXPECT_EQ(scene.part, 7);
+  EXPECT_FALSE(scene.tbon);
 }
 
 // ---------------------------------------------------------------- captions
@@ -412,21 +407,21 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
 // The pieces nextauthnote cuts from text at the current screen width.
 static std::vector<std::string> pieces(const char *text) {
   std::vector<std::string> out;
-  antxtptr = text;
-  for (int n = 0; antxtptr && n < 100; n++) {
-    fadetext = nextfadetext = nullptr;  // nothing showing: a piece starts at once
+  scene.antxtptr = text;
+  for (int n = 0; scene.antxtptr && n < 100; n++) {
+    captions.fadetext = captions.nextfadetext = nullptr;  // nothing showing: a piece starts at once
     nextauthnote();
-    if (fadetext) out.push_back(fadetext);
+    if (captions.fadetext) out.push_back(captions.fadetext);
   }
   return out;
 }
 
 TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
   EXPECT_EQ(pieces("  a few   words"), (std::vector<std::string>{"a few words"}));
-  EXPECT_EQ(antxtptr, nullptr);
+  EXPECT_EQ(scene.antxtptr, nullptr);
   EXPECT_TRUE(pieces("").empty());
   EXPECT_TRUE(pieces("     ").empty());
-  EXPECT_EQ(antxtptr, nullptr);
+  EXPECT_EQ(scene.antxtptr, nullptr);
   EXPECT_EQ(pieces("end with spaces   "), (std::vector<std::string>{"end with spaces"}));
 
   std::string words;
@@ -469,7 +464,7 @@ TEST_F(Scene, PieceLongerThanItsBufferIsCutNotOverrun) {
 
 // The tune tables are not named here: the test program must take them from
 // the program's own content, whatever stand-ins the test helpers carry.
-static bool inside_nptxt(const char *p) { return p >= nptxt && p < nptxt + sizeof nptxt; }
+static bool inside_nptxt(const char *p) { return p >= scene.nptxt && p < scene.nptxt + sizeof scene.nptxt; }
 
 static bool starts_with(const std::string &s, const std::string &head) {
   return s.compare(0, head.size(), head) == 0;
@@ -478,26 +473,27 @@ static bool starts_with(const std::string &s, const std::string &head) {
 TEST_F(Scene, NarrowScreenShowsTheComposerAsItsOwnCaption) {
   TearDown();
   open(256, 192);
-  ctune = 1;
+  audio.ctune = 1;
   show_now_playing(1);
-  std::string title = fadetext;
+  std::string title = captions.fadetext;
   EXPECT_TRUE(starts_with(title, "now playing: \"")) << title;
   EXPECT_EQ(title.back(), '"') << title;
-  fadetext = nullptr;
+  captions.fadetext = nullptr;
   nextauthnote();
-  ASSERT_NE(fadetext, nullptr);
-  std::string composer = fadetext;
+  ASSERT_NE(captions.fadetext, nullptr);
+  std::string composer = captions.fadetext;
   EXPECT_TRUE(starts_with(composer, "by ")) << composer;
-  ASSERT_NE(antxtptr, nullptr);
-  EXPECT_FALSE(inside_nptxt(antxtptr)) << "the notes follow the composer line";
+  ASSERT_NE(scene.antxtptr, nullptr);
+  EXPECT_FALSE(inside_nptxt(scene.antxtptr)) << "the notes follow the composer line";
 
   TearDown();
   open(320, 240);
+  audio.ctune = 1;
   show_now_playing(1);
-  std::string wide = fadetext;
+  std::string wide = captions.fadetext;
   EXPECT_EQ(wide, title + " " + composer) << "title and composer on one line";
-  EXPECT_FALSE(inside_nptxt(antxtptr));
-  ctune = 0;
+  EXPECT_FALSE(inside_nptxt(scene.antxtptr));
+  audio.ctune = 0;
 }
 
 }  // namespace

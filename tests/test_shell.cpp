@@ -117,67 +117,67 @@ TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
       {0, SDLK_LSHIFT, 0},  {1, SDLK_LSHIFT, 0},  {16, SDLK_LSHIFT, 15},
   };
   for (auto &c : cases) {
-    volume = c.start;
-    voltimer = 0;
+    shell.volume = c.start;
+    shell.voltimer = 0;
     SDL_Event ev = key(c.k);
     handle_event_batch(&ev, 1);
-    EXPECT_EQ(volume, c.after) << "from " << c.start << " key " << c.k;
-    EXPECT_EQ(voltimer, 90);
+    EXPECT_EQ(shell.volume, c.after) << "from " << c.start << " key " << c.k;
+    EXPECT_EQ(shell.voltimer, 90);
   }
-  volume = 16;
-  voltimer = 0;
+  shell.volume = 16;
+  shell.voltimer = 0;
 }
 
 TEST(Keys, ReturnTogglesPause) {
-  paused = 0;
+  shell.paused = 0;
   SDL_Event ev[2] = {key(SDLK_RETURN), key(SDLK_RETURN)};
   handle_event_batch(ev, 1);
-  EXPECT_EQ(paused, 1);
+  EXPECT_EQ(shell.paused, 1);
   handle_event_batch(ev, 2);
-  EXPECT_EQ(paused, 1);  // twice in one batch: back and forth
+  EXPECT_EQ(shell.paused, 1);  // twice in one batch: back and forth
   handle_event_batch(ev, 1);
-  EXPECT_EQ(paused, 0);
+  EXPECT_EQ(shell.paused, 0);
 }
 
 TEST(Pointer, PressesReleasesAndMotion) {
   sw = 320;
   sh = 240;
-  clicked = 0;
-  clickx = clicky = 0;
+  shell.clicked = 0;
+  shell.clickx = shell.clicky = 0;
 
-  enddragger = 1;
+  shell.enddragger = 1;
   SDL_Event right = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
   handle_event_batch(&right, 1);
-  EXPECT_EQ(clicked, 0) << "right button sets no click";
-  EXPECT_EQ(clickx, 0) << "right button moves nothing";
-  EXPECT_EQ(enddragger, 0) << "any press clears enddragger";
+  EXPECT_EQ(shell.clicked, 0) << "right button sets no click";
+  EXPECT_EQ(shell.clickx, 0) << "right button moves nothing";
+  EXPECT_EQ(shell.enddragger, 0) << "any press clears enddragger";
 
   SDL_Event outside = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 5);
   handle_event_batch(&outside, 1);
-  EXPECT_EQ(clicked, 0) << "a press outside the screen is no click";
-  EXPECT_EQ(clickx, 320) << "but its position is kept";
+  EXPECT_EQ(shell.clicked, 0) << "a press outside the screen is no click";
+  EXPECT_EQ(shell.clickx, 320) << "but its position is kept";
 
   SDL_Event left = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 319, 239);
   handle_event_batch(&left, 1);
-  EXPECT_EQ(clicked, 1);
-  EXPECT_EQ(clickx, 319);
-  EXPECT_EQ(clicky, 239);
+  EXPECT_EQ(shell.clicked, 1);
+  EXPECT_EQ(shell.clickx, 319);
+  EXPECT_EQ(shell.clicky, 239);
 
   SDL_Event up_right = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 0);
   handle_event_batch(&up_right, 1);
-  EXPECT_EQ(enddragger, 0) << "only the left release ends a drag";
+  EXPECT_EQ(shell.enddragger, 0) << "only the left release ends a drag";
   SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 0);
   handle_event_batch(&up, 1);
-  EXPECT_EQ(enddragger, 1);
+  EXPECT_EQ(shell.enddragger, 1);
 
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = 123;
   motion.motion.y = 45;
   handle_event_batch(&motion, 1);
-  EXPECT_EQ(dragx, 123);
-  EXPECT_EQ(dragy, 45);
-  clicked = 0;
+  EXPECT_EQ(shell.dragx, 123);
+  EXPECT_EQ(shell.dragy, 45);
+  shell.clicked = 0;
 }
 
 // The loop draws only when a tick asked for a frame, and a paused tick asks
@@ -193,10 +193,10 @@ TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
     return frames_drawn;
   };
   drain_and_draw();
-  paused = 1;
+  shell.paused = 1;
   for (int i = 0; i < 3; i++) timing(22, nullptr);
   EXPECT_EQ(drain_and_draw(), 0);
-  paused = 0;
+  shell.paused = 0;
   for (int i = 0; i < 3; i++) timing(22, nullptr);
   EXPECT_EQ(drain_and_draw(), 1) << "three ticks, one frame";
   SDL_Quit();

@@ -5,6 +5,7 @@
 #include "app/audio.h"
 #include "draw/render.h"
 #include "scene/render.h"
+#include "text/text.h"
 #include "text/fonts.h"
 
 #include <gtest/gtest.h>
@@ -59,12 +60,12 @@ void play_show(int w, int h) {
   rec_config cfg;
   cfg.w = w, cfg.h = h, cfg.seed = 7;
   ASSERT_TRUE(rec_start(r, cfg));
-  if (!tune) {
+  if (!audio.tune) {
     rec_finish(r);
     GTEST_SKIP() << "the first tune did not load: no show to run";
   }
 
-  ASSERT_TRUE(run_until(r, [] { return part == 7; }, 60000)) << "stuck in part " << part;
+  ASSERT_TRUE(run_until(r, [] { return scene.part == 7; }, 60000)) << "stuck in part " << scene.part;
   int order = 0;
   for (const std::string &l : r.log)
     if (l.find(": part ") != std::string::npos) {
@@ -73,14 +74,14 @@ void play_show(int w, int h) {
     }
   EXPECT_EQ(order, 7);
   EXPECT_TRUE(logged(r, "caption \"click the petals!"));
-  std::vector<uint16_t> ground(bg, bg + bss / 2);
+  std::vector<uint16_t> ground(draw.bg, draw.bg + draw.bss / 2);
 
   // every petal of the first flower plays its tune
   for (int k = 0; k < 8; k++) {
     ASSERT_TRUE(visible(k + 1)) << "petal " << k;
     click_on(r, k + 1);
-    EXPECT_EQ(ctune, k);
-    EXPECT_FALSE(flwr[0].petals[k].attached);
+    EXPECT_EQ(audio.ctune, k);
+    EXPECT_FALSE(scene.flwr[0].petals[k].attached);
     if (k > 0) {
       EXPECT_TRUE(logged(r, "tune " + std::to_string(k) + " \"")) << k;
     }
@@ -89,7 +90,7 @@ void play_show(int w, int h) {
 
   // they fall and stay on the ground
   ASSERT_TRUE(run_until(
-      r, [] { return std::none_of(fpt, fpt + nfpets, [](const fpet_rec &p) { return p.flying; }); },
+      r, [] { return std::none_of(scene.fpt, scene.fpt + nfpets, [](const fpet_rec &p) { return p.flying; }); },
       3000));
   rec_step(r);
   if (w < 320) {
@@ -98,33 +99,33 @@ void play_show(int w, int h) {
   int changed = 0, low = 0;
   for (int y = 0; y < sh; y++)
     for (int x = 0; x < sw; x++)
-      if (bg[(size_t)y * rs + x] != ground[(size_t)y * rs + x]) changed++, low += y >= (8 * sh) / 10;
+      if (draw.bg[(size_t)y * draw.rs + x] != ground[(size_t)y * draw.rs + x]) changed++, low += y >= (8 * sh) / 10;
   EXPECT_GT(changed, 8 * 20) << "eight petals baked into the background";
   EXPECT_EQ(low, changed) << "only near the ground";
 
   // both heads regrow; a text petal opens the box
   click_on(r, 17);
-  for (const petal_rec &p : flwr[0].petals) EXPECT_TRUE(p.attached);
+  for (const petal_rec &p : scene.flwr[0].petals) EXPECT_TRUE(p.attached);
   click_on(r, 9);
-  EXPECT_TRUE(tbon);
+  EXPECT_TRUE(scene.tbon);
   EXPECT_TRUE(logged(r, "box opened"));
   click_on(r, 18);
-  for (const petal_rec &p : flwr[1].petals) EXPECT_TRUE(p.attached);
-  ASSERT_TRUE(run_until(r, [] { return tbsc >= 1.0f; }, 100));
+  for (const petal_rec &p : scene.flwr[1].petals) EXPECT_TRUE(p.attached);
+  ASSERT_TRUE(run_until(r, [] { return scene.tbsc >= 1.0f; }, 100));
 
   // the box is dragged and kept between the caption line and the horizon
   drag_from(r, 22, 0, 0);
-  EXPECT_EQ(tbx, 0);
-  EXPECT_EQ(tby, fontheight);
+  EXPECT_EQ(textbox.tbx, 0);
+  EXPECT_EQ(textbox.tby, fontheight);
   drag_from(r, 22, sw - 1, sh - 1);
-  EXPECT_EQ(tbx, sw - tbw);
-  EXPECT_EQ(tby, ((ply - plr) >> 8) - tbh);
-  EXPECT_FALSE(wdragger);
+  EXPECT_EQ(textbox.tbx, sw - tbw);
+  EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - tbh);
+  EXPECT_FALSE(scene.wdragger);
 
   // the second fastest cloud plays the bonus tune
   ASSERT_TRUE(run_until(r, [] { return visible(202); }, 3000));
   click_on(r, 202);
-  EXPECT_EQ(ctune, 8);
+  EXPECT_EQ(audio.ctune, 8);
 
   // a small butterfly is knocked down and comes back; its wings beat and it
   // moves between the frame that finds it and the one that takes the click,
@@ -134,15 +135,15 @@ void play_show(int w, int h) {
     ASSERT_TRUE(run_until(r, [] { return visible(100) || visible(101); }, 3000));
     int id = visible(100) ? 100 : 101;
     click_on(r, id);
-    if (bflys[id - 100].falling) k = id - 100;
+    if (scene.bflys[id - 100].falling) k = id - 100;
   }
   ASSERT_GE(k, 0) << "no small butterfly could be hit";
-  EXPECT_TRUE(run_until(r, [k] { return !bflys[k].falling; }, 1000)) << "recycled";
+  EXPECT_TRUE(run_until(r, [k] { return !scene.bflys[k].falling; }, 1000)) << "recycled";
 
   // the sun ends the show: the box closes, the sky darkens, the program ends
   ASSERT_TRUE(visible(19));
   click_on(r, 19);
-  EXPECT_EQ(part, 8);
+  EXPECT_EQ(scene.part, 8);
   int at = r.tick;
   EXPECT_TRUE(run_until(r, [&r] { return r.ended != 0; }, 400));
   EXPECT_EQ(r.ended, 1) << "the compositor ended the program";

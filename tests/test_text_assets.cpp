@@ -126,10 +126,10 @@ TEST(Titles, SlotsAndLetterCodes) {
   std::map<char, int> code_of;
   std::set<int> codes;
   for (int t = 0; t < 3; t++) {
-    EXPECT_EQ(introdat[t].first, at);
-    ASSERT_EQ(introdat[t].count, (int)strlen(titles[t]));
-    ASSERT_LE(introdat[t].count, introslots);
-    for (int i = 0; i < introdat[t].count; i++, at++) {
+    EXPECT_EQ(intro.introdat[t].first, at);
+    ASSERT_EQ(intro.introdat[t].count, (int)strlen(titles[t]));
+    ASSERT_LE(intro.introdat[t].count, introslots);
+    for (int i = 0; i < intro.introdat[t].count; i++, at++) {
       char ch = titles[t][i];
       int c = A.llorder[at];
       if (ch == ' ') {
@@ -147,10 +147,10 @@ TEST(Titles, SlotsAndLetterCodes) {
   }
   EXPECT_EQ(at, A.llorder_len);
   EXPECT_EQ(codes.size(), code_of.size()) << "distinct letters get distinct codes";
-  EXPECT_EQ(introdat[3].count, 0);
-  EXPECT_EQ(introdat[0].endpos, 110);
-  EXPECT_EQ(introdat[1].endpos, 180);
-  EXPECT_EQ(introdat[2].endpos, 310);
+  EXPECT_EQ(intro.introdat[3].count, 0);
+  EXPECT_EQ(intro.introdat[0].endpos, 110);
+  EXPECT_EQ(intro.introdat[1].endpos, 180);
+  EXPECT_EQ(intro.introdat[2].endpos, 310);
 }
 
 TEST(BoxImages, EntriesCornersAndControls) {

@@ -25,7 +25,7 @@ int ticks_until_idle(int limit = 10000) {
 TEST(Captions, IdleDrawsNothing) {
   text_screen s(320, 240);
   for (int i = 0; i < 3; i++) EXPECT_EQ(do_fade(1), 1);
-  EXPECT_EQ(fadepos, 0);
+  EXPECT_EQ(captions.fadepos, 0);
   for (int x = 0; x < 320; x++) ASSERT_EQ(s.px(x, 0), draw_screen::paper);
 }
 
@@ -33,9 +33,9 @@ TEST(Captions, LifetimeIsLengthPlus121Ticks) {
   text_screen s(320, 240);
   for (const char *t : {"", "hello", "a caption of exactly forty characters !!"}) {
     fade_in(t, 0);
-    EXPECT_EQ(fadeend, (int)strlen(t) + 90);
+    EXPECT_EQ(captions.fadeend, (int)strlen(t) + 90);
     EXPECT_EQ(ticks_until_idle(), (int)strlen(t) + 121) << '"' << t << '"';
-    EXPECT_EQ(fadetext, nullptr);
+    EXPECT_EQ(captions.fadetext, nullptr);
   }
 }
 
@@ -44,11 +44,11 @@ TEST(Captions, PhasesPrintWhatTheyShould) {
   const char *t = "hello";
   int x = (320 - textlen(t)) / 2;
   s.clear();
-  textprint(x, 0, t, skytxtpal);
+  textprint(x, 0, t, draw.skytxtpal);
   std::vector<uint16_t> full = s.rows(0, fontheight);
   s.clear();
   fade_in(t, 1);
-  EXPECT_EQ(fadex, x);
+  EXPECT_EQ(captions.fadex, x);
   EXPECT_EQ(do_fade(40), 0);  // holding
   EXPECT_EQ(s.rows(0, fontheight), full);
   s.clear();
@@ -56,7 +56,7 @@ TEST(Captions, PhasesPrintWhatTheyShould) {
   EXPECT_EQ(s.rows(0, fontheight), full);
   s.clear();
   EXPECT_EQ(do_fade(95 + 30 - 40), 0);  // fadepos 125 of 126: level 1, all paper
-  for (int c = 0; c < textlen(t); c++) ASSERT_EQ(s.px(x + c, 0), skytxtpal[4]);
+  for (int c = 0; c < textlen(t); c++) ASSERT_EQ(s.px(x + c, 0), draw.skytxtpal[4]);
   EXPECT_EQ(do_fade(1), 1);
 }
 
@@ -66,11 +66,11 @@ TEST(Captions, NowCutsOffAndRestartsAtStep) {
   fade_in("queued", 0);
   do_fade(50);
   fade_in("second", 1);
-  EXPECT_STREQ(fadetext, "second");
-  EXPECT_EQ(fadepos, 0);
-  EXPECT_EQ(nextfadetext, nullptr) << "the queue is dropped";
+  EXPECT_STREQ(captions.fadetext, "second");
+  EXPECT_EQ(captions.fadepos, 0);
+  EXPECT_EQ(captions.nextfadetext, nullptr) << "the queue is dropped";
   do_fade(3);
-  EXPECT_EQ(fadepos, 3) << "the new caption starts fading in at level step";
+  EXPECT_EQ(captions.fadepos, 3) << "the new caption starts fading in at level step";
 }
 
 TEST(Captions, QueueKeepsOnlyTheLast) {
@@ -78,15 +78,15 @@ TEST(Captions, QueueKeepsOnlyTheLast) {
   fade_in("shown", 0);
   fade_in("dropped", 0);
   fade_in("kept", 0);
-  EXPECT_STREQ(fadetext, "shown");
-  EXPECT_STREQ(nextfadetext, "kept");
-  EXPECT_EQ(nextfadex, (320 - textlen("kept")) / 2);
+  EXPECT_STREQ(captions.fadetext, "shown");
+  EXPECT_STREQ(captions.nextfadetext, "kept");
+  EXPECT_EQ(captions.nextfadex, (320 - textlen("kept")) / 2);
   // "shown" ends: the hand-over frame promotes "kept" and prints nothing.
   for (int i = 0; i < 5 + 120; i++) ASSERT_EQ(do_fade(1), 0);
   s.clear();
   EXPECT_EQ(do_fade(1), 0);
-  EXPECT_STREQ(fadetext, "kept");
-  EXPECT_EQ(fadepos, 0);
+  EXPECT_STREQ(captions.fadetext, "kept");
+  EXPECT_EQ(captions.fadepos, 0);
   for (int x = 0; x < 320; x++) ASSERT_EQ(s.px(x, 0), draw_screen::paper) << "no caption this frame";
   EXPECT_EQ(ticks_until_idle(), 4 + 121);
 }
@@ -95,19 +95,19 @@ TEST(Captions, LargeStepsSkipPhases) {
   text_screen s(320, 240);
   fade_in("skip", 0);
   EXPECT_EQ(do_fade(94), 0);  // past the fade-in and the hold at once
-  EXPECT_EQ(fadepos, 94);
+  EXPECT_EQ(captions.fadepos, 94);
   EXPECT_EQ(do_fade(500), 1) << "a step past the fade-out ends the caption";
   fade_in("wide ", 0);
   fade_in("next", 0);
   EXPECT_EQ(do_fade(1000), 0) << "a queued caption is promoted";
-  EXPECT_STREQ(fadetext, "next");
+  EXPECT_STREQ(captions.fadetext, "next");
 }
 
 TEST(Captions, WideCaptionsGetANegativeEdge) {
   text_screen s(256, 192);
   std::string wide(80, 'w');  // 800 pixels
   fade_in(wide.c_str(), 1);
-  EXPECT_EQ(fadex, (256 - 800) / 2);
+  EXPECT_EQ(captions.fadex, (256 - 800) / 2);
   do_fade(40);
   EXPECT_NE(s.px(0, 0), draw_screen::paper);
   EXPECT_NE(s.px(255, 0), draw_screen::paper);
@@ -125,9 +125,9 @@ TEST(Captions, StartedFromAnotherThread) {
   });
   while (!done) do_fade(3);
   timer.join();
-  ASSERT_NE(fadetext, nullptr);
-  EXPECT_TRUE(!strcmp(fadetext, "one") || !strcmp(fadetext, "two"));
-  EXPECT_EQ(fadeend, 93);
+  ASSERT_NE(captions.fadetext, nullptr);
+  EXPECT_TRUE(!strcmp(captions.fadetext, "one") || !strcmp(captions.fadetext, "two"));
+  EXPECT_EQ(captions.fadeend, 93);
 }
 
 }  // namespace

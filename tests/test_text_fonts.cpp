@@ -108,7 +108,7 @@ TEST(Printing, RightEdgeCutsAtTheLastColumn) {
 
 TEST(Printing, BoxPrintNeedsABitmap) {
   text_screen s(320, 240);
-  ASSERT_EQ(tbab, nullptr);
+  ASSERT_EQ(textbox.tbab, nullptr);
   textboxprint(0, 0, "abc");  // must not crash or draw
   EXPECT_EQ(s.px(0, 0), draw_screen::paper);
 }

@@ -39,13 +39,13 @@ TEST(IntroSetup, CentresTheTitles) {
   } cases[] = {{320, 240, 24, 111, 97, 4.0f}, {640, 480, 48, 221, 194, 8.0f}, {256, 192, -8, 79, 65, 4.0f}};
   for (auto &k : cases) {
     text_screen s(k.w, k.h);
-    EXPECT_EQ(introdat[0].x, k.x0) << k.w;
-    EXPECT_EQ(introdat[1].x, k.x1) << k.w;
-    EXPECT_EQ(introdat[2].x, k.x2) << k.w;
-    EXPECT_EQ(introdat[3].count, 0);
+    EXPECT_EQ(intro.introdat[0].x, k.x0) << k.w;
+    EXPECT_EQ(intro.introdat[1].x, k.x1) << k.w;
+    EXPECT_EQ(intro.introdat[2].x, k.x2) << k.w;
+    EXPECT_EQ(intro.introdat[3].count, 0);
     for (int i = 0; i < introslots; i++) {
-      EXPECT_EQ(introappear[i], -3 * (i + 1));
-      EXPECT_EQ(introzoom[i], k.start);
+      EXPECT_EQ(intro.introappear[i], -3 * (i + 1));
+      EXPECT_EQ(intro.introzoom[i], k.start);
     }
   }
 }
@@ -55,9 +55,9 @@ TEST(IntroTiming, WaitsForATuneAndTheSecondPosition) {
   for (int pos : {-1, 0, 63}) {
     intro_clock clock(pos);
     clock.ticks(300);
-    EXPECT_EQ(introdoing, 0) << pos;
-    EXPECT_EQ(introappear[0], -3) << pos;
-    EXPECT_EQ(introzoom[0], 4.0f) << pos;
+    EXPECT_EQ(intro.introdoing, 0) << pos;
+    EXPECT_EQ(intro.introappear[0], -3) << pos;
+    EXPECT_EQ(intro.introzoom[0], 4.0f) << pos;
   }
 }
 
@@ -65,39 +65,39 @@ TEST(IntroTiming, FirstTitleTimeline) {
   text_screen s(320, 240);
   intro_clock clock(64);
   clock.ticks(3);
-  EXPECT_EQ(introappear[0], 0);
-  EXPECT_EQ(introzoom[0], 4.0f) << "visible at frame 0, not yet shrinking";
+  EXPECT_EQ(intro.introappear[0], 0);
+  EXPECT_EQ(intro.introzoom[0], 4.0f) << "visible at frame 0, not yet shrinking";
   clock.ticks(1);
-  EXPECT_FLOAT_EQ(introzoom[0], 4.0f - 2.0f / 9.0f);
+  EXPECT_FLOAT_EQ(intro.introzoom[0], 4.0f - 2.0f / 9.0f);
   clock.ticks(12);
-  EXPECT_GT(introzoom[0], 1.0f);
+  EXPECT_GT(intro.introzoom[0], 1.0f);
   clock.ticks(1);
-  EXPECT_EQ(introzoom[0], 1.0f) << "settled 14 ticks after it appeared";
+  EXPECT_EQ(intro.introzoom[0], 1.0f) << "settled 14 ticks after it appeared";
   // The last of 18 slots starts at -54 and reaches 24 after 78 ticks.
   clock.ticks(77 - 17);
-  EXPECT_EQ(introdoing, 0);
+  EXPECT_EQ(intro.introdoing, 0);
   clock.ticks(1);
-  ASSERT_EQ(introdoing, 1);
-  for (int i = 0; i < 18; i++) EXPECT_EQ(introappear[i], -2 * i);
+  ASSERT_EQ(intro.introdoing, 1);
+  for (int i = 0; i < 18; i++) EXPECT_EQ(intro.introappear[i], -2 * i);
   // Shine: holds before endpos 110.
   songpos = 109;
   clock.ticks(200);
-  EXPECT_EQ(introdoing, 1);
-  for (int i = 0; i < 18; i++) EXPECT_EQ(introappear[i], 24);
+  EXPECT_EQ(intro.introdoing, 1);
+  for (int i = 0; i < 18; i++) EXPECT_EQ(intro.introappear[i], 24);
   songpos = 110;
   clock.ticks(1);
-  ASSERT_EQ(introdoing, 2);
+  ASSERT_EQ(intro.introdoing, 2);
   // Vanish: slot k starts 2k ticks after slot 0 and counts 24 .. -1.
   clock.ticks(2 * 17 + 24);
-  EXPECT_EQ(intropart, 0);
-  EXPECT_EQ(introappear[17], 0);
-  EXPECT_EQ(introzoom[0], 0.02f) << "shrunk to the floor";
+  EXPECT_EQ(intro.intropart, 0);
+  EXPECT_EQ(intro.introappear[17], 0);
+  EXPECT_EQ(intro.introzoom[0], 0.02f) << "shrunk to the floor";
   clock.ticks(1);
-  EXPECT_EQ(intropart, 1);
-  EXPECT_EQ(introdoing, 0);
+  EXPECT_EQ(intro.intropart, 1);
+  EXPECT_EQ(intro.introdoing, 0);
   for (int i = 0; i < 7; i++) {
-    EXPECT_EQ(introappear[i], -3 * i);
-    EXPECT_EQ(introzoom[i], 3.0f);
+    EXPECT_EQ(intro.introappear[i], -3 * i);
+    EXPECT_EQ(intro.introzoom[i], 3.0f);
   }
 }
 
@@ -107,24 +107,24 @@ TEST(IntroTiming, PhasesFollowASimulatedSong) {
   // One song row every 6 ticks; note each change of title or phase.
   std::vector<std::pair<int, int>> seen;
   std::vector<int> vanish_rows;
-  for (int t = 0; t < 6 * 400 && intropart < 3; t++) {
+  for (int t = 0; t < 6 * 400 && intro.intropart < 3; t++) {
     songpos = t / 6;
-    int before = introdoing;
+    int before = intro.introdoing;
     intro_timing();
-    if (seen.empty() || seen.back() != std::make_pair(intropart, introdoing))
-      seen.push_back({intropart, introdoing});
-    if (before == 1 && introdoing == 2) vanish_rows.push_back(songpos);
+    if (seen.empty() || seen.back() != std::make_pair(intro.intropart, intro.introdoing))
+      seen.push_back({intro.intropart, intro.introdoing});
+    if (before == 1 && intro.introdoing == 2) vanish_rows.push_back(songpos);
   }
   std::vector<std::pair<int, int>> want = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1},
                                            {1, 2}, {2, 0}, {2, 1}, {2, 2}, {3, 0}};
   EXPECT_EQ(seen, want);
   EXPECT_EQ(vanish_rows, (std::vector<int>{110, 180, 310})) << "each hold ends at its song row";
   // All done: ticks change nothing and the fourth record draws nothing.
-  std::vector<int> appear(introappear, introappear + introslots);
+  std::vector<int> appear(intro.introappear, intro.introappear + introslots);
   clock.ticks(10);
-  EXPECT_EQ(appear, std::vector<int>(introappear, introappear + introslots));
+  EXPECT_EQ(appear, std::vector<int>(intro.introappear, intro.introappear + introslots));
   s.clear();
-  render_intro_text(intropart);
+  render_intro_text(intro.intropart);
   EXPECT_EQ(s.spans(), "");
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++) ASSERT_EQ(s.px(x, y), draw_screen::paper);
@@ -140,7 +140,7 @@ void expect_letter(text_screen &s, const uint8_t *img, int left, int top, int si
       if (x < 0 || y < 0 || x >= sw || y >= sh) continue;
       int ir = shrink ? r * k : r / k, ic = shrink ? c * k : c / k;
       uint8_t b = img[ir * 20 + ic];
-      ASSERT_EQ(s.px(x, y), b ? logopal[b] : draw_screen::paper) << "pixel " << c << "," << r;
+      ASSERT_EQ(s.px(x, y), b ? draw.logopal[b] : draw_screen::paper) << "pixel " << c << "," << r;
     }
 }
 
@@ -207,14 +207,14 @@ TEST(RenderIntro, LettersAtTheirPens) {
   EXPECT_EQ(s.px(20, 100), draw_screen::paper);
   // Shine phase: waiting slots show their finished frame. "the" then a
   // 10-pixel gap: 't' centred on 24, 's' on 24 + 3 * 17 + 10.
-  introdoing = 1;
-  for (int i = 0; i < 18; i++) introappear[i] = -1, introzoom[i] = 1.0f;
+  intro.introdoing = 1;
+  for (int i = 0; i < 18; i++) intro.introappear[i] = -1, intro.introzoom[i] = 1.0f;
   render_intro_text(0);
   expect_letter(s, t_img, 14, 100, 20, 1, false, 17);
   expect_letter(s, s_img, 75, 100, 20, 1, false, 17);
   // Vanish phase: gone slots are not drawn.
   s.clear();
-  introdoing = 2;
+  intro.introdoing = 2;
   render_intro_text(0);
   EXPECT_EQ(s.px(20, 110), draw_screen::paper);
 }

@@ -22,16 +22,16 @@ struct line {
 // Lays str out, then prints the expected lines into a fresh bitmap of the
 // same width and compares the two, line by line.
 void expect_layout(const char *str, const std::vector<line> &want) {
-  tbyo = 7;
+  textbox.tbyo = 7;
   textbox_layout(str);
-  ASSERT_NE(tbab, nullptr);
-  EXPECT_EQ(tbyo, 0);
-  ASSERT_EQ(tbauh, (int)want.size() * fontheight) << "lines of \"" << str << "\"";
-  std::vector<uint16_t> ref((size_t)tbauh * tbaw, pal[4]);
-  uint16_t *laid = tbab;
-  tbab = ref.data();
+  ASSERT_NE(textbox.tbab, nullptr);
+  EXPECT_EQ(textbox.tbyo, 0);
+  ASSERT_EQ(textbox.tbauh, (int)want.size() * fontheight) << "lines of \"" << str << "\"";
+  std::vector<uint16_t> ref((size_t)textbox.tbauh * tbaw, draw.pal[4]);
+  uint16_t *laid = textbox.tbab;
+  textbox.tbab = ref.data();
   for (size_t i = 0; i < want.size(); i++) textboxprint(want[i].x, (int)i * fontheight, want[i].text.c_str());
-  tbab = laid;
+  textbox.tbab = laid;
   for (size_t i = 0; i < want.size(); i++)
     ASSERT_EQ(0, memcmp(laid + i * fontheight * tbaw, ref.data() + i * fontheight * tbaw,
                         (size_t)fontheight * tbaw * 2))
@@ -89,21 +89,21 @@ TEST(Layout, GrowsPast16Lines) {
     }
     SCOPED_TRACE(std::to_string(k.lines) + " lines");
     expect_layout(t.c_str(), want);
-    EXPECT_EQ(tbah, k.tbah_lines * fontheight);
+    EXPECT_EQ(textbox.tbah, k.tbah_lines * fontheight);
   }
 }
 
 TEST(Layout, NullAndEmptyTexts) {
   text_screen s(320, 240);
   textbox_layout("some text");
-  std::vector<uint16_t> before(tbab, tbab + (size_t)tbah * tbaw);
-  tbyo = 5;
+  std::vector<uint16_t> before(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * tbaw);
+  textbox.tbyo = 5;
   textbox_layout(nullptr);
-  EXPECT_EQ(tbauh, 0);
-  EXPECT_EQ(tbyo, 0);
-  EXPECT_EQ(before, std::vector<uint16_t>(tbab, tbab + (size_t)tbah * tbaw)) << "bitmap untouched";
+  EXPECT_EQ(textbox.tbauh, 0);
+  EXPECT_EQ(textbox.tbyo, 0);
+  EXPECT_EQ(before, std::vector<uint16_t>(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * tbaw)) << "bitmap untouched";
   textbox_layout("");
-  EXPECT_EQ(tbauh, 0);
+  EXPECT_EQ(textbox.tbauh, 0);
 }
 
 int allocs_left;
@@ -119,21 +119,21 @@ TEST(Layout, AllocationFailuresShowACaption) {
   } cases[] = {{0, "short"}, {1, long_text.c_str()}};
   for (auto &k : cases) {
     text_shut();
-    fadetext = nullptr;
+    captions.fadetext = nullptr;
     allocs_left = k.allocs;
     text_alloc = failing_alloc;
     textbox_layout(k.text);
     text_alloc = malloc;
-    EXPECT_EQ(tbab, nullptr) << k.allocs;
-    EXPECT_EQ(tbauh, 0);
-    ASSERT_NE(fadetext, nullptr);
-    EXPECT_STREQ(fadetext, "out of memory !!!!");
-    EXPECT_EQ(fadepos, 0) << "shown at once";
+    EXPECT_EQ(textbox.tbab, nullptr) << k.allocs;
+    EXPECT_EQ(textbox.tbauh, 0);
+    ASSERT_NE(captions.fadetext, nullptr);
+    EXPECT_STREQ(captions.fadetext, "out of memory !!!!");
+    EXPECT_EQ(captions.fadepos, 0) << "shown at once";
     // The next layout starts again with a fresh 16-line bitmap.
     textbox_layout("again");
-    ASSERT_NE(tbab, nullptr);
-    EXPECT_EQ(tbah, 16 * fontheight);
-    EXPECT_EQ(tbauh, fontheight);
+    ASSERT_NE(textbox.tbab, nullptr);
+    EXPECT_EQ(textbox.tbah, 16 * fontheight);
+    EXPECT_EQ(textbox.tbauh, fontheight);
   }
 }
 

@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "app/shell.h"
 #include "draw/render.h"
-#include "scene/render.h"
 #include "support/text_screen.h"
 #include "text/fonts.h"
 #include "text/scrollbox.h"
@@ -19,10 +17,10 @@ const text_assets &A = text_asset_tables();
 
 struct box_screen : text_screen {
   box_screen(int w, int h, int pitch = 0) : text_screen(w, h, pitch) {
-    tbx = 20, tby = 30, tbpressed = 0, tbyo = 0;
-    dragx = dragy = -1000;  // pointer away from the box
+    textbox.tbx = 20, textbox.tby = 30, textbox.tbpressed = 0, textbox.tbyo = 0;
   }
-  void draw(float scale) { render_scrollbox(scale, 5, 21, 20, 22); }
+  int pointerx = -1000, pointery = -1000;  // away from the box
+  void draw(float scale) { render_scrollbox(scale, 5, 21, 20, 22, pointerx, pointery); }
 };
 
 // The rows of the screen, between x0 and x1, that carry the box's layer.
@@ -43,12 +41,12 @@ std::string box_rows(draw_screen &s, int x0, int x1) {
 void expect_edge_row(box_screen &s, const uint8_t *img, int srcrow, int y) {
   for (int c = 0; c < 160; c++) {
     uint8_t b = img[srcrow * 360 + 2 * c];
-    int x = tbx + c;
+    int x = textbox.tbx + c;
     if (b == 20) {
       ASSERT_EQ(s.layer(x, y), 0) << "transparent at " << c << " of source row " << srcrow;
       ASSERT_EQ(s.px(x, y), draw_screen::paper);
     } else {
-      ASSERT_EQ(s.px(x, y), pal[b]) << "column " << c << " of source row " << srcrow;
+      ASSERT_EQ(s.px(x, y), draw.pal[b]) << "column " << c << " of source row " << srcrow;
       ASSERT_EQ(s.layer(x, y), 5);
       ASSERT_EQ(s.id(x, y), 22);
     }
@@ -57,75 +55,75 @@ void expect_edge_row(box_screen &s, const uint8_t *img, int srcrow, int y) {
 
 TEST(ScrollBox, QuarterOpen) {
   box_screen s(320, 240);
-  tbpressed = 3;  // no arrows yet: holding one does not scroll
+  textbox.tbpressed = 3;  // no arrows yet: holding one does not scroll
   textbox_layout(A.othertexts[0]);
   s.draw(0.25f);  // n = 24
-  EXPECT_EQ(box_rows(s, 0, 320), std::to_string(tby + 36) + ".." + std::to_string(tby + 59));
-  EXPECT_EQ(tbvis, 16);
-  EXPECT_EQ(tbyo, 0);
+  EXPECT_EQ(box_rows(s, 0, 320), std::to_string(textbox.tby + 36) + ".." + std::to_string(textbox.tby + 59));
+  EXPECT_EQ(textbox.tbvis, 16);
+  EXPECT_EQ(textbox.tbyo, 0);
   // No body rows: the first 12 sampled rows of the upper edge, then the last
   // 12 of the lower edge (source rows 11, 13, .., 33). The text covers
   // columns 4 .. 161 of rows 4 .. 19; compare the edges outside it.
-  for (int r = 0; r < 4; r++) expect_edge_row(s, A.sboxtop, 2 * r, tby + 36 + r);
-  for (int k = 8; k < 12; k++) expect_edge_row(s, A.sboxbot, 2 * (5 + k) + 1, tby + 48 + k);
+  for (int r = 0; r < 4; r++) expect_edge_row(s, A.sboxtop, 2 * r, textbox.tby + 36 + r);
+  for (int k = 8; k < 12; k++) expect_edge_row(s, A.sboxbot, 2 * (5 + k) + 1, textbox.tby + 48 + k);
   for (int r = 4; r < 20; r++)
-    for (int c = 0; c < 158; c++) ASSERT_EQ(s.px(tbx + 4 + c, tby + 36 + r), tbab[(r - 4) * 158 + c]);
+    for (int c = 0; c < 158; c++) ASSERT_EQ(s.px(textbox.tbx + 4 + c, textbox.tby + 36 + r), textbox.tbab[(r - 4) * 158 + c]);
 }
 
 TEST(ScrollBox, HalfOpen) {
   box_screen s(320, 240);
   s.draw(0.5f);  // n = 48: 17 upper-edge rows, 14 body rows, 17 lower-edge rows
-  EXPECT_EQ(box_rows(s, 0, 320), std::to_string(tby + 24) + ".." + std::to_string(tby + 71));
-  for (int r = 0; r < 17; r++) expect_edge_row(s, A.sboxtop, 2 * r, tby + 24 + r);
+  EXPECT_EQ(box_rows(s, 0, 320), std::to_string(textbox.tby + 24) + ".." + std::to_string(textbox.tby + 71));
+  for (int r = 0; r < 17; r++) expect_edge_row(s, A.sboxtop, 2 * r, textbox.tby + 24 + r);
   for (int r = 0; r < 14; r++)
     for (int c = 0; c < 180; c += 7) {
-      ASSERT_EQ(s.layer(tbx + c, tby + 41 + r), 5);
+      ASSERT_EQ(s.layer(textbox.tbx + c, textbox.tby + 41 + r), 5);
       if (c < 160) {
-        ASSERT_EQ(s.id(tbx + c, tby + 41 + r), 22) << c;  // the knob is further right
+        ASSERT_EQ(s.id(textbox.tbx + c, textbox.tby + 41 + r), 22) << c;  // the knob is further right
       }
     }
-  for (int r = 0; r < 17; r++) expect_edge_row(s, A.sboxbot, 2 * r + 1, tby + 55 + r);
-  EXPECT_EQ(tbstop, tby + 24 + 21);
-  EXPECT_EQ(tbsch, 6);
-  EXPECT_EQ(tbscx, tbx + 169);
-  EXPECT_EQ(tbscy, tbstop) << "no bitmap: the knob stays at the top";
-  EXPECT_EQ(s.id(tbscx, tbscy), 20);
+  for (int r = 0; r < 17; r++) expect_edge_row(s, A.sboxbot, 2 * r + 1, textbox.tby + 55 + r);
+  EXPECT_EQ(textbox.tbstop, textbox.tby + 24 + 21);
+  EXPECT_EQ(textbox.tbsch, 6);
+  EXPECT_EQ(textbox.tbscx, textbox.tbx + 169);
+  EXPECT_EQ(textbox.tbscy, textbox.tbstop) << "no bitmap: the knob stays at the top";
+  EXPECT_EQ(s.id(textbox.tbscx, textbox.tbscy), 20);
 }
 
 TEST(ScrollBox, NarrowBoxOn256x192) {
   box_screen s(256, 192);
   ASSERT_EQ(tbw, 166);
   s.draw(1.0f);
-  EXPECT_EQ(box_rows(s, 0, 256), std::to_string(tby) + ".." + std::to_string(tby + 95)) << "drawn 96 high";
-  int y = tby + 50;
-  EXPECT_EQ(s.layer(tbx + 165, y), 5);
-  EXPECT_EQ(s.layer(tbx + 166, y), 0);
+  EXPECT_EQ(box_rows(s, 0, 256), std::to_string(textbox.tby) + ".." + std::to_string(textbox.tby + 95)) << "drawn 96 high";
+  int y = textbox.tby + 50;
+  EXPECT_EQ(s.layer(textbox.tbx + 165, y), 5);
+  EXPECT_EQ(s.layer(textbox.tbx + 166, y), 0);
   // Output columns 80 .. 93 are skipped: column 80 shows source column 2 * 94.
   int r = 3;
-  EXPECT_EQ(s.px(tbx + 80, tby + r), pal[A.sboxtop[2 * r * 360 + 2 * 94]]);
-  EXPECT_EQ(tbscx, tbx + 155);
+  EXPECT_EQ(s.px(textbox.tbx + 80, textbox.tby + r), draw.pal[A.sboxtop[2 * r * 360 + 2 * 94]]);
+  EXPECT_EQ(textbox.tbscx, textbox.tbx + 155);
   // The close button shows while the pointer is over the box; the lowest 8
   // drawn rows do not count (tbh is 88).
-  dragx = tbx + 10, dragy = tby + 88;
+  s.pointerx = textbox.tbx + 10, s.pointery = textbox.tby + 88;
   s.clear();
   s.draw(1.0f);
-  EXPECT_EQ(s.id(tbx + 10, tby + 10), 22);
-  dragy = tby + 87;
+  EXPECT_EQ(s.id(textbox.tbx + 10, textbox.tby + 10), 22);
+  s.pointery = textbox.tby + 87;
   s.clear();
   s.draw(1.0f);
-  EXPECT_EQ(s.id(tbx + 10, tby + 10), 21);
-  EXPECT_EQ(s.px(tbx + 4 + 3, tby + 4 + 5), pal[A.sboxclos[10 * 24 + 6]]);
+  EXPECT_EQ(s.id(textbox.tbx + 10, textbox.tby + 10), 21);
+  EXPECT_EQ(s.px(textbox.tbx + 4 + 3, textbox.tby + 4 + 5), draw.pal[A.sboxclos[10 * 24 + 6]]);
 }
 
 TEST(ScrollBox, PressedCloseShowsAnywhere) {
   box_screen s(640, 480);
   s.draw(1.0f);
-  EXPECT_EQ(s.id(tbx + 20, tby + 20), 22) << "pointer away: no button";
-  tbpressed = 1;
+  EXPECT_EQ(s.id(textbox.tbx + 20, textbox.tby + 20), 22) << "pointer away: no button";
+  textbox.tbpressed = 1;
   s.clear();
   s.draw(1.0f);
-  EXPECT_EQ(s.id(tbx + 20, tby + 20), 21);
-  EXPECT_EQ(s.px(tbx + 8 + 11, tby + 8 + 3), pal[A.sboxclosp[3 * 24 + 11]]);
+  EXPECT_EQ(s.id(textbox.tbx + 20, textbox.tby + 20), 21);
+  EXPECT_EQ(s.px(textbox.tbx + 8 + 11, textbox.tby + 8 + 3), draw.pal[A.sboxclosp[3 * 24 + 11]]);
 }
 
 struct long_text {
@@ -139,14 +137,14 @@ TEST(ScrollBox, TextWindowFollowsTheOffset) {
   box_screen s(320, 240);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  ASSERT_EQ(tbauh, 40 * 12);
-  tbyo = 5;
+  ASSERT_EQ(textbox.tbauh, 40 * 12);
+  textbox.tbyo = 5;
   s.draw(1.0f);
-  EXPECT_EQ(tbvis, 88);
-  for (int i = 0; i < tbvis; i++)
+  EXPECT_EQ(textbox.tbvis, 88);
+  for (int i = 0; i < textbox.tbvis; i++)
     for (int c = 0; c < tbaw; c++)
-      ASSERT_EQ(s.px(tbx + 4 + c, tby + 4 + i), tbab[(5 + i) * tbaw + c]) << "row " << i;
-  EXPECT_EQ(tbscy, tbstop + tbsch * 5 / (480 + 24 - 88));
+      ASSERT_EQ(s.px(textbox.tbx + 4 + c, textbox.tby + 4 + i), textbox.tbab[(5 + i) * tbaw + c]) << "row " << i;
+  EXPECT_EQ(textbox.tbscy, textbox.tbstop + textbox.tbsch * 5 / (480 + 24 - 88));
 }
 
 TEST(ScrollBox, KnobDragLimits) {
@@ -154,55 +152,55 @@ TEST(ScrollBox, KnobDragLimits) {
   long_text lt;
   textbox_layout(lt.t.c_str());
   s.draw(1.0f);
-  ASSERT_EQ(tbsch, 54);
-  int range = tbauh + 24 - tbvis;
+  ASSERT_EQ(textbox.tbsch, 54);
+  int range = textbox.tbauh + 24 - textbox.tbvis;
   struct {
     int dy, want;  // pointer row relative to tbstop
   } cases[] = {{-30, 0}, {0, 0}, {27, 27 * range / 54}, {53, 53 * range / 54},
                {54, 53 * range / 54}, {500, 53 * range / 54}};
   for (auto &k : cases) {
-    textbox_drag(tbstop + k.dy);
-    EXPECT_EQ(tbyo, k.want) << k.dy;
+    textbox_drag(textbox.tbstop + k.dy);
+    EXPECT_EQ(textbox.tbyo, k.want) << k.dy;
   }
   // A text that fits: drags pin the offset to 0.
   textbox_layout("short");
   s.draw(1.0f);
-  tbyo = 9;
-  textbox_drag(tbstop + 40);
-  EXPECT_EQ(tbyo, 0);
+  textbox.tbyo = 9;
+  textbox_drag(textbox.tbstop + 40);
+  EXPECT_EQ(textbox.tbyo, 0);
   // No track (the box is not open enough): nothing changes.
   textbox_layout(lt.t.c_str());
   s.draw(0.4f);
-  ASSERT_LE(tbsch, 0);
-  tbyo = 9;
-  textbox_drag(tbstop + 40);
-  EXPECT_EQ(tbyo, 9);
+  ASSERT_LE(textbox.tbsch, 0);
+  textbox.tbyo = 9;
+  textbox_drag(textbox.tbstop + 40);
+  EXPECT_EQ(textbox.tbyo, 9);
 }
 
 TEST(ScrollBox, ArrowsScrollWithinRange) {
   box_screen s(320, 240);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  int range = tbauh + 24 - 88;
-  tbpressed = 3;
+  int range = textbox.tbauh + 24 - 88;
+  textbox.tbpressed = 3;
   s.draw(1.0f);
-  EXPECT_EQ(tbyo, 3) << "fontheight / 4 a frame";
+  EXPECT_EQ(textbox.tbyo, 3) << "fontheight / 4 a frame";
   for (int i = 0; i < 300; i++) s.draw(1.0f);
-  EXPECT_EQ(tbyo, range) << "stops 24 rows past the text's end";
+  EXPECT_EQ(textbox.tbyo, range) << "stops 24 rows past the text's end";
   // The pressed arrow is drawn over the lower edge, screen only.
-  EXPECT_EQ(s.px(tbx + 162 + 7, tby + 96 - 17 + 6), pal[A.sboxdownp[12 * 28 + 14]]);
-  tbpressed = 2;
+  EXPECT_EQ(s.px(textbox.tbx + 162 + 7, textbox.tby + 96 - 17 + 6), draw.pal[A.sboxdownp[12 * 28 + 14]]);
+  textbox.tbpressed = 2;
   for (int i = 0; i < 300; i++) s.draw(1.0f);
-  EXPECT_EQ(tbyo, 0);
-  EXPECT_EQ(s.px(tbx + 162 + 7, tby + 5 + 6), pal[A.sboxupp[12 * 28 + 14]]);
+  EXPECT_EQ(textbox.tbyo, 0);
+  EXPECT_EQ(s.px(textbox.tbx + 162 + 7, textbox.tby + 5 + 6), draw.pal[A.sboxupp[12 * 28 + 14]]);
   // A short text scrolls down by at most max(0, tbauh + 24 - tbvis).
   textbox_layout("line\nline\nline\nline\nline\nline\nline");  // 84 rows
-  tbpressed = 3;
+  textbox.tbpressed = 3;
   for (int i = 0; i < 100; i++) s.draw(1.0f);
-  EXPECT_EQ(tbyo, 84 + 24 - 88);
-  tbpressed = 2;
+  EXPECT_EQ(textbox.tbyo, 84 + 24 - 88);
+  textbox.tbpressed = 2;
   s.draw(1.0f);
-  EXPECT_EQ(tbyo, 17);
+  EXPECT_EQ(textbox.tbyo, 17);
 }
 
 TEST(ScrollBox, ClippedToTheScreen) {
@@ -212,17 +210,17 @@ TEST(ScrollBox, ClippedToTheScreen) {
   box_screen s(2000, 192, 2010);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  tbyo = 30;
-  tbx = 1700, tby = 50;
-  dragx = 1710, dragy = 60;
+  textbox.tbyo = 30;
+  textbox.tbx = 1700, textbox.tby = 50;
+  s.pointerx = 1710, s.pointery = 60;
   s.draw(1.0f);
   std::vector<uint16_t> px;
   std::vector<uint8_t> ids, lay;
   for (int y = 0; y < sh; y++)
     for (int x = 0; x < sw; x++) px.push_back(s.px(x, y)), ids.push_back(s.id(x, y)), lay.push_back(s.layer(x, y));
   s.clear();
-  tbx = 1900, tby = -30;
-  dragx = 1910, dragy = -20;
+  textbox.tbx = 1900, textbox.tby = -30;
+  s.pointerx = 1910, s.pointery = -20;
   s.draw(1.0f);
   for (int y = 0; y < 66; y++)
     for (int x = 1900; x < 2000; x++) {
@@ -235,7 +233,7 @@ TEST(ScrollBox, ClippedToTheScreen) {
     for (int x = 2000; x < 2010; x++) ASSERT_EQ(s.px(x, y), draw_screen::pad_value) << x << "," << y;
   // Off the left edge too.
   s.clear();
-  tbx = -100, tby = 10;
+  textbox.tbx = -100, textbox.tby = 10;
   s.draw(1.0f);
   EXPECT_EQ(s.layer(0, 60), 5);
   EXPECT_EQ(s.layer(80, 60), 0);

@@ -1,7 +1,6 @@
 // Bitmap fonts and text printing.
 #include "text/fonts.h"
 
-#include <cstdlib>
 
 #include "assets/fonts.h"
 #include "draw/render.h"
@@ -15,18 +14,15 @@ const int32_t *foffs = foffss;
 int fm = 367, fontheight = 12, spcw = 4;
 int tbw = 180, tbh = 96, tbaw = 158, tbbrd = 4;
 
-// The caption sparkle draws one number per pixel; a private generator keeps
-// that off the C library's rand(), whose sequence the scene relies on (and
-// which would otherwise depend on how many frames get drawn).
-static uint32_t sparkle = 0x9e3779b9u;
 
 // ---- Small functions --------------------------------------------------------
 
 static inline uint32_t sparkle_next() {
-  sparkle ^= sparkle << 13;
-  sparkle ^= sparkle >> 17;
-  sparkle ^= sparkle << 5;
-  return sparkle >> 1;
+  uint32_t &s = captions.sparkle;
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s >> 1;
 }
 
 // Glyph index of c, or -1 for a byte without a glyph.
@@ -77,6 +73,9 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
 // ---- Public entry points ----------------------------------------------------
 
 int text_init() {
+  textbox_reset();
+  captions_reset();
+  intro_reset();
   if (sh >= 400) {
     fdat = fontbig, foffs = foffsb, fm = 714, fontheight = 24, spcw = 8;
     tbw = 360, tbh = 192, tbaw = 316, tbbrd = 8;
@@ -91,11 +90,7 @@ int text_init() {
   return 1;
 }
 
-void text_shut() {
-  free(tbab);
-  tbab = nullptr;
-  tbah = tbauh = tbyo = 0;
-}
+void text_shut() { textbox_reset(); }
 
 int charwidth(int c) {
   int g = glyph_of(c);
@@ -109,14 +104,14 @@ int textlen(const char *str) {
 }
 
 void textprint(int x, int y, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, rs, sw, x, y, str, palette, -1);
+  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, -1);
 }
 
 void textboxprint(int x, int y, const char *str) {
-  if (!tbab) return;
-  print_run(tbab, tbaw, tbaw, x, y, str, pal, -1);
+  if (!textbox.tbab) return;
+  print_run(textbox.tbab, tbaw, tbaw, x, y, str, draw.pal, -1);
 }
 
 void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, rs, sw, x, y, str, palette, level < 0 ? 0 : level);
+  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, level < 0 ? 0 : level);
 }

@@ -5,16 +5,8 @@
 
 #include <cstdint>
 
-// Glyph order: glyph i is the character fntab[i]. 54 characters:
-// a..z (0..25), 0..9 (26..35), then ! = . , : ; ( ) " / _ - # % * ' ? @.
-// Any other byte (space, upper case, newline, markup, >= 128) has no glyph
-// and is measured and printed as a blank paper cell spcw pixels wide.
-extern const char *fntab;
-
-// Column tables: entry i (0..53) is glyph i's first strip column, entry 54 is
-// the strip width. Widths are advances; spacing is drawn into the glyphs.
-extern const int32_t foffsb[55];  // big font, strip 714 x 24
-extern const int32_t foffss[55];  // small font, strip 367 x 12
+// The glyph order fntab and the column tables foffsb, foffss.
+#include "assets/fonttab.h"
 
 // The active font, chosen by text_init from sh (big from sh >= 400).
 extern const uint8_t *fdat;   // strip: fontheight rows of fm bytes, shade 4 paper .. 19 ink
@@ -34,11 +26,13 @@ extern int tbh;    // box height (hit tests, drag limits)
 extern int tbaw;   // text area width = text box bitmap width
 extern int tbbrd;  // inset of the text area from the box's left edge
 
-// Chooses the font and the box sizes from sh and sw; returns 1.
+// Returns the text box, the captions and the intro titles to their
+// start-up values, then chooses the font and the box sizes from sh and sw;
+// returns 1.
 // Call once after the drawing buffers exist, before anything is measured.
 int text_init();
 
-// Releases the text box bitmap; called at exit.
+// Releases the text box bitmap (textbox_reset); called at exit.
 void text_shut();
 
 // Width of c's glyph in the active font, or spcw if c has none.

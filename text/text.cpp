@@ -5,64 +5,60 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/audio.h"
 #include "assets/letters.h"
 #include "draw/render.h"
+#include "platform/record.h"
 #include "text/fonts.h"
 
 // ---- Tables and state -------------------------------------------------------
 
-// (first, count, x, endpos): "the seed gardeners", "present", "florisong"
-// (llorder) and the terminator. x is set by intro_setup; endpos is the song
-// row where each title stops holding.
-title_rec introdat[4] = {{0, 18, 0, 110}, {18, 7, 0, 180}, {25, 9, 0, 310}, {0, 0, 0, 0}};
-
-// The titles follow the song clock that the audio thread publishes; tune is
-// an atomic pointer, so the tick may test it while start_tune(0) sets it.
-static int playing_songpos() { return tune ? tune_position() * 64 + tune_row() : -1; }
+// Until the program hands in its song clock, no tune is loaded.
+static int no_tune() { return -1; }
 
 void *(*text_alloc)(size_t bytes) = malloc;
-int (*intro_songpos)() = playing_songpos;
+int (*intro_songpos)() = no_tune;
 
-uint16_t *tbab = nullptr;
-int tbah = 0, tbauh = 0, tbyo = 0;
-
-const char *fadetext = nullptr;
-int fadex = 0, fadepos = 0, fadeend = 0;
-const char *nextfadetext = nullptr;
-int nextfadex = 0;
+textbox_state textbox;
+captions_state captions;
+intro_state intro;
 static std::mutex caption_mutex;
 
-int introappear[introslots];
-float introzoom[introslots];
-int intropart = 0, introdoing = 0;
-float introzoomtarg = 1.0f, introzoomsub = 0.2222222f;
-int is1 = 10, is2 = 17;
+void textbox_reset() {
+  free(textbox.tbab);
+  reset_record(textbox);
+}
+
+void captions_reset() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  reset_record(captions);
+}
+
+void intro_reset() { reset_record(intro); }
 
 enum { align_left, align_right, align_centre };
 
 // ---- Text box ---------------------------------------------------------------
 
 static void fill_rows(int y0, int y1) {
-  uint16_t paper = pal[4];
-  for (uint16_t *p = tbab + y0 * tbaw, *e = tbab + y1 * tbaw; p < e; p++) *p = paper;
+  uint16_t paper = draw.pal[4];
+  for (uint16_t *p = textbox.tbab + y0 * tbaw, *e = textbox.tbab + y1 * tbaw; p < e; p++) *p = paper;
 }
 
 // Adds 8 lines to the bitmap. On failure drops the bitmap and returns 0.
 static int grow_bitmap() {
-  int newh = tbah + 8 * fontheight;
+  int newh = textbox.tbah + 8 * fontheight;
   uint16_t *nb = (uint16_t *)text_alloc((size_t)newh * tbaw * sizeof(uint16_t));
   if (!nb) {
-    free(tbab);
-    tbab = nullptr;
+    free(textbox.tbab);
+    textbox.tbab = nullptr;
     fade_in("out of memory !!!!", 1);
     return 0;
   }
-  memcpy(nb, tbab, (size_t)tbah * tbaw * sizeof(uint16_t));
-  free(tbab);
-  tbab = nb;
-  int old = tbah;
-  tbah = newh;
+  memcpy(nb, textbox.tbab, (size_t)textbox.tbah * tbaw * sizeof(uint16_t));
+  free(textbox.tbab);
+  textbox.tbab = nb;
+  int old = textbox.tbah;
+  textbox.tbah = newh;
   fill_rows(old, newh);
   return 1;
 }
@@ -128,86 +124,86 @@ static void layout_line(const char **pp, int y, int *align) {
 }
 
 void textbox_layout(const char *str) {
-  tbyo = 0;
-  tbauh = 0;
+  textbox.tbyo = 0;
+  textbox.tbauh = 0;
   if (!str) return;
-  if (!tbab) {
-    tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
-    if (!tbab) {
+  if (!textbox.tbab) {
+    textbox.tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
+    if (!textbox.tbab) {
       fade_in("out of memory !!!!", 1);
       return;
     }
-    tbah = 16 * fontheight;
-    fill_rows(0, tbah);
+    textbox.tbah = 16 * fontheight;
+    fill_rows(0, textbox.tbah);
   }
   if (!*str) return;
   int y = 0, align = align_left;
   const char *p = str;
   while (*p) {
-    if (y >= tbah && !grow_bitmap()) return;
+    if (y >= textbox.tbah && !grow_bitmap()) return;
     layout_line(&p, y, &align);
     y += fontheight;
   }
-  tbauh = y;
+  textbox.tbauh = y;
 }
 
 // ---- Captions -----------------------------------------------------------------
 
 static void start_caption(const char *str) {
-  fadetext = str;
-  fadex = (sw - textlen(str)) / 2;
-  fadepos = 0;
-  fadeend = (int)strlen(str) + 90;
+  captions.fadetext = str;
+  captions.fadex = (sw - textlen(str)) / 2;
+  captions.fadepos = 0;
+  captions.fadeend = (int)strlen(str) + 90;
 }
 
 void fade_in(const char *str, int now) {
   std::lock_guard<std::mutex> hold(caption_mutex);
-  if (!now && fadetext) {
-    nextfadetext = str;
-    nextfadex = (sw - textlen(str)) / 2;
+  if (!now && captions.fadetext) {
+    captions.nextfadetext = str;
+    captions.nextfadex = (sw - textlen(str)) / 2;
     return;
   }
   start_caption(str);
-  nextfadetext = nullptr;
+  captions.nextfadetext = nullptr;
 }
 
 static void promote_queued() {
-  fadetext = nextfadetext;
-  fadex = nextfadex;
-  nextfadetext = nullptr;
-  fadepos = 0;
-  fadeend = (int)strlen(fadetext) + 90;
+  captions.fadetext = captions.nextfadetext;
+  captions.fadex = captions.nextfadex;
+  captions.nextfadetext = nullptr;
+  captions.fadepos = 0;
+  captions.fadeend = (int)strlen(captions.fadetext) + 90;
 }
 
 int do_fade(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
-  if (!fadetext) {
-    if (!nextfadetext) {
-      fadepos = 0;
+  if (!captions.fadetext) {
+    if (!captions.nextfadetext) {
+      captions.fadepos = 0;
       return 1;
     }
     promote_queued();
   }
-  fadepos += step;
-  if (fadepos < 32) {
-    textprintfade(fadex, 0, fadepos, fadetext, skytxtpal);
+  captions.fadepos += step;
+  if (captions.fadepos < 32) {
+    textprintfade(captions.fadex, 0, captions.fadepos, captions.fadetext, draw.skytxtpal);
     return 0;
   }
-  if (fadepos < fadeend) {
-    textprint(fadex, 0, fadetext, skytxtpal);
+  if (captions.fadepos < captions.fadeend) {
+    textprint(captions.fadex, 0, captions.fadetext, draw.skytxtpal);
     return 0;
   }
-  int level = fadeend + 31 - fadepos;
+  int level = captions.fadeend + 31 - captions.fadepos;
   if (level > 0) {
-    textprintfade(fadex, 0, level, fadetext, skytxtpal);
+    textprintfade(captions.fadex, 0, level, captions.fadetext, draw.skytxtpal);
     return 0;
   }
-  if (nextfadetext) {
+  if (captions.nextfadetext) {
     promote_queued();  // shown from the next call; this frame has no caption
     return 0;
   }
-  fadetext = nullptr;
-  fadepos = 0;
+  captions.fadetext = nullptr;
+  captions.fadepos = 0;
   return 1;
 }
 
@@ -216,61 +212,61 @@ int do_fade(int step) {
 static float later_start_zoom() { return sh < 400 ? 3.0f : 6.0f; }
 
 void intro_setup() {
-  intropart = 0;
-  introdoing = 0;
+  intro.intropart = 0;
+  intro.introdoing = 0;
   int big = sh >= 400;
-  is1 = big ? 20 : 10;
-  is2 = big ? 34 : 17;
-  introzoomsub = big ? 0.4444444f : 0.2222222f;
-  introzoomtarg = big ? 2.0f : 1.0f;
+  intro.is1 = big ? 20 : 10;
+  intro.is2 = big ? 34 : 17;
+  intro.introzoomsub = big ? 0.4444444f : 0.2222222f;
+  intro.introzoomtarg = big ? 2.0f : 1.0f;
   for (int t = 0; t < 3; t++) {
     int width = 0;
-    for (int i = 0; i < introdat[t].count; i++)
-      width += llorder[introdat[t].first + i] > 0 ? is2 : is1;
-    introdat[t].x = is1 + midx - width / 2;
+    for (int i = 0; i < intro.introdat[t].count; i++)
+      width += llorder[intro.introdat[t].first + i] > 0 ? intro.is2 : intro.is1;
+    intro.introdat[t].x = intro.is1 + draw.midx - width / 2;
   }
   for (int i = 0; i < introslots; i++) {
-    introappear[i] = -3 * (i + 1);
-    introzoom[i] = big ? 8.0f : 4.0f;
+    intro.introappear[i] = -3 * (i + 1);
+    intro.introzoom[i] = big ? 8.0f : 4.0f;
   }
 }
 
 void intro_timing() {
   int pos = intro_songpos();
-  if (pos < 0 || intropart >= 3) return;
-  int n = introdat[intropart].count;
-  if (introdoing == 0) {
+  if (pos < 0 || intro.intropart >= 3) return;
+  int n = intro.introdat[intro.intropart].count;
+  if (intro.introdoing == 0) {
     if (pos < 64) return;
     for (int i = 0; i < n; i++) {
-      if (introappear[i] < 24 && ++introappear[i] <= 0) continue;
-      if (introzoom[i] > introzoomtarg) {
-        introzoom[i] -= introzoomsub;
-        if (introzoom[i] < introzoomtarg) introzoom[i] = introzoomtarg;
+      if (intro.introappear[i] < 24 && ++intro.introappear[i] <= 0) continue;
+      if (intro.introzoom[i] > intro.introzoomtarg) {
+        intro.introzoom[i] -= intro.introzoomsub;
+        if (intro.introzoom[i] < intro.introzoomtarg) intro.introzoom[i] = intro.introzoomtarg;
       }
     }
-    if (introappear[n - 1] == 24) {
-      for (int i = 0; i < n; i++) introappear[i] = -2 * i;
-      introdoing = 1;
+    if (intro.introappear[n - 1] == 24) {
+      for (int i = 0; i < n; i++) intro.introappear[i] = -2 * i;
+      intro.introdoing = 1;
     }
-  } else if (introdoing == 1) {
+  } else if (intro.introdoing == 1) {
     for (int i = 0; i < n; i++)
-      if (introappear[i] < 24) introappear[i] = introappear[i] + 2 > 24 ? 24 : introappear[i] + 2;
-    if (pos >= introdat[intropart].endpos) introdoing = 2;
+      if (intro.introappear[i] < 24) intro.introappear[i] = intro.introappear[i] + 2 > 24 ? 24 : intro.introappear[i] + 2;
+    if (pos >= intro.introdat[intro.intropart].endpos) intro.introdoing = 2;
   } else {
     for (int i = 0; i < n; i++) {
-      if (introappear[i] < 0) continue;
-      introappear[i]--;
-      introzoom[i] -= introzoomsub;
-      if (introzoom[i] < 0.02f) introzoom[i] = 0.02f;
-      if (introappear[i] >= 22) break;
+      if (intro.introappear[i] < 0) continue;
+      intro.introappear[i]--;
+      intro.introzoom[i] -= intro.introzoomsub;
+      if (intro.introzoom[i] < 0.02f) intro.introzoom[i] = 0.02f;
+      if (intro.introappear[i] >= 22) break;
     }
-    if (introappear[n - 1] == -1) {
-      intropart++;
-      introdoing = 0;
-      if (intropart < 3) {
-        for (int i = 0; i < introdat[intropart].count; i++) {
-          introappear[i] = -3 * i;
-          introzoom[i] = later_start_zoom();
+    if (intro.introappear[n - 1] == -1) {
+      intro.intropart++;
+      intro.introdoing = 0;
+      if (intro.intropart < 3) {
+        for (int i = 0; i < intro.introdat[intro.intropart].count; i++) {
+          intro.introappear[i] = -3 * i;
+          intro.introzoom[i] = later_start_zoom();
         }
       }
     }
@@ -279,7 +275,7 @@ void intro_timing() {
 
 void render_intro_text(int title) {
   if (title < 0 || title > 3) return;
-  const title_rec &t = introdat[title];
+  const title_rec &t = intro.introdat[title];
   int pen = t.x;
   for (int i = 0; i < t.count; i++) {
     int c = llorder[t.first + i];
@@ -287,11 +283,11 @@ void render_intro_text(int title) {
       pen += 10;
       continue;
     }
-    if (introappear[i] >= 0)
-      logoletter(pen, midy - 10, introappear[i] / 4, introzoom[i], c);
-    else if (introdoing == 1)
-      logoletter(pen, midy - 10, 6, introzoom[i], c);
-    pen += c == 0 ? is1 : is2;
+    if (intro.introappear[i] >= 0)
+      logoletter(pen, draw.midy - 10, intro.introappear[i] / 4, intro.introzoom[i], c);
+    else if (intro.introdoing == 1)
+      logoletter(pen, draw.midy - 10, 6, intro.introzoom[i], c);
+    pen += c == 0 ? intro.is1 : intro.is2;
   }
 }
 
@@ -304,7 +300,7 @@ static int letter_offset(int code, int f) {
 
 // Writes image pixel b at screen (x, y) unless transparent or off screen.
 static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
-  if (b && (unsigned)x < (unsigned)sw && (unsigned)y < (unsigned)sh) px[y * rs + x] = logopal[b];
+  if (b && (unsigned)x < (unsigned)sw && (unsigned)y < (unsigned)sh) px[y * draw.rs + x] = draw.logopal[b];
 }
 
 void logoletter(int x, int y, int frame, float zoom, int code) {

@@ -5,13 +5,35 @@
 #include <cstddef>
 #include <cstdint>
 
-// ---- Text box bitmap ------------------------------------------------------
-// Laid out once per opening by textbox_layout, copied a window at a time by
-// the scroll box. Main thread only.
-extern uint16_t *tbab;  // tbaw pixels a row, or null before the first layout / after a failed growth
-extern int tbah;        // rows allocated: a multiple of fontheight, 16 lines at first, +8 per growth
-extern int tbauh;       // rows in use by the current text: whole lines x fontheight
-extern int tbyo;        // scroll offset: first bitmap row shown
+// ---- Text box ----------------------------------------------------------------
+// The box's bitmap, laid out once per opening by textbox_layout and copied a
+// window at a time by the scroll box, its place on screen and the control
+// held down. Main thread only.
+enum box_press {
+  press_none = 0,   // no control held
+  press_close = 1,  // the close button: closes the box on release
+  press_up = 2,     // the up arrow: scrolls while held
+  press_down = 3,   // the down arrow
+};
+
+struct textbox_state {
+  uint16_t *tbab;  // tbaw pixels a row, or null before the first layout / after a failed growth
+  int tbah;        // rows allocated: a multiple of fontheight, 16 lines at first, +8 per growth
+  int tbauh;       // rows in use by the current text: whole lines x fontheight
+  int tbyo;        // scroll offset: first bitmap row shown
+  int tbx, tby;    // pixels, top-left corner of the box at full size
+  int tbpressed;   // control held: a box_press
+  // Written by the scroll box in every frame in which the box is drawn.
+  int tbvis;       // text rows visible at the current opening
+  int tbstop;      // screen row of the top of the scroll track
+  int tbsch;       // length of the scroll track in rows
+  int tbscx;       // knob centre column
+  int tbscy;       // knob centre row
+};
+extern textbox_state textbox;
+
+// Frees the bitmap and returns the text box to its start-up values.
+void textbox_reset();
 
 // Allocation used for the bitmap (malloc); tests replace it to make one fail.
 extern void *(*text_alloc)(size_t bytes);
@@ -30,12 +52,23 @@ void textbox_layout(const char *str);
 // fade_in may be called from the timer thread (which then holds the scene
 // lock) and from the main thread; the state below is guarded by the caption
 // mutex. Lock order: scene lock first, then the caption mutex.
-extern const char *fadetext;      // caption shown, or null
-extern int fadex;                 // its left edge (may be negative)
-extern int fadepos;               // ticks since it started
-extern int fadeend;               // tick at which its fade-out begins: strlen + 90
-extern const char *nextfadetext;  // the queued caption, or null
-extern int nextfadex;             // its left edge
+struct captions_state {
+  const char *fadetext;      // caption shown, or null
+  int fadex;                 // its left edge (may be negative)
+  int fadepos;               // ticks since it started
+  int fadeend;               // tick at which its fade-out begins: strlen + 90
+  const char *nextfadetext;  // the queued caption, or null
+  int nextfadex;             // its left edge
+  // The sparkle of a fading caption draws one number per pixel; a generator
+  // of its own keeps that off the C library's rand(), whose sequence the
+  // scene relies on (and which would otherwise depend on how many frames
+  // get drawn).
+  uint32_t sparkle = 0x9e3779b9u;
+};
+extern captions_state captions;
+
+// Returns the captions to their start-up values: none shown or queued.
+void captions_reset();
 
 // Starts str at once when now is non-zero or nothing is showing (dropping
 // the queue); otherwise queues it in place of any caption queued before.
@@ -55,20 +88,30 @@ struct title_rec {
   int32_t x;       // screen column of the centre of the first slot (set by intro_setup)
   int32_t endpos;  // song row (position * 64 + row) from which the title stops holding
 };
-extern title_rec introdat[4];
-
 constexpr int introslots = 18;  // slots of the longest title
-extern int introappear[introslots];  // per slot: 0..24 visible in frame value / 4; < 0 waiting, -1 gone in the vanish
-extern float introzoom[introslots];  // per slot scale: 1.0 is 20 x 20 pixels
-extern int intropart;        // title shown 0..2, 3 when all are done
-extern int introdoing;       // phase: 0 appear, 1 shine, 2 vanish
-extern float introzoomtarg;  // scale letters settle at: 1.0 (sh < 400) or 2.0
-extern float introzoomsub;   // scale change per tick: 2/9 or 4/9
-extern int is1;              // pen advance after letter 0 (and a gap when centring): 10 or 20
-extern int is2;              // pen advance after any other letter: 17 or 34
+
+struct intro_state {
+  // (first, count, x, endpos): "the seed gardeners", "present", "florisong"
+  // (llorder) and the terminator. x is set by intro_setup; endpos is the
+  // song row where each title stops holding.
+  title_rec introdat[4] = {{0, 18, 0, 110}, {18, 7, 0, 180}, {25, 9, 0, 310}, {0, 0, 0, 0}};
+  int introappear[introslots];  // per slot: 0..24 visible in frame value / 4; < 0 waiting, -1 gone in the vanish
+  float introzoom[introslots];  // per slot scale: 1.0 is 20 x 20 pixels
+  int intropart;                // title shown 0..2, 3 when all are done
+  int introdoing;               // phase: 0 appear, 1 shine, 2 vanish
+  float introzoomtarg = 1.0f;   // scale letters settle at: 1.0 (sh < 400) or 2.0
+  float introzoomsub = 0.2222222f;  // scale change per tick: 2/9 or 4/9
+  int is1 = 10;                 // pen advance after letter 0 (and a gap when centring): 10 or 20
+  int is2 = 17;                 // pen advance after any other letter: 17 or 34
+};
+extern intro_state intro;
+
+// Returns the titles to their start-up values.
+void intro_reset();
 
 // The song row the titles follow: position * 64 + row of the playing tune,
-// or -1 while no tune is loaded. Tests replace it to play a song position.
+// or -1 while no tune is loaded. The program hands in its song clock; tests
+// replace it to play a song position. Until then no tune is loaded.
 extern int (*intro_songpos)();
 
 // Title set-up: resets the choreography and centres the titles. Run when

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/modules.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
@@ -44,8 +45,8 @@ static void grown_flower(flower_rec &f, int x, int y, int headmax, float scale, 
 }
 
 static void draw_plant(flower_rec &f, float sway, int headid) {
-  draw_stalk(sway, f.scale, f.x, f.y, pal[3], 1, 0, f.count / 3);
-  draw_flower(&f, stalktopx, stalktopy, 2, headid, pal[4], pal[2]);
+  draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
+  draw_flower(&f, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
 }
 
 int main(int argc, char **argv) {
@@ -73,21 +74,21 @@ int main(int argc, char **argv) {
   srand(seed);
   sw = w;
   sh = h;
-  screen = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-  if (!screen) return fail(SDL_GetError());
-  if (!render_init() || !shapes_init()) return fail("drawing set-up failed");
+  SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (!surface) return fail(SDL_GetError());
+  if (!modules_init(surface)) return fail("drawing set-up failed");
 
   // Dusk: the sky halfway to day, the ground at its full green.
   sunrise(96);
-  spal[1][0] = 32, spal[1][1] = 192, spal[1][2] = 32;
-  pal[1] = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
-  memcpy(screen->pixels, bg, bss);
-  memset(layers, 0, se * 2);
+  draw.spal[1][0] = 32, draw.spal[1][1] = 192, draw.spal[1][2] = 32;
+  draw.pal[1] = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
+  memcpy(screen->pixels, draw.bg, draw.bss);
+  memset(draw.layers, 0, draw.se * 2);
 
   // The sun as the sunrise makes it, then lifted into view.
   start_part(5);
-  suny = (sh / 5) << 8;
-  sunang = -0.3f;
+  scene.suny = (sh / 5) << 8;
+  scene.sunang = -0.3f;
 
   // The ground: the planet at the end of its sinking, at 0.7 sw, its top
   // at 0.725 sh as in the show at 320x240 (whatever the screen's shape).
@@ -97,13 +98,13 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 12; k++) {
     int size = k % 4 + 1;
     draw_star(size * 512 * 0.000333333f, k * 0.4f, (k * 37 + 11) * sw / 460 + sw / 3,
-              (k * 53 % 97) * sh / 260 + 4, pal[2], 1);
+              (k * 53 % 97) * sh / 260 + 4, draw.pal[2], 1);
   }
-  render_sun();
-  draw_cloud(-0.28f, plx_px, ply_px, plr_px + qsh * 1.3f, 0.9f, pal[4], 200, 200);
-  draw_butterfly(0.5235988f, 0.7f, sw / 3, (sh * 11) / 20, 140, 160, 0, pal[22], pal[23],
-                 pal[24], 1);
-  circle(plx_px, ply_px, plr_px, pal[1], 2, 0);
+  render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
+  draw_cloud(-0.28f, plx_px, ply_px, plr_px + draw.qsh * 1.3f, 0.9f, draw.pal[4], 200, 200);
+  draw_butterfly(0.5235988f, 0.7f, sw / 3, (sh * 11) / 20, 140, 160, 0, draw.pal[22], draw.pal[23],
+                 draw.pal[24], 1);
+  circle(plx_px, ply_px, plr_px, draw.pal[1], 2, 0);
 
   flower_rec f0, f1;
   grown_flower(f0, (8 * sw) / 10, (8 * sh) / 10, sw / 15, 1.0f, 1);
@@ -112,15 +113,13 @@ int main(int argc, char **argv) {
   draw_plant(f0, (float)(std::sin(0.6) * 0.1), 17);
   draw_plant(f1, (float)(std::sin(-0.4) * 0.08), 18);
 
-  draw_butterfly(-0.5235988f, 1.0f, sw / 4, (sh * 2) / 5, 100, 120, 100, pal[22], pal[23],
-                 pal[24], 0);
+  draw_butterfly(-0.5235988f, 1.0f, sw / 4, (sh * 2) / 5, 100, 120, 100, draw.pal[22], draw.pal[23],
+                 draw.pal[24], 0);
   render_edges();
-  volume = 11;
-  draw_volume();
+  draw_volume(11);
 
   int ok = frame_image_save(screen, out);
-  render_shut();
-  SDL_FreeSurface(screen);
-  screen = nullptr;
+  modules_shut();
+  SDL_FreeSurface(surface);
   return ok ? 0 : 1;
 }

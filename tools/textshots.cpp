@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/shell.h"
+#include "app/modules.h"
 #include "assets/texts.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
@@ -29,8 +29,8 @@ static void usage() {
 static void fill(uint16_t colour) {
   uint16_t *px = (uint16_t *)screen->pixels;
   for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) px[y * rs + x] = colour;
-  memset(layers, 0, se * 2);
+    for (int x = 0; x < sw; x++) px[y * draw.rs + x] = colour;
+  memset(draw.layers, 0, draw.se * 2);
 }
 
 static int save(const std::string &dir, const std::string &name) {
@@ -63,7 +63,7 @@ int main(int argc, char **argv) {
     printf("SDL says: %s\n", SDL_GetError());
     return 1;
   }
-  if (!render_init() || !shapes_init() || !text_init()) return 1;
+  if (!modules_init(screen)) return 1;
 
   // A caption: fade-in levels 4, 12, 24, the hold, fade-out levels 24, 12, 4, 1.
   const char *cap = "now playing: \"morning dew\" by moss";
@@ -71,7 +71,7 @@ int main(int argc, char **argv) {
   const int at[8] = {4, 12, 24, 60, e + 7, e + 19, e + 27, e + 30};
   SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, 8 * fontheight, 16, screen->format->Rmask,
                                             screen->format->Gmask, screen->format->Bmask, 0);
-  fill(skytxtpal[4]);
+  fill(draw.skytxtpal[4]);
   fade_in(cap, 1);
   int pos = 0;
   for (int k = 0; k < 8; k++) {
@@ -86,24 +86,24 @@ int main(int argc, char **argv) {
 
   // The box with each text, where the garden first puts it.
   uint16_t grass = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
-  tbx = midx - tbw < 0 ? sw / 16 : midx - tbw;
-  tby = sh / 8;
-  dragx = tbx + 10, dragy = tby + 10;
+  textbox.tbx = draw.midx - tbw < 0 ? sw / 16 : draw.midx - tbw;
+  textbox.tby = sh / 8;
+  int pointerx = textbox.tbx + 10, pointery = textbox.tby + 10;
   for (int k = 0; k < 8; k++) {
     fill(grass);
     textbox_layout(othertexts[k]);
-    render_scrollbox(1.0f, 5, 21, 20, 22);
+    render_scrollbox(1.0f, 5, 21, 20, 22, pointerx, pointery);
     render_edges();
     if (!save(dir, "box" + std::to_string(k))) return 1;
   }
   fill(grass);
   textbox_layout(othertexts[0]);
-  tbx = 4;
-  render_scrollbox(0.25f, 5, 21, 20, 22);
-  tbx = sw / 2;
-  tbpressed = 3;
-  render_scrollbox(0.5f, 5, 21, 20, 22);
-  tbpressed = 0;
+  textbox.tbx = 4;
+  render_scrollbox(0.25f, 5, 21, 20, 22, pointerx, pointery);
+  textbox.tbx = sw / 2;
+  textbox.tbpressed = 3;
+  render_scrollbox(0.5f, 5, 21, 20, 22, pointerx, pointery);
+  textbox.tbpressed = 0;
   render_edges();
   if (!save(dir, "boxopen")) return 1;
 
@@ -118,7 +118,7 @@ int main(int argc, char **argv) {
       intro_timing();
     }
     fill((uint16_t)SDL_MapRGB(screen->format, 8, 8, 40));
-    render_intro_text(intropart);
+    render_intro_text(intro.intropart);
     if (!save(dir, "intro" + std::to_string(n))) return 1;
   }
   SDL_FreeSurface(strip);

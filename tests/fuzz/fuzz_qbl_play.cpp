@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// The mixer reads the shell's volume; the fuzz build has no shell.
-std::atomic<int> volume{16};
+// The mixer reads the shell's volume; the fuzz build has no shell, so it
+// holds the shell's record itself (volume 16).
+shell_state shell;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   qbl_InitReplayer();

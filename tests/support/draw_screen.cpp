@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "app/modules.h"
 #include "draw/render.h"
-#include "draw/shapes.h"
 
 std::ostream &operator<<(std::ostream &os, const rgb8 &c) {
   return os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
@@ -15,21 +15,17 @@ draw_screen::draw_screen(int w, int h, int stride_, pixel_masks masks) {
   pixels.assign((size_t)stride * h, pad_value);
   surface = SDL_CreateRGBSurfaceFrom(pixels.data(), w, h, 16, stride * 2,
                                      masks.r, masks.g, masks.b, 0);
-  sw = w;
-  sh = h;
-  screen = surface;
-  ok = surface && render_init() && shapes_init();
+  ok = surface && modules_init(surface);
   if (ok) clear();
 }
 
 draw_screen::~draw_screen() {
-  render_shut();
-  screen = nullptr;
+  modules_shut();
   if (surface) SDL_FreeSurface(surface);
 }
 
-uint8_t draw_screen::layer(int x, int y) const { return layers[(size_t)y * sw + x]; }
-uint8_t draw_screen::id(int x, int y) const { return click[(size_t)y * sw + x]; }
+uint8_t draw_screen::layer(int x, int y) const { return draw.layers[(size_t)y * sw + x]; }
+uint8_t draw_screen::id(int x, int y) const { return draw.click[(size_t)y * sw + x]; }
 
 uint16_t draw_screen::rgb(int r, int g, int b) const {
   return (uint16_t)SDL_MapRGB(surface->format, (Uint8)r, (Uint8)g, (Uint8)b);
@@ -38,7 +34,7 @@ uint16_t draw_screen::rgb(int r, int g, int b) const {
 void draw_screen::clear() {
   for (int y = 0; y < sh; y++)
     for (int x = 0; x < sw; x++) px(x, y) = paper;
-  memset(layers, 0, se * 2);
+  memset(draw.layers, 0, draw.se * 2);
 }
 
 std::string draw_screen::spans() const {

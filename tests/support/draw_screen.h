@@ -1,6 +1,6 @@
-// A software screen for drawing tests: a 16-bit (5-6-5) surface over a
-// buffer the test owns, made the shell's `screen` with sw and sh set, then
-// render_init and shapes_init run. One at a time: the drawing state is global.
+// A software screen for drawing and text tests: a 16-bit (5-6-5) surface
+// over a buffer the test owns, with the modules started on it as the program
+// starts them (modules_init). One at a time: the modules' state is global.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -38,7 +38,7 @@ struct draw_screen {
   static constexpr uint16_t pad_value = 0xBEEF;
   static constexpr uint16_t paper = 0x1234;  // screen colour after clear()
 
-  bool ok = false;  // render_init and shapes_init returned 1
+  bool ok = false;  // modules_init returned 1
   int stride = 0;
   std::vector<uint16_t> pixels;
   SDL_Surface *surface = nullptr;

@@ -1,22 +1,12 @@
 #include "support/text_screen.h"
 
-#include "app/shell.h"
-#include "text/fonts.h"
-#include "text/text.h"
+#include "platform/screen.h"
 
 const uint16_t shade_palette[20] = {0x100, 0x101, 0x102, 0x103, 0x104, 0x105, 0x106,
                                     0x107, 0x108, 0x109, 0x10a, 0x10b, 0x10c, 0x10d,
                                     0x10e, 0x10f, 0x110, 0x111, 0x112, 0x113};
 
-text_screen::text_screen(int w, int h, int stride_) : draw_screen(w, h, stride_) {
-  ok = ok && text_init();
-  text_shut();
-  fadetext = nextfadetext = nullptr;
-  fadepos = fadeend = 0;
-  intro_setup();
-}
-
-text_screen::~text_screen() { text_shut(); }
+text_screen::text_screen(int w, int h, int stride_) : draw_screen(w, h, stride_) {}
 
 std::vector<uint16_t> text_screen::rows(int y0, int y1) {
   std::vector<uint16_t> v;

@@ -1,6 +1,6 @@
-// A screen for text tests: a draw_screen of w x h (render_init has run),
-// then text_init, with the caption state idle, no box bitmap and the intro
-// titles set up.
+// A screen for text tests: a draw_screen of w x h, so the text module has
+// started too: the caption state idle, no box bitmap and the intro titles
+// set up.
 #pragma once
 
 #include <string>
@@ -10,7 +10,6 @@
 
 struct text_screen : draw_screen {
   text_screen(int w, int h, int stride = 0);
-  ~text_screen();
 
   // Screen pixels of rows y0 .. y1 - 1, columns 0 .. sw - 1.
   std::vector<uint16_t> rows(int y0, int y1);

@@ -4,12 +4,9 @@
 #include "tools/lib/frame_image.h"
 
 #include "app/audio.h"
+#include "app/modules.h"
 #include "app/shell.h"
-#include "draw/render.h"
-#include "draw/shapes.h"
 #include "replayer/qbl_replay.h"
-#include "scene/render.h"
-#include "text/fonts.h"
 #include "text/text.h"
 
 #include <cstdarg>
@@ -113,14 +110,14 @@ static void later(recorder &r, int tick, const SDL_Event &ev) {
 }
 
 int rec_find_hit(int id, int &x, int &y) {
-  if (!click) return 0;
+  if (!draw.click) return 0;
   // City-block distance of each pixel of the object to the nearest pixel
   // outside it (the screen's edge counts as outside), in two sweeps.
-  std::vector<int> d(se);
+  std::vector<int> d(draw.se);
   for (int py = 0; py < sh; py++)
     for (int px = 0; px < sw; px++) {
       size_t i = (size_t)py * sw + px;
-      if (click[i] != id) continue;
+      if (draw.click[i] != id) continue;
       int up = py > 0 ? d[i - sw] : 0, left = px > 0 ? d[i - 1] : 0;
       d[i] = 1 + (up < left ? up : left);
     }
@@ -165,31 +162,14 @@ static void expand(recorder &r, const rec_event &e) {
     end = r.tick + n + 1;
     logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
   } else {
-    bool on = click && x >= 0 && x < sw && y >= 0 && y < sh;
-    logf(r, "click %d,%d (id %d)", x, y, on ? click[(size_t)y * sw + x] : 0);
+    bool on = draw.click && x >= 0 && x < sw && y >= 0 && y < sh;
+    logf(r, "click %d,%d (id %d)", x, y, on ? (int)draw.click[(size_t)y * sw + x] : (int)hit_none);
   }
   later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
                             e.kind == rec_event::drag ? e.y2 : y));
 }
 
 // ---------------------------------------------------------------- run
-
-static void reset_scene_state() {
-  memset(stars, 0, sizeof stars);
-  memset(clouds, 0, sizeof clouds);
-  memset(bflys, 0, sizeof bflys);
-  memset(bbflys, 0, sizeof bbflys);
-  memset(flwr, 0, sizeof flwr);
-  memset(fpt, 0, sizeof fpt);
-  part = 0;
-  nextfpet = fader = fadeadd = notxttime = tbtxtnum = 0;
-  tbon = tbclos = tbpressed = dragger = wdragger = 0;
-  tbsc = 0;
-  sunang = fla1 = fla2 = 0;
-  antxtptr = nullptr;
-  clickx = clicky = clicked = dragx = dragy = enddragger = 0;
-  volume = 16, voltimer = 0, paused = 0;
-}
 
 int rec_start(recorder &r, const rec_config &cfg) {
   r = recorder{};
@@ -198,7 +178,7 @@ int rec_start(recorder &r, const rec_config &cfg) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   sw = cfg.w < 256 ? 256 : cfg.w;
   sh = cfg.h < 192 ? 192 : cfg.h;
-  reset_scene_state();
+  modules_reset();
   srand(cfg.seed);
   // No timer and no audio device: the recorder is the clock and the device.
   if (SDL_Init(SDL_INIT_VIDEO) < 0) {
@@ -211,7 +191,7 @@ int rec_start(recorder &r, const rec_config &cfg) {
     logf(r, "SDL says: %s", SDL_GetError());
     return 0;
   }
-  if (!render_init() || !shapes_init() || !text_init()) {
+  if (!modules_init(screen)) {
     logf(r, "module start failed");
     return 0;
   }
@@ -228,7 +208,7 @@ void rec_schedule(recorder &r, const rec_event &e) { r.pending.push_back(e); }
 
 // The device asks for a buffer whenever one is due, unless audio is paused.
 static void run_audio(recorder &r) {
-  if (paused) return;
+  if (shell.paused) return;
   r.audio_due += tick_frames_x10;
   static int16_t buf[device_frames * 2];
   while ((r.audio_frames + device_frames) * 10 <= r.audio_due) {
@@ -244,14 +224,14 @@ static void run_audio(recorder &r) {
 }
 
 static void note_changes(recorder &r) {
-  int p = part.load();
+  int p = scene.part.load();
   if (p != r.last_part) logf(r, "part %d", p), r.last_part = p;
-  if (ctune != r.last_tune) logf(r, "tune %d \"%s\"", ctune, tunename[ctune]), r.last_tune = ctune;
-  if (fadetext && (fadetext != r.last_fadetext || fadepos < r.last_fadepos))
-    logf(r, "caption \"%.500s\"", fadetext);
-  r.last_fadetext = fadetext;
-  r.last_fadepos = fadepos;
-  if (tbon != r.last_box) logf(r, tbon ? "box opened" : "box closed"), r.last_box = tbon;
+  if (audio.ctune != r.last_tune) logf(r, "tune %d \"%s\"", audio.ctune, tunename[audio.ctune]), r.last_tune = audio.ctune;
+  if (captions.fadetext && (captions.fadetext != r.last_fadetext || captions.fadepos < r.last_fadepos))
+    logf(r, "caption \"%.500s\"", captions.fadetext);
+  r.last_fadetext = captions.fadetext;
+  r.last_fadepos = captions.fadepos;
+  if (scene.tbon != r.last_box) logf(r, scene.tbon ? "box opened" : "box closed"), r.last_box = scene.tbon;
 }
 
 int rec_step(recorder &r) {
@@ -313,11 +293,7 @@ int rec_finish(recorder &r) {
   }
   if (r.up) {
     SDL_Quit();
-    if (tune) qbl_FreeTune(tune), tune = nullptr;
-    text_shut();
-    shapes_shut();
-    render_shut();
-    screen = nullptr;
+    modules_shut();
     r.up = false;
   }
   return ok;
@@ -389,6 +365,6 @@ int rec_live(int w, int h, int seconds, unsigned seed) {
   int status = shell_main(3, argv);
   listener.join();
   printf("live: %d presses in %d s; the show was in part %d, tune %d\n", presses, seconds,
-         part.load(), ctune);
+         scene.part.load(), audio.ctune);
   return status;
 }

@@ -22,7 +22,7 @@ struct rec_event {
   int tick = 0;            // the tick whose batch carries it (1 = first tick)
   int sym = 0;             // key: SDL key symbol
   int x = 0, y = 0;        // click or drag start, pixels
-  int id = -1;             // >= 0: start at the first pixel whose hit id is id instead
+  int id = -1;             // a hit_id: start on the object with that id instead (-1: at x, y)
   int x2 = 0, y2 = 0;      // drag end, pixels
   int steps = 10;          // drag: ticks the pointer takes from start to end
 };

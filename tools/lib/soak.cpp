@@ -49,7 +49,7 @@ struct ear {
 void listen(const int16_t *s, int n, void *ctx) {
   ear &e = *static_cast<ear *>(ctx);
   if (e.new_tune_at >= 0 && e.heard_at < 0) {
-    int threshold = audible * volume.load(std::memory_order_relaxed) / 16;
+    int threshold = audible * shell.volume.load(std::memory_order_relaxed) / 16;
     for (int i = (int)(e.new_tune_at > e.frames ? e.new_tune_at - e.frames : 0); i < n; i++) {
       if (abs(s[2 * i]) > threshold || abs(s[2 * i + 1]) > threshold) {
         e.heard_at = e.frames + i;
@@ -95,20 +95,20 @@ void key(recorder &r, int sym, int after) {
 bool act(recorder &r, std::mt19937 &rng) {
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
   switch (pick(10)) {
-  case 0: case 1: case 2: return press(r, 1 + pick(8));  // a tune petal
-  case 3: return press(r, 9 + pick(8));                  // a text petal
-  case 4: return press(r, 17 + pick(2));                 // a head regrows
-  case 5: return press(r, 200 + pick(4));                // a cloud, maybe the bonus
-  case 6: return press(r, 100 + pick(2));                // a butterfly
-  case 7:                                                // the box
+  case 0: case 1: case 2: return press(r, hit_petal0 + pick(8));  // a tune petal
+  case 3: return press(r, hit_petal1 + pick(8));                   // a text petal
+  case 4: return press(r, hit_head0 + pick(2));                    // a head regrows
+  case 5: return press(r, hit_cloud + pick(4));                    // a cloud, maybe the bonus
+  case 6: return press(r, hit_bfly + pick(2));                     // a butterfly
+  case 7:                                                          // the box
     switch (pick(4)) {
-    case 0: return drag(r, 22, pick(sw), pick(sh));
-    case 1: return drag(r, 20, dragx, pick(sh));
-    case 2: return press(r, 23 + pick(2));
-    default: return press(r, 21);
+    case 0: return drag(r, hit_box_body, pick(sw), pick(sh));
+    case 1: return drag(r, hit_box_knob, shell.dragx, pick(sh));
+    case 2: return press(r, hit_box_up + pick(2));
+    default: return press(r, hit_box_close);
     }
   case 8:                                                // volume, kept audible
-    key(r, volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
+    key(r, shell.volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
     return true;
   default:                                               // pause a moment, or full screen
     if (pick(2)) {
@@ -127,7 +127,7 @@ int soak_lead_in(int n) {
   qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
   if (!t) return -1;
   qbl_InitSubsong(t, 0);
-  int saved = volume.exchange(16);
+  int saved = shell.volume.exchange(16);
   int16_t left[882], right[882];
   int lead = -1;
   for (int frame = 0; frame < 50 * 30 && lead < 0; frame++) {
@@ -138,7 +138,7 @@ int soak_lead_in(int n) {
         break;
       }
   }
-  volume = saved;
+  shell.volume = saved;
   qbl_FreeTune(t);
   return lead;
 }
@@ -159,14 +159,14 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   int lead_in[9];
   for (int n = 0; n < 9; n++) lead_in[n] = soak_lead_in(n);
 
-  for (int i = 0; i < 20000 && part.load() < 7; i++) rec_step(r);
-  rep.reached_garden = part.load() == 7;
+  for (int i = 0; i < 20000 && scene.part.load() < 7; i++) rec_step(r);
+  rep.reached_garden = scene.part.load() == 7;
   if (!rep.reached_garden) add_problem(rep, r, "the garden never came");
 
   std::mt19937 rng(cfg.seed * 2654435761u + 1);
   const long long garden_ticks = (long long)(cfg.garden_seconds * 1000 / 22);
   long long next_action = r.tick + 50;
-  int tune_before = ctune, pending_tune = -1, box_before = tbon;
+  int tune_before = audio.ctune, pending_tune = -1, box_before = scene.tbon;
   long long change_tick = 0;
   for (long long i = 0; rep.reached_garden && i < garden_ticks; i++) {
     if (r.tick >= next_action) {
@@ -178,8 +178,8 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
       break;
     }
     if (i == 1000) rep.rss_start_kb = rss_kb();
-    if (tbon && !box_before) rep.boxes_opened++;
-    box_before = tbon;
+    if (scene.tbon && !box_before) rep.boxes_opened++;
+    box_before = scene.tbon;
 
     if (pending_tune >= 0 && e.heard_at >= 0) {
       long long gap = e.heard_at - e.new_tune_at;
@@ -196,22 +196,22 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
       add_problem(rep, r, "a tune change was never heard");
       pending_tune = -1;
     }
-    if (ctune != tune_before) {
+    if (audio.ctune != tune_before) {
       // The rest of the old tune's frame plays first, then the new tune.
       rep.tune_changes++;
-      pending_tune = ctune;
+      pending_tune = audio.ctune;
       change_tick = r.tick;
-      e.new_tune_at = e.frames + (quiblyLength - quiblyIndex);
+      e.new_tune_at = e.frames + (audio.quiblyLength - audio.quiblyIndex);
       e.heard_at = -1;
-      tune_before = ctune;
+      tune_before = audio.ctune;
     }
   }
   rep.rss_end_kb = rss_kb();
 
   // The end: the sun.
-  if (paused) key(r, SDLK_RETURN, 1), rec_step(r);
-  for (int tries = 0; part.load() == 7 && tries < 50; tries++) {
-    press(r, 19);
+  if (shell.paused) key(r, SDLK_RETURN, 1), rec_step(r);
+  for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
+    press(r, hit_sun);
     for (int i = 0; i < 20; i++) rec_step(r);
   }
   for (int i = 0; i < 20000 && !r.ended; i++) rec_step(r);

@@ -1,0 +1,58 @@
+// Starting and ending the modules, and what the program hands down to the
+// scene and the intro titles.
+#include "app/modules.h"
+
+#include "app/audio.h"
+#include "app/shell.h"
+#include "draw/render.h"
+#include "draw/shapes.h"
+#include "scene/render.h"
+#include "text/fonts.h"
+#include "text/text.h"
+
+// ---------------------------------------------------------------- the scene's host
+
+static int volume_bar() {
+  return shell.voltimer.load(std::memory_order_relaxed) > 0
+             ? shell.volume.load(std::memory_order_relaxed)
+             : -1;
+}
+
+static int playing() { return audio.ctune; }
+
+static void play(int n) { start_tune(n); }
+
+// The titles follow the song clock that the audio thread publishes; tune is
+// an atomic pointer, so the tick may test it while start_tune(0) sets it.
+static int playing_songpos() { return audio.tune ? tune_position() * 64 + tune_row() : -1; }
+
+// ---------------------------------------------------------------- start and end
+
+void modules_reset() {
+  shell_reset();
+  audio_reset();
+  draw_reset();
+  textbox_reset();
+  captions_reset();
+  intro_reset();
+  scene_reset();
+  screen = nullptr;
+}
+
+int modules_init(SDL_Surface *surface) {
+  screen = surface;
+  sw = surface ? surface->w : sw;
+  sh = surface ? surface->h : sh;
+  if (!render_init() || !shapes_init() || !text_init()) return 0;
+  host = scene_host{&shell, volume_bar, playing, play, tune_position};
+  intro_songpos = playing_songpos;
+  return scene_init();
+}
+
+void modules_shut() {
+  audio_reset();
+  text_shut();
+  shapes_shut();
+  render_shut();
+  screen = nullptr;
+}
