@@ -3,6 +3,7 @@
 #include "app/shell.h"
 
 #include "platform/record.h"
+#include "replayer/qbl_replay.h"
 #include "scene/render.h"
 
 #include <climits>
@@ -11,7 +12,10 @@
 
 shell_state shell;
 
-void shell_reset() { reset_record(shell); }
+void shell_reset() {
+  reset_record(shell);
+  qbl_SetOutputVolume(shell.volume);
+}
 
 static const char usage_line[] = "You need to specify resolution like -r640x480 or so";
 
@@ -68,10 +72,12 @@ static void handle_key(SDLKey key) {
     break;
   case SDLK_SPACE:
     if (shell.volume < 16) shell.volume++;
+    qbl_SetOutputVolume(shell.volume);
     shell.voltimer = 90;
     break;
   case SDLK_LSHIFT:
     if (shell.volume > 0) shell.volume--;
+    qbl_SetOutputVolume(shell.volume);
     shell.voltimer = 90;
     break;
   case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol

@@ -4,11 +4,10 @@
 //
 // Field arithmetic is signed 16-bit with 32-bit intermediates, as the
 // records store it; right shifts of negative values are arithmetic.
-#include "replayer/qbl_replay.h"
-#include "replayer/qbl_tables.h"
+#include "qbl_internal.h"
+#include "qbl_tables.h"
 
-#include "app/shell.h"
-
+#include <atomic>
 #include <cstring>
 
 // A voice buffer holds 640 bytes of whole cycles; positions wrap there.
@@ -18,6 +17,12 @@ static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
 static const float step_clock = 3546897.0f * 65536.0f;
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The listener's volume 0..16, written by any thread and read by the mixer
+// once per sample; one word, so relaxed order is enough.
+static std::atomic<int> output_volume{16};
+
+void qbl_SetOutputVolume(int volume) { output_volume.store(clampi(volume, 0, 16), std::memory_order_relaxed); }
 
 static int channel_count(const qbl_tune *t) { return t->channels < 16 ? t->channels : 16; }
 
@@ -417,56 +422,59 @@ static int16_t bent_period(int n, int fixed, int slide_offset, int more) {
   return (int16_t)clampi(p + more, 113, 3424);
 }
 
-void qbl_process_frame(qbl_tune *t, qbl_voice *v) {
-  if (!v->track_on) return;
+// The phases of a voice's frame, in the order qbl_process_frame runs them.
 
-  if (v->note_delay_on) {
-    if (v->note_delay_wait <= 0) {
-      qbl_process_step(t, v);
-    } else {
-      v->note_delay_wait--;
-    }
+// A row delayed by EDy plays once its wait has run out.
+static void note_delay(qbl_tune *t, qbl_voice *v) {
+  if (!v->note_delay_on) return;
+  if (v->note_delay_wait <= 0) {
+    qbl_process_step(t, v);
+  } else {
+    v->note_delay_wait--;
   }
+}
 
-  // Hard cut: when the next row triggers an instrument, cut hardcut_frames
-  // frames before it.
-  if (v->hardcut_frames) {
-    int r = t->row + 1;
-    int next_inst = r < t->track_length ? t->tracks[v->track][r].instrument
-                                        : t->tracks[v->next_track][0].instrument;
-    if (next_inst) {
-      if (v->note_cut_on) {
-        v->hardcut_frames = 0;
-      } else {
-        int d = t->tempo - v->hardcut_frames;
-        if (d < 0) d = 0;
-        v->note_cut_on = 1;
-        v->note_cut_wait = (int16_t)d;
-        v->hardcut_length = (int16_t)(t->tempo - d);
-      }
-    }
-  }
-
+// Hard cut: when the next row triggers an instrument, cut hardcut_frames
+// frames before it.
+static void hardcut_lookahead(const qbl_tune *t, qbl_voice *v) {
+  if (!v->hardcut_frames) return;
+  int r = t->row + 1;
+  int next_inst = r < t->track_length ? t->tracks[v->track][r].instrument
+                                      : t->tracks[v->next_track][0].instrument;
+  if (!next_inst) return;
   if (v->note_cut_on) {
-    if (v->note_cut_wait > 0) {
-      v->note_cut_wait--;
-    } else {
-      v->note_cut_on = 0;
-      if (!v->hardcut_release) {
-        v->note_volume = 0;
-      } else {
-        // A cut armed with the row clock stopped (tempo 0), or by ECy on a
-        // row whose trigger restored the release flag, has no length: it
-        // then releases in one frame instead of dividing by zero.
-        int len = v->hardcut_length > 0 ? v->hardcut_length : 1;
-        v->release_delta = (int16_t)((v->instrument->release_volume * 256 - v->adsr_volume) / len);
-        v->release_frames = (int16_t)len;
-        v->attack_frames = v->decay_frames = v->sustain_frames = 0;
-      }
-    }
+    v->hardcut_frames = 0;
+  } else {
+    int d = t->tempo - v->hardcut_frames;
+    if (d < 0) d = 0;
+    v->note_cut_on = 1;
+    v->note_cut_wait = (int16_t)d;
+    v->hardcut_length = (int16_t)(t->tempo - d);
   }
+}
 
-  // Envelope: one phase per frame.
+static void note_cut(qbl_voice *v) {
+  if (!v->note_cut_on) return;
+  if (v->note_cut_wait > 0) {
+    v->note_cut_wait--;
+    return;
+  }
+  v->note_cut_on = 0;
+  if (!v->hardcut_release) {
+    v->note_volume = 0;
+  } else {
+    // A cut armed with the row clock stopped (tempo 0), or by ECy on a
+    // row whose trigger restored the release flag, has no length: it
+    // then releases in one frame instead of dividing by zero.
+    int len = v->hardcut_length > 0 ? v->hardcut_length : 1;
+    v->release_delta = (int16_t)((v->instrument->release_volume * 256 - v->adsr_volume) / len);
+    v->release_frames = (int16_t)len;
+    v->attack_frames = v->decay_frames = v->sustain_frames = 0;
+  }
+}
+
+// One envelope phase per frame.
+static void envelope(qbl_voice *v) {
   const qbl_instrument *in = v->instrument;
   if (v->attack_frames) {
     envelope_phase(v, v->attack_frames, v->attack_delta, in->attack_volume);
@@ -477,135 +485,157 @@ void qbl_process_frame(qbl_tune *t, qbl_voice *v) {
   } else if (v->release_frames) {
     envelope_phase(v, v->release_frames, v->release_delta, in->release_volume);
   }
+}
 
+static void volume_slide(qbl_voice *v) {
   v->note_volume = (int16_t)clampi(v->note_volume + v->vol_slide_up - v->vol_slide_down, 0, 64);
+}
 
-  if (v->slide_on) {
-    if (!v->slide_to_target) {
-      v->slide_offset = (int16_t)(v->slide_offset + v->slide_speed);
-      v->new_period = 1;
-    } else {
-      int diff = v->slide_offset - v->slide_target;
-      if (diff) {
-        int step = diff > 0 ? -v->slide_speed : v->slide_speed;
-        // Overshooting the target (the sign flips) lands on it.
-        if (((diff + step) ^ diff) >= 0) {
-          v->slide_offset = (int16_t)(v->slide_offset + step);
-        } else {
-          v->slide_offset = v->slide_target;
-        }
-        v->new_period = 1;
-      }
-    }
+static void period_slide(qbl_voice *v) {
+  if (!v->slide_on) return;
+  if (!v->slide_to_target) {
+    v->slide_offset = (int16_t)(v->slide_offset + v->slide_speed);
+    v->new_period = 1;
+    return;
   }
-
-  if (v->vibrato_depth) {
-    if (v->vibrato_delay > 0) {
-      v->vibrato_delay--;
-    } else {
-      v->vibrato_offset = (int16_t)((vib_tab[v->vibrato_index] * v->vibrato_depth) >> 7);
-      v->new_period = 1;
-      v->vibrato_index = (int16_t)((v->vibrato_index + v->vibrato_speed) & 63);
-    }
+  int diff = v->slide_offset - v->slide_target;
+  if (!diff) return;
+  int step = diff > 0 ? -v->slide_speed : v->slide_speed;
+  // Overshooting the target (the sign flips) lands on it.
+  if (((diff + step) ^ diff) >= 0) {
+    v->slide_offset = (int16_t)(v->slide_offset + step);
+  } else {
+    v->slide_offset = v->slide_target;
   }
+  v->new_period = 1;
+}
 
-  if (v->plist) {
-    if (in && v->plist_pos < in->plist_length) {
-      if (--v->plist_wait <= 0) {
-        const qbl_plist_entry &e = in->plist_entries[v->plist_pos];
-        v->plist_pos++;
-        v->plist_wait = v->plist_speed;
-        // Waveforms 5..7 name no source: the entry keeps the voice's.
-        if (e.waveform >= 1 && e.waveform <= 4) {
-          v->waveform = (uint8_t)(e.waveform - 1);
-          v->new_waveform = 1;
-          v->plist_slide_offset = 0;
-          v->plist_slide_speed = 0;
-        }
-        v->plist_slide_on = 0;
-        qbl_plist_command_parse(t, v, e.command[0], e.param[0]);
-        qbl_plist_command_parse(t, v, e.command[1], e.param[1]);
-        if (e.note) {
-          v->new_period = 1;
-          v->plist_note = e.note;
-          v->fixed_note = (uint8_t)e.fixed;
-        }
-      }
-    } else if (v->plist_wait) {
+static void vibrato(qbl_voice *v) {
+  if (!v->vibrato_depth) return;
+  if (v->vibrato_delay > 0) {
+    v->vibrato_delay--;
+    return;
+  }
+  v->vibrato_offset = (int16_t)((vib_tab[v->vibrato_index] * v->vibrato_depth) >> 7);
+  v->new_period = 1;
+  v->vibrato_index = (int16_t)((v->vibrato_index + v->vibrato_speed) & 63);
+}
+
+// The next entry of the instrument's performance list, when its wait is up.
+static void performance_list(qbl_tune *t, qbl_voice *v) {
+  if (!v->plist) return;
+  const qbl_instrument *in = v->instrument;
+  if (!in || v->plist_pos >= in->plist_length) {
+    // The list is finished.
+    if (v->plist_wait) {
       v->plist_wait--;
     } else {
       v->plist_slide_speed = 0;
     }
+    return;
   }
-
-  if (v->plist_slide_on) {
-    v->plist_slide_offset = (int16_t)(v->plist_slide_offset - v->plist_slide_speed);
-    if (v->plist_slide_offset) v->new_period = 1;
-  }
-
-  if (v->waveform == 2 && v->square_on) {
-    if (--v->square_wait <= 0) {
-      if (v->square_init) {
-        v->square_init = 0;
-        sweep_init(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
-      }
-      sweep_step(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
-      v->square_regen = 1;
-      v->square_wait = in ? in->square_speed : 0;
-    }
-  }
-
-  if (v->filter_on) {
-    if (--v->filter_wait <= 0) {
-      if (v->filter_init) {
-        v->filter_init = 0;
-        sweep_init(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
-      }
-      int k = v->filter_speed < 3 ? 5 - v->filter_speed : 1;
-      while (k--) sweep_step(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
-      v->filter_pos = (int16_t)clampi(v->filter_pos, 1, 63);
-      v->new_waveform = 1;
-      v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
-    }
-  }
-
-  const int L = v->wave_length;
-  if (v->waveform == 2 || v->square_regen) {
-    // Width on a 0..64 scale; a pulse and its complement sound alike. A
-    // width past 64 folds below 0 and takes the narrowest square.
-    int X = v->square_pos * (1 << (5 - L));
-    if (X > 32) X = 64 - X;
-    const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
-    if (X > 0) src += (X - 1) * 128;
-    t->waveforms[2] = v->square_buffer;
-    for (int i = 0; i < 4 << L; i++) v->square_buffer[i] = src[i * (32 >> L)];
-    v->waveform = 2;
+  if (--v->plist_wait > 0) return;
+  const qbl_plist_entry &e = in->plist_entries[v->plist_pos];
+  v->plist_pos++;
+  v->plist_wait = v->plist_speed;
+  // Waveforms 5..7 name no source: the entry keeps the voice's.
+  if (e.waveform >= 1 && e.waveform <= 4) {
+    v->waveform = (uint8_t)(e.waveform - 1);
     v->new_waveform = 1;
-    v->square_regen = 0;
+    v->plist_slide_offset = 0;
+    v->plist_slide_speed = 0;
   }
-
-  if (v->waveform == 3) v->new_waveform = 1;  // noise takes a new window every frame
-
-  if (v->ring_on) {
-    if (v->ring_waveform >= 2) v->ring_waveform = 1;
-    v->ring_wave = t->waveforms[v->ring_waveform] + Offsets[L];
+  v->plist_slide_on = 0;
+  qbl_plist_command_parse(t, v, e.command[0], e.param[0]);
+  qbl_plist_command_parse(t, v, e.command[1], e.param[1]);
+  if (e.note) {
+    v->new_period = 1;
+    v->plist_note = e.note;
+    v->fixed_note = (uint8_t)e.fixed;
   }
+}
 
-  if (v->new_waveform) {
-    const int8_t *p = t->waveforms[v->waveform];
-    if (v->waveform != 2) {
-      p += wave_set(v->filter_pos) - wave_set(32);
-      if (v->waveform < 2) {
-        p += Offsets[L];
-      } else {
-        // An even offset of at most 1278: 640 bytes stay inside the noise.
-        p += v->noise_seed & 0x4FE;
-        v->noise_seed = next_noise_seed(v->noise_seed);
-      }
+static void plist_slide(qbl_voice *v) {
+  if (!v->plist_slide_on) return;
+  v->plist_slide_offset = (int16_t)(v->plist_slide_offset - v->plist_slide_speed);
+  if (v->plist_slide_offset) v->new_period = 1;
+}
+
+static void square_sweep(qbl_voice *v) {
+  if (v->waveform != 2 || !v->square_on || --v->square_wait > 0) return;
+  if (v->square_init) {
+    v->square_init = 0;
+    sweep_init(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
+  }
+  sweep_step(v->square_pos, v->square_lower, v->square_upper, v->square_sign, v->square_slide_in);
+  v->square_regen = 1;
+  v->square_wait = v->instrument ? v->instrument->square_speed : 0;
+}
+
+// Speeds 0, 1 and 2 move 5, 4 and 3 positions every frame; speeds 3 and 4
+// one position every frame, a speed s above 4 one every s - 3 frames.
+static void filter_sweep(qbl_voice *v) {
+  if (!v->filter_on || --v->filter_wait > 0) return;
+  if (v->filter_init) {
+    v->filter_init = 0;
+    sweep_init(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
+  }
+  int k = v->filter_speed < 3 ? 5 - v->filter_speed : 1;
+  while (k--) sweep_step(v->filter_pos, v->filter_lower, v->filter_upper, v->filter_sign, v->filter_slide_in);
+  v->filter_pos = (int16_t)clampi(v->filter_pos, 1, 63);
+  v->new_waveform = 1;
+  v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
+}
+
+// A square voice, or one whose pulse width changed, samples its square
+// anew into square_buffer.
+static void square_rebuild(qbl_tune *t, qbl_voice *v) {
+  if (v->waveform != 2 && !v->square_regen) return;
+  const int L = v->wave_length;
+  // Width on a 0..64 scale; a pulse and its complement sound alike. A
+  // width past 64 folds below 0 and takes the narrowest square.
+  int X = v->square_pos * (1 << (5 - L));
+  if (X > 32) X = 64 - X;
+  const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
+  if (X > 0) src += (X - 1) * 128;
+  t->waveforms[2] = v->square_buffer;
+  for (int i = 0; i < 4 << L; i++) v->square_buffer[i] = src[i * (32 >> L)];
+  v->waveform = 2;
+  v->new_waveform = 1;
+  v->square_regen = 0;
+}
+
+// Noise takes a new window every frame.
+static void noise_refresh(qbl_voice *v) {
+  if (v->waveform == 3) v->new_waveform = 1;
+}
+
+// The modulator: the unfiltered triangle or sawtooth of the voice's length.
+static void ring_waveform(const qbl_tune *t, qbl_voice *v) {
+  if (!v->ring_on) return;
+  if (v->ring_waveform >= 2) v->ring_waveform = 1;
+  v->ring_wave = t->waveforms[v->ring_waveform] + Offsets[v->wave_length];
+}
+
+static void waveform_source(const qbl_tune *t, qbl_voice *v) {
+  if (!v->new_waveform) return;
+  const int8_t *p = t->waveforms[v->waveform];
+  if (v->waveform != 2) {
+    p += wave_set(v->filter_pos) - wave_set(32);
+    if (v->waveform < 2) {
+      p += Offsets[v->wave_length];
+    } else {
+      // An even offset of at most 1278: 640 bytes stay inside the noise.
+      p += v->noise_seed & 0x4FE;
+      v->noise_seed = next_noise_seed(v->noise_seed);
     }
-    v->wave_src = p;
   }
+  v->wave_src = p;
+}
 
+// The ring modulator's period and the voice's, from their notes and every
+// bend.
+static void periods(qbl_voice *v) {
   const int bend = v->plist_slide_offset + v->vibrato_offset;
   if (v->ring_wave) {
     int r = v->ring_fixed ? v->ring_note : v->ring_note + v->note + v->transpose - 1;
@@ -614,9 +644,32 @@ void qbl_process_frame(qbl_tune *t, qbl_voice *v) {
   // Performance-list note 1 plays the row's note.
   int n = v->fixed_note ? v->plist_note : v->plist_note + v->note + v->transpose - 1;
   v->period = bent_period(n, v->fixed_note, v->slide_offset, bend);
+}
 
+static void output_level(qbl_voice *v) {
   v->out_volume = (int16_t)(((((v->note_volume * (v->adsr_volume >> 8)) >> 6) * v->instrument_volume) >> 6) *
                                 v->master_volume >> 6);
+}
+
+void qbl_process_frame(qbl_tune *t, qbl_voice *v) {
+  if (!v->track_on) return;
+  note_delay(t, v);
+  hardcut_lookahead(t, v);
+  note_cut(v);
+  envelope(v);
+  volume_slide(v);
+  period_slide(v);
+  vibrato(v);
+  performance_list(t, v);
+  plist_slide(v);
+  square_sweep(v);
+  filter_sweep(v);
+  square_rebuild(t, v);
+  noise_refresh(v);
+  ring_waveform(t, v);
+  waveform_source(t, v);
+  periods(v);
+  output_level(v);
 }
 
 // ---- Voice output and mixing ----------------------------------------------
@@ -739,7 +792,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
     // The listener's volume is read afresh for every sample. Many loud
     // channels can pass the 16-bit range: they clip rather than wrap.
     for (int i = 0; i < c; i++) {
-      int64_t g = volume.load(std::memory_order_relaxed) * gain;
+      int64_t g = output_volume.load(std::memory_order_relaxed) * gain;
       *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
       *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);
       lp += stride;

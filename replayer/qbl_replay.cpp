@@ -1,7 +1,8 @@
 // The replayer's start-up tables, its two module loaders, the file entry and
 // the subsong start. Playback (rows, frames, mixing) is in qbl_decode.cpp.
-#include "replayer/qbl_replay.h"
-#include "replayer/qbl_tables.h"
+#include "qbl_internal.h"
+#include "qbl_layout.h"
+#include "qbl_tables.h"
 
 #include <cmath>
 #include <cstdio>
@@ -207,101 +208,112 @@ static qbl_tune *refuse() {
 
 static int clamp_stereo(int32_t mode) { return mode < 0 ? 0 : mode > 4 ? 4 : mode; }
 
-// The layout shared by both formats; the fields are where they differ.
+// What differs between the two formats' layouts.
 struct module_format {
   int ahx;           // 1: AHX ("THX"), 0: QBL
   uint32_t header;   // header bytes before the subsong list
   uint32_t entry;    // bytes per performance-list entry
 };
 
-static const module_format qbl_format = {0, 16, 5};
-static const module_format ahx_format = {1, 14, 4};
+static const module_format qbl_format = {0, qbl_header_size, qbl_entry_size};
+static const module_format ahx_format = {1, ahx_header_size, ahx_entry_size};
+
+// Reads `n` bytes (a step, an instrument header or an entry) into rec.
+static void read_record(reader &r, uint8_t *rec, int n) {
+  for (int i = 0; i < n; i++) rec[i] = (uint8_t)rd8(r);
+}
 
 // Walks one stored step without decoding it.
 static void skip_step(reader &r, const module_format &fmt) {
-  if (fmt.ahx) skip(r, 3);
-  else if (rd8(r) != 0x3F) skip(r, 4);
+  if (fmt.ahx) skip(r, ahx_step_size);
+  else if (rd8(r) != qbl_empty_step) skip(r, qbl_step_size - 1);
 }
 
 static void read_step(reader &r, const module_format &fmt, qbl_step &s) {
+  uint8_t b[qbl_step_size];
   if (fmt.ahx) {
-    unsigned b0 = rd8(r), b1 = rd8(r), b2 = rd8(r);
-    s.note = (uint8_t)(b0 >> 2);
-    s.instrument = (uint8_t)((b0 & 3) << 4 | b1 >> 4);
-    s.command1 = (uint8_t)(b1 & 15);
-    s.param1 = (uint8_t)b2;
+    read_record(r, b, ahx_step_size);
+    s.note = (uint8_t)qbl_get(b, ahx_step_note);
+    s.instrument = (uint8_t)(qbl_get(b, ahx_step_instrument_hi) << 4 |
+                             qbl_get(b, ahx_step_instrument_lo));
+    s.command1 = (uint8_t)qbl_get(b, ahx_step_command);
+    s.param1 = (uint8_t)qbl_get(b, ahx_step_param);
     s.command2 = s.param2 = 0;
     return;
   }
-  unsigned b0 = rd8(r);
-  if (b0 == 0x3F) {
+  b[0] = (uint8_t)rd8(r);
+  if (b[0] == qbl_empty_step) {
     s = qbl_step{};
     return;
   }
-  s.note = (uint8_t)b0;
-  s.instrument = (uint8_t)rd8(r);
-  unsigned cmds = rd8(r);
-  s.command1 = (uint8_t)(cmds >> 4);
-  s.param1 = (uint8_t)rd8(r);
-  s.command2 = (uint8_t)(cmds & 15);
-  s.param2 = (uint8_t)rd8(r);
+  read_record(r, b + 1, qbl_step_size - 1);
+  s.note = (uint8_t)qbl_get(b, qbl_step_note);
+  s.instrument = (uint8_t)qbl_get(b, qbl_step_instrument);
+  s.command1 = (uint8_t)qbl_get(b, qbl_step_command1);
+  s.param1 = (uint8_t)qbl_get(b, qbl_step_param1);
+  s.command2 = (uint8_t)qbl_get(b, qbl_step_command2);
+  s.param2 = (uint8_t)qbl_get(b, qbl_step_param2);
 }
 
-// AHX stores commands in 3 bits; 6 and 7 stand for C (volume) and F (speed).
-static uint8_t ahx_command(unsigned c) { return (uint8_t)(c == 6 ? 12 : c == 7 ? 15 : c); }
-
 static void read_entry(reader &r, const module_format &fmt, qbl_plist_entry &e) {
+  uint8_t b[qbl_entry_size];
   unsigned wave;
   if (fmt.ahx) {
-    unsigned b0 = rd8(r), b1 = rd8(r);
-    e.command[1] = ahx_command(b0 >> 5);
-    e.command[0] = ahx_command((b0 >> 2) & 7);
-    wave = (b0 & 3) << 1 | b1 >> 7;
-    e.fixed = (int16_t)((b1 >> 6) & 1);
-    e.note = (uint8_t)(b1 & 63);
+    read_record(r, b, ahx_entry_size);
+    e.command[0] = qbl_from_ahx_command(qbl_get(b, ahx_entry_command0));
+    e.command[1] = qbl_from_ahx_command(qbl_get(b, ahx_entry_command1));
+    wave = qbl_get(b, ahx_entry_waveform_hi) << 1 | qbl_get(b, ahx_entry_waveform_lo);
+    e.fixed = (int16_t)qbl_get(b, ahx_entry_fixed);
+    e.note = (uint8_t)qbl_get(b, ahx_entry_note);
+    e.param[0] = (uint8_t)qbl_get(b, ahx_entry_param0);
+    e.param[1] = (uint8_t)qbl_get(b, ahx_entry_param1);
   } else {
-    unsigned b0 = rd8(r), b1 = rd8(r), b2 = rd8(r);
-    e.command[0] = (uint8_t)(b0 & 15);
-    e.command[1] = (uint8_t)((b1 >> 3) & 15);
-    wave = b1 & 7;
-    e.fixed = (int16_t)((b2 >> 6) & 1);
-    e.note = (uint8_t)(b2 & 63);
+    read_record(r, b, qbl_entry_size);
+    e.command[0] = (uint8_t)qbl_get(b, qbl_entry_command0);
+    e.command[1] = (uint8_t)qbl_get(b, qbl_entry_command1);
+    wave = qbl_get(b, qbl_entry_waveform);
+    e.fixed = (int16_t)qbl_get(b, qbl_entry_fixed);
+    e.note = (uint8_t)qbl_get(b, qbl_entry_note);
+    e.param[0] = (uint8_t)qbl_get(b, qbl_entry_param0);
+    e.param[1] = (uint8_t)qbl_get(b, qbl_entry_param1);
   }
   // Waveforms 5..7 do not exist; they become "keep the current one".
   e.waveform = (uint8_t)(wave <= 4 ? wave : 0);
-  e.param[0] = (uint8_t)rd8(r);
-  e.param[1] = (uint8_t)rd8(r);
 }
 
-// The 22-byte instrument header, the same in both formats.
+// The instrument header, the same in both formats.
 static void read_instrument(reader &r, qbl_instrument &in) {
-  uint8_t b[22];
-  for (int i = 0; i < 22; i++) b[i] = (uint8_t)rd8(r);
-  in.init_volume = b[0];
-  in.filter_speed = (uint8_t)(b[1] >> 3 | (b[12] >> 7) << 5);
+  uint8_t b[qbl_instrument_size];
+  read_record(r, b, qbl_instrument_size);
+  in.init_volume = (uint8_t)qbl_get(b, qbl_ins_init_volume);
+  in.filter_speed = (uint8_t)qbl_get_filter_speed(b);
   // Cycles longer than 128 samples do not exist in the wave sets.
-  in.wave_length = (uint8_t)((b[1] & 7) <= 5 ? (b[1] & 7) : 5);
+  const unsigned L = qbl_get(b, qbl_ins_wave_length);
+  in.wave_length = (uint8_t)(L <= 5 ? L : 5);
   // A phase of 0 frames would be divided by during play; 1 frame is the
   // nearest sound length.
-  in.attack_frames = b[2] ? b[2] : 1;
-  in.attack_volume = b[3];
-  in.decay_frames = b[4] ? b[4] : 1;
-  in.decay_volume = b[5];
-  in.sustain_frames = b[6];
-  in.release_frames = b[7] ? b[7] : 1;
-  in.release_volume = b[8];
-  in.filter_lower = (uint8_t)(b[12] & 0x7F);
-  in.vibrato_delay = b[13];
-  in.hardcut_release = (uint8_t)(b[14] >> 7);
-  in.hardcut_frames = (uint8_t)((b[14] >> 4) & 7);
-  in.vibrato_depth = (uint8_t)(b[14] & 15);
-  in.vibrato_speed = b[15];
-  in.square_lower = b[16];
-  in.square_upper = b[17];
-  in.square_speed = b[18];
-  in.filter_upper = (uint8_t)(b[19] & 0x3F);
-  in.plist_speed = b[20];
-  in.plist_length = b[21];
+  const unsigned attack = qbl_get(b, qbl_ins_attack_frames);
+  const unsigned decay = qbl_get(b, qbl_ins_decay_frames);
+  const unsigned release = qbl_get(b, qbl_ins_release_frames);
+  in.attack_frames = (int16_t)(attack ? attack : 1);
+  in.attack_volume = (int16_t)qbl_get(b, qbl_ins_attack_volume);
+  in.decay_frames = (int16_t)(decay ? decay : 1);
+  in.decay_volume = (int16_t)qbl_get(b, qbl_ins_decay_volume);
+  in.sustain_frames = (int16_t)qbl_get(b, qbl_ins_sustain_frames);
+  in.release_frames = (int16_t)(release ? release : 1);
+  in.release_volume = (int16_t)qbl_get(b, qbl_ins_release_volume);
+  in.filter_lower = (uint8_t)qbl_get(b, qbl_ins_filter_lower);
+  in.vibrato_delay = (uint8_t)qbl_get(b, qbl_ins_vibrato_delay);
+  in.hardcut_release = (uint8_t)qbl_get(b, qbl_ins_hardcut_release);
+  in.hardcut_frames = (uint8_t)qbl_get(b, qbl_ins_hardcut_frames);
+  in.vibrato_depth = (uint8_t)qbl_get(b, qbl_ins_vibrato_depth);
+  in.vibrato_speed = (uint8_t)qbl_get(b, qbl_ins_vibrato_speed);
+  in.square_lower = (uint8_t)qbl_get(b, qbl_ins_square_lower);
+  in.square_upper = (uint8_t)qbl_get(b, qbl_ins_square_upper);
+  in.square_speed = (uint8_t)qbl_get(b, qbl_ins_square_speed);
+  in.filter_upper = (uint8_t)qbl_get(b, qbl_ins_filter_upper);
+  in.plist_speed = (int16_t)qbl_get(b, qbl_ins_plist_speed);
+  in.plist_length = (int16_t)qbl_get(b, qbl_ins_plist_length);
 }
 
 // Parses a complete image of either format into a new tune; never frees the
@@ -309,12 +321,17 @@ static void read_instrument(reader &r, qbl_instrument &in) {
 static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_mode,
                               uint32_t frequency, const module_format &fmt) {
   if (len < fmt.header) return refuse();
-  const unsigned position_count = (img[6] & 15u) << 8 | img[7];
-  const unsigned channels = fmt.ahx ? 4 : (img[8] >> 2) + 4u;
-  const unsigned restart = fmt.ahx ? (unsigned)img[8] << 8 | img[9] : (img[8] & 3u) << 8 | img[9];
-  const unsigned track_length = img[10], track_max = img[11];
-  const unsigned instrument_count = img[12], subsong_count = img[13];
-  const unsigned first_track = img[6] >> 7;  // 1: track 0 is not stored
+  const unsigned position_count =
+      qbl_get(img, qbl_hdr_positions_hi) << 8 | qbl_get(img, qbl_hdr_positions_lo);
+  const unsigned channels = fmt.ahx ? ahx_channels : qbl_get(img, qbl_hdr_channels) + 4;
+  const unsigned restart =
+      fmt.ahx ? qbl_get(img, ahx_hdr_restart_hi) << 8 | qbl_get(img, ahx_hdr_restart_lo)
+              : qbl_get(img, qbl_hdr_restart_hi) << 8 | qbl_get(img, qbl_hdr_restart_lo);
+  const unsigned track_length = qbl_get(img, qbl_hdr_track_length);
+  const unsigned track_max = qbl_get(img, qbl_hdr_track_max);
+  const unsigned instrument_count = qbl_get(img, qbl_hdr_instruments);
+  const unsigned subsong_count = qbl_get(img, qbl_hdr_subsongs);
+  const unsigned first_track = qbl_get(img, qbl_hdr_skip_track0);  // 1: track 0 is not stored
 
   if (position_count > 1000 || track_length > 64 || instrument_count > 64) {
     printf("%d,%d,%d\n", (int)position_count, (int)track_length, (int)instrument_count);
@@ -332,10 +349,11 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
     for (unsigned row = 0; row < track_length; row++) skip_step(r, fmt);
   uint32_t entry_count = 0;
   for (unsigned i = 1; i <= instrument_count && !r.bad; i++) {
-    skip(r, 21);
+    skip(r, qbl_ins_plist_length.byte);  // up to the entry count
     unsigned n = rd8(r);
     entry_count += n;
-    skip(r, n * fmt.entry);
+    // The rest of the header, then the entries.
+    skip(r, qbl_instrument_size - (qbl_ins_plist_length.byte + 1) + n * fmt.entry);
   }
   if (r.bad) return refuse();
 
@@ -362,7 +380,7 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   t->restart = (uint16_t)(restart < position_count ? restart : position_count - 1);
   t->position_count = (uint16_t)position_count;
   t->channels = (uint16_t)channels;
-  t->speed_multiplier = (uint8_t)(((img[6] >> 5) & 3) + 1);
+  t->speed_multiplier = (uint8_t)(qbl_get(img, qbl_hdr_speed) + 1);
   t->track_length = (uint8_t)track_length;
   t->track_max = (uint8_t)track_max;
   t->instrument_count = (uint8_t)instrument_count;
@@ -372,13 +390,13 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
     t->stereo_mode = clamp_stereo(stereo_mode);
     t->mix_gain = ahx_gain[t->stereo_mode] * 256 / 100;
   } else {
-    t->stereo_mode = clamp_stereo(img[15]);
-    t->mix_gain = img[14] * 256 / 100;
+    t->stereo_mode = clamp_stereo((int32_t)qbl_get(img, qbl_hdr_stereo_mode));
+    t->mix_gain = (int32_t)qbl_get(img, qbl_hdr_mix_gain) * 256 / 100;
   }
   t->pan_left = stereopan_left[t->stereo_mode];
   t->pan_right = stereopan_right[t->stereo_mode];
 
-  const uint32_t name_at = (uint32_t)img[4] << 8 | img[5];
+  const uint32_t name_at = qbl_get(img, qbl_hdr_names_hi) << 8 | qbl_get(img, qbl_hdr_names_lo);
   uint32_t name_ptr = name_at < len ? copy_name(t->name, img, len, name_at) : len;
 
   r = reader{img, len, fmt.header, 0};
@@ -421,10 +439,10 @@ qbl_tune *qbl_load_ahx(const unsigned char *image, uint32_t length, int32_t ster
 
 qbl_tune *qbl_reset(const unsigned char *image, uint32_t length, int32_t stereo_mode,
                     uint32_t frequency, int16_t owned) {
-  if (length >= 4 && memcmp(image, "THX", 3) == 0 && image[3] < 3)
+  if (length >= 4 && memcmp(image, ahx_magic, 3) == 0 && qbl_get(image, qbl_hdr_version) < ahx_versions)
     return qbl_load_ahx(image, length, stereo_mode, frequency, owned);
   qbl_tune *t = nullptr;
-  if (length >= 4 && memcmp(image, "QBL", 3) == 0 && image[3] == 0)
+  if (length >= 4 && memcmp(image, qbl_magic, 3) == 0 && qbl_get(image, qbl_hdr_version) == 0)
     t = parse_module(image, length, stereo_mode, frequency, qbl_format);
   else
     refuse();

@@ -1,20 +1,33 @@
 // The chip-synth replayer: loads QBL and AHX module images into one tune
 // record and synthesises up to 16 channels into 16-bit stereo, one 1/50 s
-// frame at a time, from 8-bit waveforms generated at start-up.
+// frame at a time, from 8-bit waveforms generated at start-up. It needs only
+// the C and C++ standard libraries, and this header is plain C: C programs
+// and other languages bind it as they are (link with -lstdc++ -lm, or
+// through pkg-config's florisong-replayer).
 //
 // Call qbl_InitReplayer once before anything else. A tune is one heap block
 // made by qbl_reset (or qbl_LoadTune) and released whole by qbl_FreeTune.
-// Everything below qbl_DecodeFrame runs on the audio thread; a tune must not
-// be reset, restarted or freed while qbl_DecodeFrame may run on it.
+// qbl_DecodeFrame may run on another thread (an audio callback); a tune must
+// not be reset, restarted or freed while qbl_DecodeFrame may run on it.
+// Callers read the records below but do not write them.
 //
 // Units: "period" values are ticks of a 3 546 897 Hz clock per waveform
 // sample (see period_tab); 8.8 levels carry 8 fraction bits; 16.16
 // positions and steps carry 16.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-struct qbl_instrument;
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct qbl_plist_entry qbl_plist_entry;
+typedef struct qbl_position qbl_position;
+typedef struct qbl_step qbl_step;
+typedef struct qbl_instrument qbl_instrument;
+typedef struct qbl_voice qbl_voice;
+typedef struct qbl_tune qbl_tune;
 
 // One entry of an instrument's performance list (8 bytes).
 struct qbl_plist_entry {
@@ -73,7 +86,7 @@ struct qbl_instrument {
 };
 
 // One synthesised channel. Counters and flags are cleared by a subsong
-// start (qbl_reset_some_stuff).
+// start (qbl_InitSubsong).
 struct qbl_voice {
   int16_t track;              // track of the current position
   int16_t next_track;         // track of the following position (for hard cuts)
@@ -212,76 +225,52 @@ struct qbl_tune {
   int32_t mix_gain;             // output gain, 256 = unity
 };
 
-// --- Tables and start-up -------------------------------------------------
+// --- Entry points ------------------------------------------------------------
 
-// Builds the wave sets and panning tables (see qbl_tables.h); call once
-// before any tune is loaded. Returns 1.
-int qbl_InitReplayer();
-
-// --- Loading ---------------------------------------------------------------
+// Builds the wave sets and panning tables. Call once, before any tune is
+// loaded. Returns 1.
+int qbl_InitReplayer(void);
 
 // Parses a QBL ("QBL", version 0) or AHX ("THX", version < 3) image of
-// `length` bytes into a new tune started at subsong 0, or prints why not and
-// returns null. stereo_mode (0..4) is used by AHX only; frequency in Hz.
+// `length` bytes into a new tune started at subsong 0; returns it, or prints
+// why not as one line on stdout and returns null. stereo_mode (0..4) is used
+// by AHX only; frequency in Hz (44100 gives 1/50 s frames of 882 samples).
 // owned != 0: the image came from malloc and is freed before return, on
-// every path; owned == 0: the image is never freed.
+// every path; owned == 0: the image is never freed and may go once this
+// returns. Needs qbl_InitReplayer first.
 qbl_tune *qbl_reset(const unsigned char *image, uint32_t length,
                     int32_t stereo_mode, uint32_t frequency, int16_t owned);
 
-// The AHX half of qbl_reset, same arguments and ownership rule.
+// The AHX half of qbl_reset: the same arguments, result and ownership rule,
+// for images already known to be AHX.
 qbl_tune *qbl_load_ahx(const unsigned char *image, uint32_t length,
                        int32_t stereo_mode, uint32_t frequency, int16_t owned);
 
-// Reads a module file whole and loads it with qbl_reset; null (and one line
-// on stdout) if it cannot be read or loaded.
+// Reads a module file whole and loads it with qbl_reset; returns the tune,
+// or null (and one line on stdout) if it cannot be read or loaded. Needs
+// qbl_InitReplayer first.
 qbl_tune *qbl_LoadTune(const char *filename, uint32_t frequency,
                        int32_t stereo_mode);
 
-// Releases a tune's block; null is ignored. Not while the tune plays.
+// Releases a tune's block; null is ignored. Stop decoding it first.
 void qbl_FreeTune(qbl_tune *tune);
 
-// --- Subsong start ---------------------------------------------------------
-
 // Starts subsong n (0 = main song) from row 0: returns 1, or 0 and changes
-// nothing when n > subsong_count.
+// nothing when n > subsong_count. Not while qbl_DecodeFrame runs on the tune.
 int qbl_InitSubsong(qbl_tune *tune, unsigned n);
 
-// Clears the playing state of all 16 voices (pans and buffers' last bytes
-// stay). Called by qbl_InitSubsong.
-void qbl_reset_some_stuff(qbl_tune *tune);
-
-// --- Playback (audio thread) ------------------------------------------------
-
-// Writes 1/50 s of sound: speed_multiplier * (frequency / 50 / speed_multiplier)
-// samples to each of left and right; stride = bytes between output samples.
+// Writes the next 1/50 s of sound: speed_multiplier * (frequency / 50 /
+// speed_multiplier) samples to each of left and right (882 at 44 100 Hz, 880
+// with a multiplier of 4); stride = bytes between output samples (2 for two
+// arrays, 4 for one interleaved stereo buffer). Returns nothing; the tune
+// must come from qbl_reset or qbl_LoadTune.
 void qbl_DecodeFrame(qbl_tune *tune, int16_t *left, int16_t *right, int stride);
 
-// One replayer frame: song clock, rows, per-frame processing, voice output.
-void qbl_play_irq(qbl_tune *tune);
+// Sets the output volume of every tune, 0 (silent) .. 16 (the module's own
+// level, the start value); values outside are clamped. Safe from any thread,
+// also while qbl_DecodeFrame runs: it takes effect from the next sample.
+void qbl_SetOutputVolume(int volume);
 
-// Turns the voice's period and waveform into sample steps and buffers.
-void qbl_set_audio(qbl_voice *voice, double frequency);
-
-// Mixes `samples` output samples of all channels into left and right.
-void qbl_mixchunk(qbl_tune *tune, int samples, int16_t *left, int16_t *right,
-                  int stride);
-
-// Applies the voice's step of the current row (notes, instrument, commands).
-void qbl_process_step(qbl_tune *tune, qbl_voice *voice);
-
-// Row commands acting before the instrument trigger (0, 5, 7, A, B, D, F, EC, ED).
-void qbl_process_stepfx_1(qbl_tune *tune, qbl_voice *voice, int command, int param);
-
-// Row commands that need the row's note (3, 5, 9); may consume *note_ref.
-void qbl_process_stepfx_2(qbl_tune *tune, qbl_voice *voice, int command, int param,
-                          int *note_ref);
-
-// Row commands acting after instrument and note are set (1, 2, 4, C, E1, E2, E4, EA, EB).
-void qbl_process_stepfx_3(qbl_tune *tune, qbl_voice *voice, int command, int param);
-
-// One frame of a voice: envelope, slides, vibrato, sweeps, performance list.
-void qbl_process_frame(qbl_tune *tune, qbl_voice *voice);
-
-// One performance-list command (0..15; others do nothing), param 0..255.
-void qbl_plist_command_parse(qbl_tune *tune, qbl_voice *voice, int command,
-                             int param);
+#ifdef __cplusplus
+}
+#endif

@@ -39,15 +39,6 @@ const std::map<std::string, std::set<std::string>> layers_below = {
     {"app", {"platform", "assets", "draw", "text", "scene", "replayer"}},
 };
 
-// Includes that break the rule today, each with the change that removes it.
-// An entry that no longer matches an include is reported too, so that none
-// outlives its reason.
-const std::set<std::pair<std::string, std::string>> known_exceptions = {
-    // The mixer reads the shell's volume until the volume is a setting of
-    // the replayer.
-    {"replayer/qbl_decode.cpp", "app/shell.h"},
-};
-
 std::string folder_of(const std::string &path) { return path.substr(0, path.find('/')); }
 
 // Walks the includes from file, depth first; on meeting a file that is
@@ -75,7 +66,6 @@ bool find_cycle(const std::string &file, const std::map<std::string, const sourc
 // Every fault of the graph, one line each.
 std::vector<std::string> layer_faults(const std::vector<source_file> &files) {
   std::vector<std::string> faults;
-  std::set<std::pair<std::string, std::string>> used;
   for (const source_file &f : files) {
     std::string from = folder_of(f.path);
     auto rule = layers_below.find(from);
@@ -83,19 +73,8 @@ std::vector<std::string> layer_faults(const std::vector<source_file> &files) {
     for (const std::string &inc : f.includes) {
       std::string to = folder_of(inc);
       if (to == from || rule->second.count(to)) continue;
-      if (known_exceptions.count({f.path, inc})) {
-        used.insert({f.path, inc});
-        continue;
-      }
       faults.push_back(f.path + " includes " + inc + ": " + to + " is not below " + from);
     }
-  }
-  for (const auto &e : known_exceptions) {
-    bool present = false;
-    for (const source_file &f : files)
-      if (f.path == e.first)
-        present = std::count(f.includes.begin(), f.includes.end(), e.second) > 0;
-    if (!present && !used.count(e)) faults.push_back("stale exception: " + e.first + " no longer includes " + e.second);
   }
   std::map<std::string, const source_file *> by_path;
   for (const source_file &f : files) by_path[f.path] = &f;
@@ -125,8 +104,14 @@ std::vector<source_file> read_tree(const fs::path &root) {
       std::ifstream in(entry.path());
       std::string line;
       std::smatch m;
+      // A name without a folder is a neighbour of the including file (the
+      // replayer names its own headers so, to build on its own).
       while (std::getline(in, line))
-        if (std::regex_search(line, m, include_line)) f.includes.push_back(m[1]);
+        if (std::regex_search(line, m, include_line)) {
+          std::string inc = m[1];
+          if (inc.find('/') == std::string::npos) inc = folder_of(f.path) + "/" + inc;
+          f.includes.push_back(inc);
+        }
       files.push_back(f);
     }
   }
@@ -150,7 +135,7 @@ TEST(Layers, TheCheckFindsUpwardIncludesAndCycles) {
       {"scene/render.h", {"text/text.h", "draw/render.h"}},
       {"app/shell.h", {"scene/render.h", "replayer/qbl_replay.h"}},
       {"replayer/qbl_replay.h", {}},
-      {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h", "app/shell.h"}},
+      {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h"}},
   };
   EXPECT_EQ(joined(layer_faults(clean)), "");
 
@@ -171,8 +156,8 @@ TEST(Layers, TheCheckFindsUpwardIncludesAndCycles) {
        "draw/sound.cpp includes replayer/qbl_replay.h: replayer is not below draw\n"},
       {"a cycle inside one folder", {"text/text.h", {"draw/render.h", "text/text.h"}},
        "include cycle: text/text.h -> text/text.h\n"},
-      {"the exception gone", {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h"}},
-       "stale exception: replayer/qbl_decode.cpp no longer includes app/shell.h\n"},
+      {"the replayer reaching up to the shell", {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h", "app/shell.h"}},
+       "replayer/qbl_decode.cpp includes app/shell.h: app is not below replayer\n"},
   };
   for (const auto &c : cases) {
     std::vector<source_file> tree;

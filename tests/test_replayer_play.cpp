@@ -1,5 +1,5 @@
 // Row steps, their commands and the per-frame work of a voice.
-#include "replayer/qbl_replay.h"
+#include "replayer/qbl_internal.h"
 #include "replayer/qbl_tables.h"
 #include "support/module_builder.h"
 #include "support/play_fixture.h"

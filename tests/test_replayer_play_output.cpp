@@ -1,7 +1,6 @@
 // Sample steps, voice buffers, the mixer and the song clock of a decoded
 // frame.
-#include "app/shell.h"
-#include "replayer/qbl_replay.h"
+#include "replayer/qbl_internal.h"
 #include "replayer/qbl_tables.h"
 #include "support/module_builder.h"
 #include "support/play_fixture.h"
@@ -98,7 +97,7 @@ void one_constant_voice(qbl_tune *t, int sample, int mix_volume, int pan_left, i
 }
 
 struct volume_guard {
-  ~volume_guard() { volume = 16; }
+  ~volume_guard() { qbl_SetOutputVolume(16); }
 };
 
 TEST(Mixer, CentreVoiceScalesByVolumeAndGain) {
@@ -109,13 +108,15 @@ TEST(Mixer, CentreVoiceScalesByVolumeAndGain) {
       {16, 128, 5715},
       {8, 256, 5715},
       {0, 256, 0},
+      {17, 256, 11430},  // outside 0..16 the volume is held to the range
+      {-1, 256, 0},
   };
   volume_guard restore;
   loaded t(play::one_voice());
   for (const gain_case &c : cases) {
     one_constant_voice(t.t, 127, 64, 180, 180);
     t->mix_gain = c.mix_gain;
-    volume = c.volume;
+    qbl_SetOutputVolume(c.volume);
     int16_t l[8], r[8];
     qbl_mixchunk(t.t, 8, l, r, 2);
     for (int i = 0; i < 8; i++) {
@@ -188,7 +189,7 @@ reference_result reference_mix(const qbl_tune *t, int samples) {
         sl += (v * ml[i]) >> 7;
         sr += (v * mr[i]) >> 7;
       }
-      int32_t g = volume * t->mix_gain;
+      int32_t g = 16 * t->mix_gain;  // at full output volume
       int32_t a = (sl * g) >> 12, b = (sr * g) >> 12;
       out.overflowed |= a != (int16_t)a || b != (int16_t)b;
       out.left.push_back((int16_t)a);
@@ -355,7 +356,7 @@ TEST(SongClock, SpeedMultiplierRunsFramesPerFiftieth) {
 TEST(SongClock, VolumeZeroSilencesButTheSongGoesOn) {
   volume_guard restore;
   loaded t(busy_module());
-  volume = 0;
+  qbl_SetOutputVolume(0);
   std::vector<int16_t> s = play::decode(t.t, 60);
   for (int16_t v : s) ASSERT_EQ(v, 0);
   EXPECT_EQ(t->frame_count, 60);

@@ -1,7 +1,9 @@
 // The shell: option parser, event batches, key and pointer rules, scene clock.
 #include "app/shell.h"
 
+#include "replayer/qbl_replay.h"
 #include "scene/render.h"
+#include "support/play_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +113,12 @@ TEST(EventBatch, OneFramePerBatchWithATimerEvent) {
   }
 }
 
+// Two frames of a held note, at the output volume the replayer has.
+std::vector<int16_t> heard() {
+  play::loaded t(play::one_voice());
+  return play::decode(t.t, 2);
+}
+
 TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
   struct { int start; SDLKey k; int after; } cases[] = {
       {16, SDLK_SPACE, 16}, {15, SDLK_SPACE, 16}, {0, SDLK_SPACE, 1},
@@ -118,13 +126,19 @@ TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
   };
   for (auto &c : cases) {
     shell.volume = c.start;
+    qbl_SetOutputVolume(c.start);
     shell.voltimer = 0;
     SDL_Event ev = key(c.k);
     handle_event_batch(&ev, 1);
     EXPECT_EQ(shell.volume, c.after) << "from " << c.start << " key " << c.k;
     EXPECT_EQ(shell.voltimer, 90);
+    // The replayer plays at the new volume at once.
+    std::vector<int16_t> got = heard();
+    qbl_SetOutputVolume(c.after);
+    EXPECT_EQ(got, heard()) << "from " << c.start << " key " << c.k;
   }
   shell.volume = 16;
+  qbl_SetOutputVolume(16);
   shell.voltimer = 0;
 }
 

@@ -3,13 +3,8 @@
 // volume. Build and run with tests/fuzz/run.sh SECONDS DIR play.
 #include "replayer/qbl_replay.h"
 
-#include "app/shell.h"
-
+#include <cstddef>
 #include <cstdint>
-
-// The mixer reads the shell's volume; the fuzz build has no shell, so it
-// holds the shell's record itself (volume 16).
-shell_state shell;
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   qbl_InitReplayer();

@@ -18,9 +18,9 @@ case $target in
   *) echo "run.sh: unknown target $target (reset or play)" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086
-clang++ -std=c++17 -O1 -g $san -I"$root" $(pkg-config --cflags sdl) \
+clang++ -std=c++17 -O1 -g $san -I"$root" \
   "$root/tests/fuzz/fuzz_qbl_$target.cpp" $srcs -o "$out/fuzz_qbl_$target"
-g++ -std=c++17 -O1 -I"$root" -I"$root/tests" $(pkg-config --cflags sdl) \
+g++ -std=c++17 -O1 -I"$root" -I"$root/tests" \
   "$root/tests/fuzz/make_seeds.cpp" "$root/tests/support/module_builder.cpp" \
   "$root/replayer/qbl_replay.cpp" -lgtest -pthread -o "$out/make_seeds"
 "$out/make_seeds" "$out/corpus-$target"

@@ -1,5 +1,7 @@
 #include "support/play_fixture.h"
 
+#include "replayer/qbl_internal.h"
+
 #include <gtest/gtest.h>
 
 namespace play {

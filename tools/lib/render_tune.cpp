@@ -1,5 +1,7 @@
 #include "tools/lib/render_tune.h"
 
+#include "replayer/qbl_internal.h"
+
 // The decoder writes at most frequency / 50 samples per call; 44 100 Hz is
 // what every tool loads with, and this bounds the buffers below.
 static const int max_decode = 882;

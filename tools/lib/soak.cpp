@@ -127,8 +127,8 @@ int soak_lead_in(int n) {
   qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
   if (!t) return -1;
   qbl_InitSubsong(t, 0);
-  int saved = shell.volume.exchange(16);
-  int16_t left[882], right[882];
+  // Measured at full volume, whatever the listener chose.
+  qbl_SetOutputVolume(16);  int16_t left[882], right[882];
   int lead = -1;
   for (int frame = 0; frame < 50 * 30 && lead < 0; frame++) {
     qbl_DecodeFrame(t, left, right, 2);
@@ -138,7 +138,7 @@ int soak_lead_in(int n) {
         break;
       }
   }
-  shell.volume = saved;
+  qbl_SetOutputVolume(shell.volume);
   qbl_FreeTune(t);
   return lead;
 }

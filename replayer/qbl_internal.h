@@ -1,0 +1,46 @@
+// The replayer's inner steps: what qbl_InitSubsong and qbl_DecodeFrame are
+// made of. Internal to replayer/ and to this project's tests and tools that
+// drive a tune one replayer frame at a time; programs that only play use
+// qbl_replay.h.
+#pragma once
+
+#include "qbl_replay.h"
+
+// --- Subsong start -----------------------------------------------------------
+
+// Clears the playing state of all 16 voices (pans and buffers' last bytes
+// stay). Called by qbl_InitSubsong.
+void qbl_reset_some_stuff(qbl_tune *tune);
+
+// --- Playback (audio thread) --------------------------------------------------
+
+// One replayer frame: song clock, rows, per-frame processing, voice output.
+void qbl_play_irq(qbl_tune *tune);
+
+// Turns the voice's period and waveform into sample steps and buffers.
+void qbl_set_audio(qbl_voice *voice, double frequency);
+
+// Mixes `samples` output samples of all channels into left and right, at
+// the output volume set by qbl_SetOutputVolume.
+void qbl_mixchunk(qbl_tune *tune, int samples, int16_t *left, int16_t *right,
+                  int stride);
+
+// Applies the voice's step of the current row (notes, instrument, commands).
+void qbl_process_step(qbl_tune *tune, qbl_voice *voice);
+
+// Row commands acting before the instrument trigger (0, 5, 7, A, B, D, F, EC, ED).
+void qbl_process_stepfx_1(qbl_tune *tune, qbl_voice *voice, int command, int param);
+
+// Row commands that need the row's note (3, 5, 9); may consume *note_ref.
+void qbl_process_stepfx_2(qbl_tune *tune, qbl_voice *voice, int command, int param,
+                          int *note_ref);
+
+// Row commands acting after instrument and note are set (1, 2, 4, C, E1, E2, E4, EA, EB).
+void qbl_process_stepfx_3(qbl_tune *tune, qbl_voice *voice, int command, int param);
+
+// One frame of a voice: envelope, slides, vibrato, sweeps, performance list.
+void qbl_process_frame(qbl_tune *tune, qbl_voice *voice);
+
+// One performance-list command (0..15; others do nothing), param 0..255.
+void qbl_plist_command_parse(qbl_tune *tune, qbl_voice *voice, int command,
+                             int param);
