@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")"
 
 # The one list of Debian packages the project needs (CI installs through here too).
-packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev libebur128-dev)
 test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core)
 
 # Installs the Debian packages that are missing: with apt-get when run as

@@ -212,7 +212,8 @@ TEST(Qblrender, InfoDescribesTheModule) {
   ASSERT_EQ(r.status, 0) << r.output;
   for (const char *want : {"title:        four by eight", "format:       AHX", "channels:     4",
                            "positions:    4 (restart at 2)", "track length: 8 rows", "instruments:  1",
-                           "subsongs:     1", "speed:        x1", "length:       3.84 s until the song wraps"}) {
+                           "subsongs:     1", "speed:        x1", "length:       3.84 s until the song wraps",
+                           "loudness:     ", "true peak:    ", "range:        ", "balance:      "}) {
     EXPECT_NE(r.output.find(want), std::string::npos) << want << "\n" << r.output;
   }
   EXPECT_FALSE(exists(dir / "song.wav"));

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // One of everything: two instruments (every field set, a plist with both
 // command slots, relative, fixed and raw notes), a written track 0, a
 // sparse track, transposes, subsongs, odd names.
@@ -227,7 +229,7 @@ TEST(Score, DumpRefusesOtherFormats) {
 
 // A broken score, the line the error must name, and words of the message.
 struct broken {
-  const char *score;
+  std::string score;
   int line;
   const char *words;
 };
@@ -278,6 +280,26 @@ const broken broken_scores[] = {
     {"channels 4\npositions\n 01 0 0 0 0\n", 3, "position 0 comes next"},
     {"channels 4\nrestart 1\npositions\n 00 0 0 0 0\n", 2, "restart 1 is past"},
     {"channels 4\nsubsongs 0 3\npositions\n 00 0 0 0 0\n", 2, "subsong start 3"},
+    // a raw NUL would end the name early in the image
+    {"channels 4\ntitle \"a\0b\"\n"s, 2, "raw control byte 0x00"},
+    {"channels 4\ninstrument 1 \"tab\there\"\n", 2, "raw control byte 0x09"},
+    {"channels 4\nrows\x07 4\n", 2, "raw control byte 0x07"},
+    {"channels 4\ntrack 2 echo 1 3\npositions\n 00 2 0 0 0\n", 2, "track 1 is not written"},
+    {"channels 4\ntrack 1 echo 2 1\ntrack 2 echo 1 1\npositions\n 00 1 0 0 0\n", 2,
+     "an echo of itself"},
+    {"channels 4\nrows 8\ntrack 1\ntrack 2 echo 1 8\npositions\n 00 2 0 0 0\n", 4,
+     "leaves nothing"},
+    {"channels 4\ntrack 1\ntrack 2 echo 1 0\n", 3, "delay in rows must be 1..63"},
+    {"channels 4\ntrack 1\ntrack 2 echo 1 3 quiet\n", 3, "not 'quiet'"},
+    {"channels 4\ntrack 1\ntrack 2 echo 1\n", 3, "track takes a number"},
+    {"channels 4\ntrack 1\n 00 C-3\ntrack 2 echo 1 3 ins 2\npositions\n 00 2 0 0 0\n", 4,
+     "instrument 2 is not defined"},
+    {"channels 4\ngroove 7 5\n", 2, "groove takes two or more"},
+    {"channels 4\ngroove 7 0 channel 1\n", 2, "groove tempo must be 1..255"},
+    {"channels 4\ngroove 7 5 channel 4\npositions\n 00 0 0 0 0\n", 2,
+     "channel 4 is not one of the 4"},
+    {"channels 4\ngroove 7 5 channel 0\ntrack 1\n 03 C-3 .. C20 E41\n"
+     "positions\n 00 1 0 0 0\n", 4, "row 3 of track 1 has no free command"},
 };
 
 TEST(Score, ErrorsNameFileLineAndWhatIsWrong) {
@@ -302,6 +324,101 @@ TEST(Score, CommentsBlankLinesAndOptionalColumns) {
                    "00 C-3 .. ... ...\n01 C-3 01 ... ...\n02 C-3 01 C10 ...\n"
                    "positions\n00 1+0 0 0 0\n";
   EXPECT_EQ(compile_ok(a), compile_ok(b));
+}
+
+// Echoes and grooves are shorthand: each score must compile to the same
+// bytes as the one written out by hand.
+const char echo_header[] = "channels 4\nrows 8\ninstrument 1 \"lead\"\ninstrument 2 \"echo\"\n"
+                           "track 1\n 00 C-3 01 310 F05\n 01 --- .. B02 780\n 02 D-3 .. E41 D00\n"
+                           " 05 E-3 01\n 06 --- .. 0A0 C20\n 07 G-3 01\n";
+
+TEST(Score, EchoTracksEqualTheirTracksWrittenOut) {
+  struct echo_case {
+    const char *echo, *by_hand;
+  } cases[] = {
+      // Two rows late; the commands that steer the song (0, B, D, F) and
+      // the pan (7) stay behind, the rest come along; rows pushed past the
+      // end are gone.
+      {"track 2 echo 1 2\n", "track 2\n 02 C-3 01 310\n 04 D-3 .. E41\n 07 E-3 01\n"},
+      {"track 2 echo 1 2 ins 2\n", "track 2\n 02 C-3 02 310\n 04 D-3 .. E41\n 07 E-3 02\n"},
+      {"track 2 echo 1 1 ins 2 notes\n", "track 2\n 01 C-3 02\n 03 D-3\n 06 E-3 02\n"},
+      // A written row replaces the echo's; an echo of an echo adds up, and an
+      // echo may come before the track it copies.
+      {"track 4 echo 2 1\ntrack 2 echo 1 1 notes\n 03 --- .. C20\n 04 A-3 01\n",
+       "track 2\n 01 C-3 01\n 03 --- .. C20\n 04 A-3 01\n 06 E-3 01\n"
+       "track 4\n 02 C-3 01\n 04 --- .. C20\n 05 A-3 01\n 07 E-3 01\n"},
+  };
+  for (const echo_case &c : cases) {
+    SCOPED_TRACE(c.echo);
+    const std::string positions = strstr(c.echo, "track 4") ? "positions\n 00 1 2 4 0\n"
+                                                            : "positions\n 00 1 2 0 0\n";
+    EXPECT_EQ(compile_ok(echo_header + std::string(c.echo) + positions),
+              compile_ok(echo_header + std::string(c.by_hand) + positions));
+  }
+}
+
+TEST(Score, GrooveWritesATempoOnEveryRowOfTheCarryingChannel) {
+  const char head[] = "channels 4\nrows 4\ninstrument 1 \"hat\"\n";
+  std::string groove = "groove 7 5 channel 1\n" + std::string(head) +
+                       "track 1\n 00 C-3 01\n 01 C-3 01 C20\n 02 --- .. F03\n 03 C-3 01 C20 E41\n"
+                       "track 2\n"
+                       "track 3\n 00 C-3 01\n"
+                       "positions\n 00 3 1 0 0\n 01 3 2 3 0\n";
+  std::string by_hand = std::string(head) +
+                        "track 1\n 00 C-3 01 F07\n 01 C-3 01 C20 F05\n 02 --- .. F03\n"
+                        " 03 C-3 01 C20 E41\n"
+                        "track 2\n 00 --- .. F07\n 01 --- .. F05\n 02 --- .. F07\n"
+                        " 03 --- .. F05\n"
+                        "track 3\n 00 C-3 01\n"
+                        "positions\n 00 3 1 0 0\n 01 3 2 3 0\n";
+  // Row 3 of track 1 has both commands taken: only a row that already
+  // sets its tempo may do without the groove's.
+  std::vector<uint8_t> image;
+  std::string err;
+  EXPECT_FALSE(score_compile(groove, "g.qbs", image, err));
+  groove.replace(groove.find("03 C-3 01 C20 E41"), 17, "03 C-3 01 C20 F09");
+  by_hand.replace(by_hand.find("03 C-3 01 C20 E41"), 17, "03 C-3 01 C20 F09");
+  EXPECT_EQ(compile_ok(groove), compile_ok(by_hand));
+}
+
+// Warnings about a pan or channel volume one track leaves to the next.
+TEST(Score, WarnsWhereATrackPlaysWithAnotherTracksSetting) {
+  // Channel 1 starts on the right (stereo 4: left, right, right, left).
+  const char head[] = "channels 4\ninstrument 1 \"x\"\n"
+                      "track 1\n 00 C-3 01 780\n"      // pan hard left
+                      "track 2\n 00 C-3 01\n"          // sets nothing
+                      "track 3\n 00 --- .. 77F\n 04 C-3 01\n"  // its own pan first
+                      "track 4\n 00 C-3 01 CA8\n"      // channel volume 8
+                      "track 5\n 00 C-3 01 77F\n"      // pan to where channel 1 starts
+                      "track 6\n 00 C-3 01 C58\n";     // every channel's volume
+  struct warn_case {
+    const char *positions;
+    const char *warning;  // "" for none
+  } cases[] = {
+      {" 00 0 1 0 0\n 01 0 2 0 0\n", "t.qbs:18: warning: position 1, channel 1: track 2 plays "
+                                     "with the pan that track 1 set (line 4: 780)"},
+      {" 00 0 1 0 0\n 01 0 1 0 0\n 02 0 3 0 0\n", ""},
+      {" 00 0 5 0 0\n 01 0 2 0 0\n", ""},  // the same pan as the channel's own
+      {" 00 0 4 0 0\n 01 0 2 0 0\n", "position 1, channel 1: track 2 plays with the channel "
+                                     "volume that track 4 set (line 11: CA8)"},
+      {" 00 6 2 0 0\n 01 0 2 0 0\n", ""},  // the song's volume is for every channel
+      // Only the second time round: the song restarts at position 0.
+      {" 00 0 2 0 0\n 01 0 1 0 0\n", "t.qbs:17: warning: position 0, channel 1: track 2"},
+  };
+  for (const warn_case &c : cases) {
+    SCOPED_TRACE(c.positions);
+    std::string score = std::string(head) + "positions\n" + c.positions;
+    std::vector<uint8_t> image;
+    std::vector<std::string> warnings;
+    std::string err;
+    ASSERT_TRUE(score_compile(score, "t.qbs", image, err, &warnings)) << err;
+    if (!*c.warning) {
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+      continue;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+  }
 }
 
 // A folder of scores for the generator, removed again at the end.

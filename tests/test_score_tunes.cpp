@@ -46,6 +46,13 @@ TEST(Tunes, CommittedImagesMatchTheScores) {
   }
 }
 
+TEST(Tunes, NoTrackPlaysWithAPanOrVolumeAnotherTrackSet) {
+  for (const score_tune &t : compile_scores()) {
+    EXPECT_TRUE(t.warnings.empty()) << t.warnings.size() << " warnings, the first:\n"
+                                    << t.warnings[0];
+  }
+}
+
 TEST(Tunes, EveryScoreSurvivesTheDumpRoundTrip) {
   for (const score_tune &t : compile_scores()) {
     SCOPED_TRACE(t.file);

@@ -3,6 +3,7 @@
 // what the module holds.
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
+#include "tools/lib/meter.h"
 #include "tools/lib/module_source.h"
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
@@ -114,6 +115,15 @@ static void print_info(const qbl_tune *t, const std::string &format, unsigned su
   }
 }
 
+// The meter's figures for the song until it wraps (nothing when it does not).
+static void print_loudness(qbl_tune *t, long wrap) {
+  meter *m = wrap > 0 ? meter_open(t->frequency) : nullptr;
+  if (!m) return;
+  render_tune(t, wrap, [&](const int16_t *s, size_t n) { return meter_add(m, s, n); });
+  meter_figures f;
+  if (meter_close(m, f)) fputs(meter_lines(f).c_str(), stdout);
+}
+
 int main(int argc, char **argv) {
   const char *module = nullptr, *output = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4;
@@ -183,7 +193,9 @@ int main(int argc, char **argv) {
   }
 
   if (info) {
-    print_info(t, format, (unsigned)subsong, loop_samples(t, (unsigned)subsong, 1, max_search_seconds));
+    long wrap = loop_samples(t, (unsigned)subsong, 1, max_search_seconds);
+    print_info(t, format, (unsigned)subsong, wrap);
+    print_loudness(t, wrap);
     qbl_FreeTune(t);
     return 0;
   }

@@ -36,10 +36,12 @@ int compile(const std::string &in, std::string out) {
   std::string text, err;
   std::vector<uint8_t> image;
   if (!score_read_file(in, text)) return fail(in + ": cannot read the file");
-  if (!score_compile(text, in, image, err)) {
+  std::vector<std::string> warnings;
+  if (!score_compile(text, in, image, err, &warnings)) {
     fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
   if (out.empty()) {
     size_t dot = in.rfind('.');
     size_t slash = in.rfind('/');
@@ -72,6 +74,8 @@ int generate(const std::string &dir, const std::string &out) {
     fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
+  for (const score_tune &t : tunes)
+    for (const std::string &w : t.warnings) fprintf(stderr, "%s\n", w.c_str());
   std::string src = score_images_source(tunes);
   if (!write_file(out, src.data(), src.size())) return fail(out + ": cannot write");
   for (const score_tune &t : tunes) printf("%-32s %6zu bytes\n", t.file.c_str(), t.image.size());

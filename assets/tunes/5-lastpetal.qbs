@@ -7,7 +7,7 @@ multiplier 1
 rows       64
 channels   6
 stereo     3
-gain       56
+gain       49
 restart    1
 
 instrument 1 "sigh"
@@ -127,7 +127,7 @@ instrument 10 "dewbell"
    00 +0   tri  792 ...
 
 track 1   ; lead, first half of the tune
-   00 E-4 01
+   00 E-4  01  7E0 ...
    06 A-3 01
    08 C-4 01
    12 E-4 01
@@ -145,7 +145,7 @@ track 1   ; lead, first half of the tune
    60 --- .. C00
 
 track 2   ; lead, second half, glides up to the high a
-   00 E-4 01
+   00 E-4  01  7E0 ...
    06 A-3 01
    08 C-4 01
    12 E-4 01
@@ -162,7 +162,7 @@ track 2   ; lead, second half, glides up to the high a
    60 --- .. C00
 
 track 3   ; lead, the brighter middle
-   00 C-4 01
+   00 C-4  01  7E0 ...
    06 A-3 01
    08 F-3 01
    16 D-4 01
@@ -176,7 +176,7 @@ track 3   ; lead, the brighter middle
    60 --- .. C00
 
 track 4   ; lead, the middle turns back to e
-   00 C-4 01
+   00 C-4  01  7E0 ...
    06 A-3 01
    08 F-3 01
    12 A-3 01
@@ -192,7 +192,7 @@ track 4   ; lead, the middle turns back to e
    60 --- .. C00
 
 track 5   ; lead, first half with grace notes
-   00 E-4 01
+   00 E-4  01  7E0 ...
    06 A-3 01
    07 B-3 01
    08 C-4 01
@@ -212,7 +212,7 @@ track 5   ; lead, first half with grace notes
    60 --- .. C00
 
 track 6   ; lead, second half, fading at the end
-   00 E-4 01
+   00 E-4  01  7E0 ...
    06 A-3 01
    08 C-4 01
    12 E-4 01
@@ -228,112 +228,23 @@ track 6   ; lead, second half, fading at the end
    56 --- .. A01
 
 track 7   ; lead, a last sigh in the interlude
-   00 E-4 01
+   00 E-4  01  7E0 ...
    08 C-4 01
    16 --- .. C00
    32 --- .. C00
    48 --- .. C00
 
-track 8   ; echo of track 1
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 F-4 02
-   25 E-4 02
-   27 D-4 02
-   31 C-4 02
-   35 E-4 02
-   41 D-4 02
-   43 C-4 02
-   47 G-3 02
-   51 B-3 02
-   57 --- .. 202
-   59 G#3 02
-   63 --- .. C00
+track 8 echo 1 3 ins 2   ; echo of track 1
 
-track 9   ; echo of track 2
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 A-4 .. 306
-   25 G-4 02
-   27 F-4 02
-   31 E-4 02
-   35 D-4 02
-   41 C-4 02
-   43 B-3 02
-   47 G#3 02
-   51 A-3 02
-   59 --- .. 202
-   63 --- .. C00
+track 9 echo 2 3 ins 2   ; echo of track 2
 
-track 10   ; echo of track 3
-   03 C-4 02
-   09 A-3 02
-   11 F-3 02
-   19 D-4 02
-   25 B-3 02
-   27 G-3 02
-   35 E-4 02
-   39 D-4 02
-   43 B-3 02
-   47 G-3 02
-   51 A-3 02 A10
-   63 --- .. C00
+track 10 echo 3 3 ins 2   ; echo of track 3
 
-track 11   ; echo of track 4
-   03 C-4 02
-   09 A-3 02
-   11 F-3 02
-   15 A-3 02
-   19 B-3 02
-   25 D-4 02
-   27 G-3 02
-   35 G#3 02
-   41 A-3 02
-   43 B-3 02
-   47 D-4 02
-   51 E-4 .. 304
-   59 --- .. A01
-   63 --- .. C00
+track 11 echo 4 3 ins 2   ; echo of track 4
 
-track 12   ; echo of track 5
-   03 E-4 02
-   09 A-3 02
-   10 B-3 02
-   11 C-4 02
-   15 E-4 02
-   19 F-4 02
-   25 E-4 02
-   27 D-4 02
-   29 E-4 02
-   31 C-4 02
-   35 E-4 02
-   41 D-4 02
-   43 C-4 02
-   45 D-4 02
-   47 G-3 02
-   51 B-3 02
-   59 G#3 .. 308
-   63 --- .. C00
+track 12 echo 5 3 ins 2   ; echo of track 5
 
-track 13   ; echo of track 6
-   03 E-4 02
-   09 A-3 02
-   11 C-4 02
-   15 E-4 02
-   19 A-4 .. 306
-   25 G-4 02
-   27 F-4 02
-   31 E-4 02
-   35 D-4 02
-   41 C-4 02
-   43 B-3 02
-   47 G#3 02
-   51 A-3 02
-   59 --- .. A01
+track 13 echo 6 3 ins 2   ; echo of track 6
 
 track 14   ; echo of track 7
    03 E-4 02
@@ -419,13 +330,13 @@ track 20   ; chords of the second half, restless
    60 A-3 04
 
 track 21   ; bass, long notes
-   00 A-2 05
+   00 A-2  05  700 ...
    16 F-2 05
-   32 C-2 05
+   32 C-3 05
    48 E-2 05
 
 track 22   ; bass, first half
-   00 A-2 05
+   00 A-2  05  700 ...
    06 A-2 05
    08 E-3 05
    12 A-3 05
@@ -433,8 +344,8 @@ track 22   ; bass, first half
    22 F-2 05
    24 C-3 05
    28 F-3 05
-   32 C-2 05
-   38 C-2 05
+   32 C-3 05
+   38 C-3 05
    40 G-2 05
    44 C-3 05
    48 E-2 05
@@ -443,7 +354,7 @@ track 22   ; bass, first half
    60 E-3 05
 
 track 23   ; bass, second half
-   00 A-2 05
+   00 A-2  05  700 ...
    06 A-2 05
    08 E-3 05
    12 A-3 05
@@ -461,7 +372,7 @@ track 23   ; bass, second half
    60 A-3 05
 
 track 24   ; bass, middle
-   00 F-2 05
+   00 F-2  05  700 ...
    06 F-2 05
    08 C-3 05
    12 F-3 05
@@ -479,7 +390,7 @@ track 24   ; bass, middle
    60 A-3 05
 
 track 25   ; bass, middle ending
-   00 F-2 05
+   00 F-2  05  700 ...
    06 F-2 05
    08 C-3 05
    12 F-3 05
@@ -497,13 +408,14 @@ track 25   ; bass, middle ending
    60 E-3 05
 
 track 26   ; bass, long notes of the second half
-   00 A-2 05
+   00 A-2  05  700 ...
    16 F-2 05
    32 D-2 05
    40 E-2 05
    48 A-2 05
 
 track 27   ; drums, only the hat ticking
+   00 ---  ..  700 ...
    02 C-3 08
    06 C-3 08
    10 C-3 08
@@ -523,7 +435,7 @@ track 27   ; drums, only the hat ticking
    62 C-3 08
 
 track 28   ; drums, half time
-   00 C-3 06
+   00 C-3  06  700 ...
    02 C-3 08
    04 C-3 08
    06 C-3 08
@@ -557,7 +469,7 @@ track 28   ; drums, half time
    62 C-3 08
 
 track 29   ; drums, fuller, with a fill
-   00 C-3 06
+   00 C-3  06  700 ...
    02 C-3 08
    04 C-3 08
    06 C-3 08
@@ -597,7 +509,7 @@ track 29   ; drums, fuller, with a fill
    63 C-3 07
 
 track 30   ; drums, half time, stopping
-   00 C-3 06
+   00 C-3  06  700 ...
    02 C-3 08
    04 C-3 08
    06 C-3 08
@@ -634,20 +546,20 @@ track 31   ; pad on the thirds, first half, nearer the middle
    48 G#3 09
 
 track 32   ; pad on the thirds, second half
-   00 C-4 09
+   00 C-4  09  720 ...
    16 A-3 09
    32 F-3 09
    40 G#3 09
    48 C-4 09
 
 track 33   ; pad, middle
-   00 A-3 09
+   00 A-3  09  720 ...
    16 B-3 09
    32 G-3 09
    48 C-4 09
 
 track 34   ; pad, middle ending
-   00 A-3 09
+   00 A-3  09  720 ...
    16 B-3 09
    32 G#3 09
    48 G#3 09
@@ -668,6 +580,7 @@ track 35   ; bells answering the lead
    60 E-5 10
 
 track 36   ; bells, second half
+   00 ---  ..  730 ...
    08 A-4 10
    10 C-5 10
    12 E-5 10
@@ -682,7 +595,7 @@ track 36   ; bells, second half
    56 A-4 10
 
 track 37   ; silence that sets the tempo
-   00 --- .. F08
+   00 ---  ..  F08 700
 
 positions
 ;    lead   echo   glass  bass   drums  pad

@@ -10,7 +10,7 @@ multiplier 1
 rows       48
 channels   4
 stereo     3
-gain       70
+gain       79
 restart    0
 
 instrument 1 "comb"
@@ -28,7 +28,7 @@ instrument 1 "comb"
    03 ---  ...  700 ...
 
 instrument 2 "tinkle major"
-  volume  24
+  volume  32
   wave    2
   attack  1 64
   decay   10 24
@@ -42,7 +42,7 @@ instrument 2 "tinkle major"
    03 +12  ...  501 ...
 
 instrument 3 "tinkle minor"
-  volume  24
+  volume  32
   wave    2
   attack  1 64
   decay   10 24
@@ -56,7 +56,7 @@ instrument 3 "tinkle minor"
    03 +12  ...  501 ...
 
 instrument 4 "tinkle seventh"
-  volume  24
+  volume  32
   wave    2
   attack  1 64
   decay   10 24
@@ -108,7 +108,7 @@ instrument 8 "ratchet"
    02 G-5  noi  036 ...
 
 track 1   ; tines, the tune
-   00 F-3 01
+   00 F-3  01  7C0 ...
    04 A-3 01
    08 C-4 01
    12 F-4 01
@@ -120,7 +120,7 @@ track 1   ; tines, the tune
    36 E-3 01
 
 track 2   ; tines, its answer
-   00 E-3 01
+   00 E-3  01  7C0 ...
    04 G-3 01
    08 A#3 01
    12 E-4 01
@@ -132,7 +132,7 @@ track 2   ; tines, its answer
    36 F-3 01
 
 track 3   ; tines, second strain
-   00 F-3 01
+   00 F-3  01  7C0 ...
    04 A-3 01
    08 C-4 01
    12 F-4 01
@@ -145,7 +145,7 @@ track 3   ; tines, second strain
    44 A#3 01
 
 track 4   ; tines, second strain ending, with a run up
-   00 C-4 01
+   00 C-4  01  7C0 ...
    04 A-3 01
    08 F-3 01
    12 A#3 01
@@ -160,7 +160,7 @@ track 4   ; tines, second strain ending, with a run up
    46 A-4 01
 
 track 5   ; tines, middle in c
-   00 G-4 01
+   00 G-4  01  7C0 ...
    02 E-4 01
    04 C-4 01
    06 E-4 01
@@ -178,7 +178,7 @@ track 5   ; tines, middle in c
    36 E-4 01
 
 track 6   ; tines, middle, back towards f
-   00 F-4 01
+   00 F-4  01  7C0 ...
    02 D-4 01
    04 A-3 01
    06 D-4 01
@@ -194,7 +194,7 @@ track 6   ; tines, middle, back towards f
    36 A#4 01
 
 track 7   ; tines, the tune with grace notes
-   00 F-3 01
+   00 F-3  01  7C0 ...
    02 F-4 01
    04 A-3 01
    08 C-4 01
@@ -211,7 +211,7 @@ track 7   ; tines, the tune with grace notes
    40 C-4 01
 
 track 8   ; tines, its answer, ending on the top f
-   00 E-3 01
+   00 E-3  01  7C0 ...
    04 G-3 01
    08 A#3 01
    12 E-4 01
@@ -226,7 +226,7 @@ track 8   ; tines, its answer, ending on the top f
    44 F-4 01
 
 track 9   ; tines, middle, up to the top c
-   00 G-4 01
+   00 G-4  01  7C0 ...
    02 E-4 01
    04 C-4 01
    06 E-4 01
@@ -244,7 +244,7 @@ track 9   ; tines, middle, up to the top c
    36 C-5 01
 
 track 10   ; tines, middle, gliding down
-   00 F-4 01
+   00 F-4  01  7C0 ...
    02 D-4 01
    04 A-3 01
    06 D-4 01
@@ -262,7 +262,7 @@ track 10   ; tines, middle, gliding down
    36 E-4 .. 340
 
 track 11   ; tines, running down
-   00 F-3 01 E42
+   00 F-3  01  E42 7C0
    04 A-3 01 E43
    08 C-4 01 E44
    12 F-4 01 E45
@@ -282,6 +282,7 @@ track 12   ; chords on beats two and three, the tune
    44 C-3 04
 
 track 13   ; chords on beats two and three, its answer
+   00 ---  ..  740 ...
    04 C-3 04
    08 C-3 04
    16 C-3 04
@@ -292,6 +293,7 @@ track 13   ; chords on beats two and three, its answer
    44 F-3 02
 
 track 14   ; chords on beats two and three, second strain
+   00 ---  ..  740 ...
    04 F-3 02
    08 F-3 02
    16 F-3 04
@@ -302,6 +304,7 @@ track 14   ; chords on beats two and three, second strain
    44 A#2 03
 
 track 15   ; chords on beats two and three, second strain ending, with a run up
+   00 ---  ..  740 ...
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -312,6 +315,7 @@ track 15   ; chords on beats two and three, second strain ending, with a run up
    44 C-3 04
 
 track 16   ; chords on beats two and three, running down
+   00 ---  ..  740 ...
    04 F-3 02
    08 F-3 02
    16 C-3 04
@@ -323,6 +327,7 @@ track 16   ; chords on beats two and three, running down
    46 F-3 02
 
 track 17   ; chords in quavers, the tune
+   00 ---  ..  740 ...
    04 F-3 02
    06 F-3 02
    08 F-3 02
@@ -341,6 +346,7 @@ track 17   ; chords in quavers, the tune
    46 C-3 04
 
 track 18   ; chords in quavers, its answer
+   00 ---  ..  740 ...
    04 C-3 04
    06 C-3 04
    08 C-3 04
@@ -359,6 +365,7 @@ track 18   ; chords in quavers, its answer
    46 F-3 02
 
 track 19   ; chords in quavers, middle in c
+   00 ---  ..  740 ...
    04 C-3 02
    06 C-3 02
    08 C-3 02
@@ -377,6 +384,7 @@ track 19   ; chords in quavers, middle in c
    46 C-3 02
 
 track 20   ; chords in quavers, middle, back towards f
+   00 ---  ..  740 ...
    04 D-3 03
    06 D-3 03
    08 D-3 03
@@ -395,37 +403,37 @@ track 20   ; chords in quavers, middle, back towards f
    46 C-3 04
 
 track 21   ; bass on the one, the tune
-   00 F-2 05
+   00 F-2  05  700 ...
    12 F-2 05
    24 C-2 05
    36 C-2 05
 
 track 22   ; bass on the one, its answer
-   00 C-2 05
+   00 C-2  05  700 ...
    12 C-2 05
    24 F-2 05
    36 F-2 05
 
 track 23   ; bass on the one, second strain
-   00 F-2 05
+   00 F-2  05  700 ...
    12 F-2 05
    24 A#1 05
    36 A#1 05
 
 track 24   ; bass on the one, second strain ending, with a run up
-   00 F-2 05
+   00 F-2  05  700 ...
    12 C-2 05
    24 F-2 05
    36 C-2 05
 
 track 25   ; bass on the one, running down
-   00 F-2 05
+   00 F-2  05  700 ...
    12 C-2 05
    24 C-2 05
    36 F-2 05
 
 track 26   ; bass on one and three, the tune
-   00 F-2 05
+   00 F-2  05  700 ...
    08 C-3 05
    12 F-2 05
    20 C-3 05
@@ -435,7 +443,7 @@ track 26   ; bass on one and three, the tune
    44 G-2 05
 
 track 27   ; bass on one and three, its answer
-   00 C-2 05
+   00 C-2  05  700 ...
    08 G-2 05
    12 C-2 05
    20 G-2 05
@@ -445,7 +453,7 @@ track 27   ; bass on one and three, its answer
    44 C-3 05
 
 track 28   ; bass on one and three, middle in c
-   00 C-2 05
+   00 C-2  05  700 ...
    08 G-2 05
    12 C-2 05
    20 G-2 05
@@ -455,7 +463,7 @@ track 28   ; bass on one and three, middle in c
    44 G-2 05
 
 track 29   ; bass on one and three, middle, back towards f
-   00 D-2 05
+   00 D-2  05  700 ...
    08 A-2 05
    12 G-1 05
    20 D-2 05
@@ -552,7 +560,7 @@ track 33   ; the ratchet winds the box up
    46 C-3 08
 
 track 34   ; chords peeking in while the box winds up
-   00 F-2 02
+   00 F-2  02  740 ...
    04 F-2 02
    08 F-2 02
    12 A#2 02

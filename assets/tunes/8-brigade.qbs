@@ -1,15 +1,15 @@
 ; tune 8: the cloud brigade, a march in b flat with a trio in e flat.
 ; two beats of four rows in a bar, four bars in a track, tempo 6.
 ; position 0 is the drum call the band starts (and starts again) with.
-; ch0 piccolo, ch1 tuba, ch2 snare, ch3 bass drum and cymbal,
-; ch4 brass (off-beat chords, the trumpet in the trio), ch5 glockenspiel
-; and the toms.
+; ch0 piccolo (left), ch1 tuba (centre), ch2 brass (off-beat chords, the
+; trumpet in the trio; right), ch3 bass drum and cymbal (centre),
+; ch4 glockenspiel and the toms (right), ch5 snare (right).
 title      "the cloud brigade"
 multiplier 1
 rows       32
 channels   6
 stereo     2
-gain       54
+gain       49
 restart    0
 
 instrument 1 "piccolo"
@@ -49,7 +49,7 @@ instrument 3 "tuba"
    01 +0   tri  ... ...
 
 instrument 4 "pah"
-  volume  22
+  volume  28
   wave    2
   attack  1 64
   decay   6 30
@@ -64,7 +64,7 @@ instrument 4 "pah"
    03 +0   ...  501 ...
 
 instrument 5 "pah seventh"
-  volume  22
+  volume  28
   wave    2
   attack  1 64
   decay   6 30
@@ -120,13 +120,7 @@ instrument 9 "bass drum"
   decay   14 0
   plist   1
    00 G-3  sqr  320 ...
-   01 D-3  tri  220 ...
-   02 ---  ...  220 ...
-   03 ---  ...  220 ...
-   04 ---  ...  220 ...
-   05 ---  ...  220 ...
-   06 ---  ...  220 ...
-   07 ---  ...  220 ...
+   01 D#3  tri  ... ...
 
 instrument 10 "cymbal"
   volume  30
@@ -166,55 +160,55 @@ instrument 12 "tom"
    07 ---  ...  218 ...
 
 track 1   ; piccolo, the tune
-   00 F-3 01
-   02 A#3 01
-   04 D-4 01
-   06 F-4 01
-   08 F-4 01
-   11 D-4 01
-   12 A#3 01
-   14 D-4 01
-   16 C-4 01
-   18 D#4 01
-   20 A-3 01
-   22 C-4 01
-   24 A#3 01
-   30 F-3 01
+   00 F-3  01  ... ...
+   02 A#3  01  ... ...
+   04 D-4  01  ... ...
+   06 F-4  01  ... ...
+   08 F-4  01  ... ...
+   11 D-4  01  ... ...
+   12 A#3  01  ... ...
+   14 D-4  01  ... ...
+   16 C-4  01  ... ...
+   18 D#4  01  ... ...
+   20 A-3  01  ... ...
+   22 C-4  01  ... ...
+   24 A#3  01  ... ...
+   30 F-3  01  ... ...
 
 track 2   ; piccolo, the tune goes on
-   00 G-3 01
-   02 A#3 01
-   04 D#4 01
-   06 G-4 01
-   08 F-4 01
-   11 D-4 01
-   12 A#3 01
-   14 F-3 01
-   16 E-3 01
-   18 G-3 01
-   20 A#3 01
-   22 E-4 01
-   24 F-4 01
-   26 D#4 01
-   28 C-4 01
-   30 A-3 01
+   00 G-3  01  ... ...
+   02 A#3  01  ... ...
+   04 D#4  01  ... ...
+   06 G-4  01  ... ...
+   08 F-4  01  ... ...
+   11 D-4  01  ... ...
+   12 A#3  01  ... ...
+   14 F-3  01  ... ...
+   16 E-3  01  ... ...
+   18 G-3  01  ... ...
+   20 A#3  01  ... ...
+   22 E-4  01  ... ...
+   24 F-4  01  ... ...
+   26 D#4  01  ... ...
+   28 C-4  01  ... ...
+   30 A-3  01  ... ...
 
 track 3   ; piccolo, the cadence
-   00 D-4 01
-   02 F-4 01
-   04 A#4 01
-   07 A-4 01
-   08 G-4 01
-   10 F-4 01
-   12 D#4 01
-   14 D-4 01
-   16 C-4 01
-   18 A-3 01
-   20 F-4 01
-   22 D#4 01
-   24 D-4 01
-   26 A#3 01
-   28 A#4 01
+   00 D-4  01  ... ...
+   02 F-4  01  ... ...
+   04 A#4  01  ... ...
+   07 A-4  01  ... ...
+   08 G-4  01  ... ...
+   10 F-4  01  ... ...
+   12 D#4  01  ... ...
+   14 D-4  01  ... ...
+   16 C-4  01  ... ...
+   18 A-3  01  ... ...
+   20 F-4  01  ... ...
+   22 D#4  01  ... ...
+   24 D-4  01  ... ...
+   26 A#3  01  ... ...
+   28 A#4  01  ... ...
 
 track 4   ; glockenspiel doubling the tune
    00 F-2 11 740
@@ -274,7 +268,7 @@ track 8   ; tuba, the tune goes on
    04 A#2 03
    08 A#2 03
    12 F-3 03
-   16 C-2 03
+   16 C-3 03
    20 G-2 03
    24 F-2 03
    28 C-3 03
@@ -313,21 +307,21 @@ track 12   ; tuba, trio
    00 D#2 03 700
    04 A#2 03
    08 D#2 03
-   12 A#1 03
-   16 A#1 03
+   12 A#2 03
+   16 A#2 03
    20 F-2 03
-   24 A#1 03
-   28 F-1 03
+   24 A#2 03
+   28 F-2 03
 
 track 13   ; tuba, trio, going home
-   00 A#1 03 700
+   00 A#2 03 700
    04 F-2 03
-   08 A#1 03
-   12 F-1 03
+   08 A#2 03
+   12 F-2 03
    16 D#2 03
    20 A#2 03
    24 D#2 03
-   28 A#1 03
+   28 A#2 03
 
 track 14   ; snare, march
    00 C-3 07
@@ -373,7 +367,7 @@ track 15   ; snare, busier, with flams
    30 C-3 07 ED2
 
 track 16   ; bass drum, cymbal at the top
-   00 C-3 10
+   00 C-3  10  700 ...
    04 C-3 09
    08 C-3 09
    12 C-3 09
@@ -384,7 +378,7 @@ track 16   ; bass drum, cymbal at the top
    30 C-3 09
 
 track 17   ; bass drum, cymbal at the end
-   00 C-3 09
+   00 C-3  09  700 ...
    04 C-3 09
    08 C-3 09
    12 C-3 09
@@ -420,7 +414,7 @@ track 18   ; snare, the drum call
    30 C-3 07
 
 track 19   ; bass drum under the call
-   00 C-3 09
+   00 C-3  09  700 ...
    12 C-3 09
    16 C-3 09
    24 C-3 09
@@ -437,10 +431,10 @@ track 20   ; trumpet, trio 1
    24 F-3 06
 
 track 21   ; piccolo trills, trio 1
-   00 G-4 02
-   08 G-4 02
-   16 F-4 02
-   24 D-4 02
+   00 G-4  02  ... ...
+   08 G-4  02  ... ...
+   16 F-4  02  ... ...
+   24 D-4  02  ... ...
 
 track 22   ; trumpet, trio 2
    00 F-3 06
@@ -454,10 +448,10 @@ track 22   ; trumpet, trio 2
    24 D#4 06 A01
 
 track 23   ; piccolo trills, trio 2
-   00 D-4 02
-   08 F-4 02
-   16 G-4 02
-   24 D#4 02
+   00 D-4  02  ... ...
+   08 F-4  02  ... ...
+   16 G-4  02  ... ...
+   24 D#4  02  ... ...
 
 track 24   ; snare, trio
    00 C-3 07
@@ -474,7 +468,7 @@ track 24   ; snare, trio
    28 C-3 08
 
 track 25   ; toms, far too many
-   00 C-3 10
+   00 C-3  10  740 ...
    02 A#3 12
    03 A#3 12
    06 F-3 12
@@ -525,7 +519,7 @@ track 26   ; snare rolls under the toms
    30 C-3 07
 
 track 27   ; bass drum, all the beats
-   00 C-3 09
+   00 C-3  09  700 ...
    02 C-3 09
    04 C-3 09
    06 C-3 09
@@ -542,36 +536,36 @@ track 27   ; bass drum, all the beats
    31 C-3 09
 
 track 28   ; tuba holding on for the drums
-   00 A#1 03
+   00 A#2  03  700 ...
    16 F-2 03
-   24 F-1 03
+   24 F-2 03
    28 F-2 03
 
 track 29   ; piccolo, the cadence and the last note
-   00 D-4 01
-   02 F-4 01
-   04 A#4 01
-   07 A-4 01
-   08 G-4 01
-   10 F-4 01
-   12 D#4 01
-   14 D-4 01
-   16 C-4 01
-   18 A-3 01
-   20 F-4 01
-   22 A-4 01
-   24 A#4 01
-   28 A#3 01
+   00 D-4  01  ... ...
+   02 F-4  01  ... ...
+   04 A#4  01  ... ...
+   07 A-4  01  ... ...
+   08 G-4  01  ... ...
+   10 F-4  01  ... ...
+   12 D#4  01  ... ...
+   14 D-4  01  ... ...
+   16 C-4  01  ... ...
+   18 A-3  01  ... ...
+   20 F-4  01  ... ...
+   22 A-4  01  ... ...
+   24 A#4  01  ... ...
+   28 A#3  01  ... ...
 
 positions
-;    picc.  tuba   snare  bdrum  brass  glock
-  00 0      0      18     19     0      0      ; the drum call
-  01 1      6      14     16     7      0      ; the tune
-  02 2      8      14     17     9      0      ; the tune goes on
-  03 1      6      15     16     7      4      ; again with bells
-  04 3      10     15     17     11     5      ; the cadence
-  05 21     12     24     16     20     0      ; trio in e flat
-  06 23     13     24     17     22     0      ; trio, back home to e flat
-  07 0      28     26     27     0      25     ; far too many drums
-  08 1      6      15     16     7      4      ; the tune once more
-  09 29     10     15     17     11     5      ; and the cadence, then the call again
+;    picc.  tuba   brass  bdrum  glock  snare
+  00 0      0      0      19     0      18     ; the drum call
+  01 1      6      7      16     0      14     ; the tune
+  02 2      8      9      17     0      14     ; the tune goes on
+  03 1      6      7      16     4      15     ; again with bells
+  04 3      10     11     17     5      15     ; the cadence
+  05 21     12     20     16     0      24     ; trio in e flat
+  06 23     13     22     17     0      24     ; trio, back home to e flat
+  07 0      28     0      27     25     26     ; far too many drums
+  08 1      6      7      16     4      15     ; the tune once more
+  09 29     10     11     17     5      15     ; and the cadence, then the call again

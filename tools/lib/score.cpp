@@ -3,10 +3,13 @@
 // in the QBL order: header, subsongs, positions, tracks, instruments, names.
 #include "tools/lib/score.h"
 
+#include "replayer/qbl_layout.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
 #include <set>
 
 namespace {
@@ -22,7 +25,6 @@ constexpr int max_channels = 16;   // the player has 16 voices
 constexpr int max_positions = 1000;
 constexpr int max_instruments = 64;
 constexpr int max_rows = 64;
-constexpr uint8_t empty_marker = 0x3F;  // a whole empty step in one byte
 
 // ---- the module record ----------------------------------------------------
 
@@ -51,7 +53,12 @@ struct instr {
 struct track {
   bool defined = false;
   step rows[max_rows];
-  int line[max_rows] = {};   // score line of each written row, 0 if none
+  int line[max_rows] = {};   // score line of each row, 0 if none
+  bool written[max_rows] = {};  // the row is on the track's own lines
+  // An echo: track echo_of, echo_delay rows later; rows written under the
+  // echo's line replace the echo's rows.
+  int echo_of = -1, echo_delay = 0, echo_ins = 0, echo_line = 0;
+  bool echo_notes_only = false;
 };
 
 struct position {
@@ -65,6 +72,8 @@ struct module {
   std::string title;
   int mult = 1, rows = 64, channels = 0, stereo = 4, gain = 100, restart = 0;
   int restart_line = 0, subsong_line = 0;
+  std::vector<int> groove;   // row tempos in turn, empty for none
+  int groove_channel = 0, groove_line = 0;
   std::vector<int> subsongs;
   std::vector<instr> ins;        // instrument 1 is ins[0]
   track tracks[256];
@@ -93,6 +102,12 @@ std::string quote(const std::string &s) {
     }
   }
   return out + "\"";
+}
+
+std::string hex_byte(char c) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "0x%02X", (unsigned char)c);
+  return buf;
 }
 
 int hexval(char c) {
@@ -176,6 +191,9 @@ struct reader {
           if (i >= s.size()) return fail("a quoted name is not closed");
           char d = s[i++];
           if (d == '"') break;
+          if ((unsigned char)d < 32 || d == 127)
+            return fail("a quoted name holds the raw control byte " + hex_byte(d) +
+                        "; write it as \\xNN (01..ff)");
           if (d != '\\') {
             t.text += d;
             continue;
@@ -197,8 +215,11 @@ struct reader {
         }
       } else {
         while (i < s.size() && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' &&
-               s[i] != ';')
+               s[i] != ';') {
+          if ((unsigned char)s[i] < 32 || s[i] == 127)
+            return fail("the raw control byte " + hex_byte(s[i]) + " is not part of a score");
           t.text += s[i++];
+        }
       }
       out.push_back(t);
     }
@@ -254,6 +275,20 @@ struct reader {
       if (t[1].text.size() > 127) return fail("the title is longer than 127");
       m.title = t[1].text;
       return true;
+    }
+    if (k == "groove") {
+      // groove T1 T2 ... channel C
+      m.groove_line = line;
+      if (t.size() < 5 || t[t.size() - 2].text != "channel")
+        return fail("groove takes two or more row tempos, then 'channel' and the "
+                    "channel that carries them");
+      for (size_t i = 1; i + 2 < t.size(); i++) {
+        int v;
+        if (!number(t[i], 1, 255, "a groove tempo", v)) return false;
+        m.groove.push_back(v);
+      }
+      if (m.groove.size() > 64) return fail("a groove has at most 64 tempos");
+      return number(t.back(), 0, max_channels - 1, "the groove's channel", m.groove_channel);
     }
     if (k == "subsongs") {
       m.subsong_line = line;
@@ -362,7 +397,7 @@ struct reader {
     step s;
     int v;
     if (!note(t[1].text, v, 255)) return false;
-    if (v == empty_marker) return fail("raw note n63 cannot be stored in a track");
+    if (v == qbl_empty_step) return fail("raw note n63 cannot be stored in a track");
     s.note = uint8_t(v);
     if (t.size() > 2 && t[2].text != "..") {
       int ins;
@@ -373,6 +408,27 @@ struct reader {
     if (t.size() > 4 && !command(t[4].text, s.c2, s.p2)) return false;
     tr.rows[r] = s;
     tr.line[r] = line;
+    tr.written[r] = true;
+    return true;
+  }
+
+  // track N echo SOURCE DELAY [ins I] [notes]
+  bool echo_line(const std::vector<token> &t, track &tr) {
+    tr.echo_line = line;
+    if (!number(t[3], 0, 255, "the echoed track", tr.echo_of) ||
+        !number(t[4], 1, max_rows - 1, "the echo's delay in rows", tr.echo_delay))
+      return false;
+    for (size_t i = 5; i < t.size(); i++) {
+      if (t[i].text == "notes") {
+        tr.echo_notes_only = true;
+      } else if (t[i].text == "ins" && i + 1 < t.size()) {
+        if (!number(t[++i], 1, max_instruments, "the echo's instrument", tr.echo_ins))
+          return false;
+      } else {
+        return fail("an echo takes 'ins N' and 'notes' after its track and delay, not '" +
+                    t[i].text + "'");
+      }
+    }
     return true;
   }
 
@@ -447,7 +503,7 @@ struct reader {
       }
       static const std::set<std::string> hkeys = {
           "title", "multiplier", "rows", "channels", "stereo", "gain", "restart",
-          "subsongs"};
+          "subsongs", "groove"};
       if (hkeys.count(k)) {
         if (block != top) return fail(k + " belongs in the header, before the instruments");
         if (!header_line(t, seen)) return false;
@@ -471,11 +527,13 @@ struct reader {
       }
       if (k == "track") {
         int n;
-        if (t.size() != 2) return fail("track takes one number");
+        if (t.size() != 2 && (t.size() < 5 || t[2].text != "echo"))
+          return fail("track takes a number, or a number and 'echo TRACK ROWS'");
         if (!number(t[1], 0, 255, "track number", n)) return false;
         if (m.tracks[n].defined) return fail("track " + t[1].text + " is written twice");
         tr = &m.tracks[n];
         tr->defined = true;
+        if (t.size() > 2 && !echo_line(t, *tr)) return false;
         last_row = -1;
         block = in_track;
         continue;
@@ -512,6 +570,9 @@ struct reader {
         if (p.trk[c] != 0 && !m.tracks[p.trk[c]].defined)
           return fail("track " + std::to_string(p.trk[c]) + " is not written", p.line);
     }
+    for (int n = 0; n < 256; n++)
+      if (!resolve_echo(n, 0)) return false;
+    if (!m.groove.empty() && !add_groove()) return false;
     for (const track &t : m.tracks)
       for (int r = 0; r < max_rows; r++) {
         if (!t.line[r]) continue;
@@ -525,7 +586,150 @@ struct reader {
       }
     return true;
   }
+
+  // Fills an echo track from its source (itself resolved first). Written rows
+  // stay; rows pushed past the end are dropped. The commands that steer the
+  // whole song (0, B, D and F) stay with the original, since delayed they
+  // would move the song's own timing, and so does the pan (7): an echo has
+  // its own place on its own channel.
+  bool resolve_echo(int n, int depth) {
+    track &t = m.tracks[n];
+    if (t.echo_of < 0) return true;
+    if (depth > 255)
+      return fail("track " + std::to_string(n) + " is an echo of itself", t.echo_line);
+    track &src = m.tracks[t.echo_of];
+    if (!src.defined && t.echo_of != 0)
+      return fail("track " + std::to_string(t.echo_of) + " is not written", t.echo_line);
+    if (!resolve_echo(t.echo_of, depth + 1)) return false;
+    if (t.echo_ins > int(m.ins.size()))
+      return fail("instrument " + std::to_string(t.echo_ins) + " is not defined",
+                  t.echo_line);
+    if (t.echo_delay >= m.rows)
+      return fail("an echo " + std::to_string(t.echo_delay) +
+                      " rows late leaves nothing of a track of " + std::to_string(m.rows) +
+                      " rows",
+                  t.echo_line);
+    for (int r = 0; r + t.echo_delay < m.rows; r++) {
+      int to = r + t.echo_delay;
+      if (t.written[to]) continue;
+      step e = src.rows[r];
+      if (e.ins && t.echo_ins) e.ins = uint8_t(t.echo_ins);
+      auto song_command = [](uint8_t c) {
+        return c == 0 || c == 7 || c == 0xB || c == 0xD || c == 0xF;
+      };
+      if (t.echo_notes_only || song_command(e.c1)) e.c1 = e.p1 = 0;
+      if (t.echo_notes_only || song_command(e.c2)) e.c2 = e.p2 = 0;
+      t.rows[to] = e;
+      t.line[to] = e.empty() ? 0 : t.echo_line;
+    }
+    t.echo_of = -1;  // resolved
+    return true;
+  }
+
+  // Writes the groove's tempo commands into every row of every track the
+  // groove's channel plays, in the first free command slot. A row that sets
+  // its own tempo keeps it.
+  bool add_groove() {
+    if (m.groove_channel >= m.channels)
+      return fail("the groove's channel " + std::to_string(m.groove_channel) +
+                      " is not one of the " + std::to_string(m.channels) + " channels",
+                  m.groove_line);
+    std::set<int> carriers;
+    for (const position &p : m.pos) carriers.insert(p.trk[m.groove_channel]);
+    for (int n : carriers) {
+      track &t = m.tracks[n];
+      t.defined = true;
+      for (int r = 0; r < m.rows; r++) {
+        step &s = t.rows[r];
+        if (s.c1 == 0xF || s.c2 == 0xF) continue;
+        uint8_t tempo = uint8_t(m.groove[size_t(r) % m.groove.size()]);
+        if (!s.c1 && !s.p1) {
+          s.c1 = 0xF, s.p1 = tempo;
+        } else if (!s.c2 && !s.p2) {
+          s.c2 = 0xF, s.p2 = tempo;
+        } else {
+          return fail("row " + std::to_string(r) + " of track " + std::to_string(n) +
+                          " has no free command for the groove",
+                      t.line[r]);
+        }
+        if (!t.line[r]) t.line[r] = m.groove_line;
+      }
+    }
+    return true;
+  }
 };
+
+// ---- settings that carry over ------------------------------------------------
+
+// A channel's pan (command 7) and its own volume (command C A0..E0) stay with
+// the channel until a command changes them, so a track that never sets them
+// plays with whatever the track before it on that channel left behind. That
+// is easy to miss when the tracks were written apart: these notes say where
+// a track plays with such a setting from another track.
+struct carried {
+  int value = 0, track = -1, line = 0;
+  std::string command;
+};
+
+std::string cmd_text(uint8_t c, uint8_t p) {
+  char buf[8];
+  snprintf(buf, sizeof buf, "%X%02X", c, p);
+  return buf;
+}
+
+std::vector<std::string> carry_warnings(const module &m, const std::string &file) {
+  static const int preset_left[5] = {128, 96, 64, 32, 0};
+  static const int preset_right[5] = {128, 160, 193, 225, 255};
+  enum { pan, volume, kinds };
+  static const char *const what[kinds] = {"pan", "channel volume"};
+  std::vector<std::string> out;
+  carried state[max_channels][kinds];
+  int initial[max_channels][kinds];
+  for (int c = 0; c < m.channels; c++) {
+    int side = c % 4 == 0 || c % 4 == 3 ? preset_left[m.stereo] : preset_right[m.stereo];
+    initial[c][pan] = state[c][pan].value = side;
+    initial[c][volume] = state[c][volume].value = 64;
+  }
+  std::set<std::string> said;
+  // The song in list order, then again from the restart position, as the
+  // listener hears it the second time round.
+  std::vector<int> order;
+  for (int p = 0; p < int(m.pos.size()); p++) order.push_back(p);
+  for (int p = m.restart; p < int(m.pos.size()); p++) order.push_back(p);
+  for (int p : order) {
+    const position &pos = m.pos[size_t(p)];
+    for (int r = 0; r < m.rows; r++)
+      for (int c = 0; c < m.channels; c++) {
+        int n = pos.trk[c];
+        const track &t = m.tracks[n];
+        const step &s = t.rows[r];
+        for (int k = 0; k < 2; k++) {
+          uint8_t cmd = k ? s.c2 : s.c1, par = k ? s.p2 : s.p1;
+          if (cmd == 7) {
+            state[c][pan] = {par < 128 ? par + 128 : par - 128, n, t.line[r], cmd_text(cmd, par)};
+          } else if (cmd == 0xC && par >= 160 && par <= 224) {
+            state[c][volume] = {par - 160, n, t.line[r], cmd_text(cmd, par)};
+          } else if (cmd == 0xC && par >= 80 && par <= 144) {
+            for (int o = 0; o < m.channels; o++) state[o][volume] = {par - 80, -1, 0, ""};
+          }
+        }
+        if (!s.ins) continue;
+        for (int k = 0; k < kinds; k++) {
+          const carried &st = state[c][k];
+          if (st.track < 0 || st.track == n || st.value == initial[c][k]) continue;
+          std::string key = std::to_string(c) + " " + std::to_string(n) + " " + what[k];
+          if (!said.insert(key).second) continue;
+          out.push_back(file + ":" + std::to_string(pos.line) + ": warning: position " +
+                        std::to_string(p) + ", channel " + std::to_string(c) + ": track " +
+                        std::to_string(n) + " plays with the " + what[k] + " that track " +
+                        std::to_string(st.track) + " set (line " + std::to_string(st.line) +
+                        ": " + st.command + "); give track " + std::to_string(n) +
+                        " its own");
+        }
+      }
+  }
+  return out;
+}
 
 void put16(std::vector<uint8_t> &b, int v) {
   b.push_back(uint8_t(v >> 8));
@@ -542,17 +746,22 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     if (!m.tracks[0].rows[r].empty()) track0_empty = false;
   int npos = int(m.pos.size());
 
-  b = {'Q', 'B', 'L', 0, 0, 0};
-  b.push_back(uint8_t((track0_empty ? 0x80 : 0) | (m.mult - 1) << 5 | (npos >> 8 & 15)));
-  b.push_back(uint8_t(npos));
-  b.push_back(uint8_t((m.channels - 4) << 2 | (m.restart >> 8 & 3)));
-  b.push_back(uint8_t(m.restart));
-  b.push_back(uint8_t(m.rows));
-  b.push_back(uint8_t(track_max));
-  b.push_back(uint8_t(m.ins.size()));
-  b.push_back(uint8_t(m.subsongs.size()));
-  b.push_back(uint8_t(m.gain));
-  b.push_back(uint8_t(m.stereo));
+  uint8_t h[qbl_header_size] = {};
+  memcpy(h, qbl_magic, 3);
+  qbl_set(h, qbl_hdr_skip_track0, track0_empty);
+  qbl_set(h, qbl_hdr_speed, unsigned(m.mult - 1));
+  qbl_set(h, qbl_hdr_positions_hi, unsigned(npos >> 8));
+  qbl_set(h, qbl_hdr_positions_lo, unsigned(npos));
+  qbl_set(h, qbl_hdr_channels, unsigned(m.channels - 4));
+  qbl_set(h, qbl_hdr_restart_hi, unsigned(m.restart >> 8));
+  qbl_set(h, qbl_hdr_restart_lo, unsigned(m.restart));
+  qbl_set(h, qbl_hdr_track_length, unsigned(m.rows));
+  qbl_set(h, qbl_hdr_track_max, unsigned(track_max));
+  qbl_set(h, qbl_hdr_instruments, unsigned(m.ins.size()));
+  qbl_set(h, qbl_hdr_subsongs, unsigned(m.subsongs.size()));
+  qbl_set(h, qbl_hdr_mix_gain, unsigned(m.gain));
+  qbl_set(h, qbl_hdr_stereo_mode, unsigned(m.stereo));
+  b.assign(h, h + qbl_header_size);
   for (int s : m.subsongs) put16(b, s);
   for (const position &p : m.pos)
     for (int c = 0; c < m.channels; c++) {
@@ -563,25 +772,54 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     for (int r = 0; r < m.rows; r++) {
       const step &s = m.tracks[t].rows[r];
       if (s.empty()) {
-        b.push_back(empty_marker);
+        b.push_back(qbl_empty_step);
         continue;
       }
-      b.insert(b.end(), {s.note, s.ins, uint8_t(s.c1 << 4 | s.c2), s.p1, s.p2});
+      uint8_t st[qbl_step_size] = {};
+      qbl_set(st, qbl_step_note, s.note);
+      qbl_set(st, qbl_step_instrument, s.ins);
+      qbl_set(st, qbl_step_command1, s.c1);
+      qbl_set(st, qbl_step_param1, s.p1);
+      qbl_set(st, qbl_step_command2, s.c2);
+      qbl_set(st, qbl_step_param2, s.p2);
+      b.insert(b.end(), st, st + qbl_step_size);
     }
   for (const instr &in : m.ins) {
-    b.insert(b.end(),
-             {uint8_t(in.volume), uint8_t((in.fspeed & 31) << 3 | in.wave),
-              uint8_t(in.attack_f), uint8_t(in.attack_v), uint8_t(in.decay_f),
-              uint8_t(in.decay_v), uint8_t(in.sustain), uint8_t(in.release_f),
-              uint8_t(in.release_v), 0, 0, 0,
-              uint8_t((in.fspeed >> 5) << 7 | in.flower), uint8_t(in.vdelay),
-              uint8_t(in.hcrelease << 7 | in.hcframes << 4 | in.vdepth),
-              uint8_t(in.vspeed), uint8_t(in.sqlower), uint8_t(in.squpper),
-              uint8_t(in.sqspeed), uint8_t(in.fupper), uint8_t(in.pspeed),
-              uint8_t(in.plist.size())});
-    for (const pentry &e : in.plist)
-      b.insert(b.end(), {e.c0, uint8_t(e.c1 << 3 | e.wave),
-                         uint8_t(e.fixed << 6 | e.note), e.p0, e.p1});
+    uint8_t q[qbl_instrument_size] = {};
+    qbl_set(q, qbl_ins_init_volume, unsigned(in.volume));
+    qbl_set(q, qbl_ins_wave_length, unsigned(in.wave));
+    qbl_set(q, qbl_ins_attack_frames, unsigned(in.attack_f));
+    qbl_set(q, qbl_ins_attack_volume, unsigned(in.attack_v));
+    qbl_set(q, qbl_ins_decay_frames, unsigned(in.decay_f));
+    qbl_set(q, qbl_ins_decay_volume, unsigned(in.decay_v));
+    qbl_set(q, qbl_ins_sustain_frames, unsigned(in.sustain));
+    qbl_set(q, qbl_ins_release_frames, unsigned(in.release_f));
+    qbl_set(q, qbl_ins_release_volume, unsigned(in.release_v));
+    qbl_set(q, qbl_ins_filter_lower, unsigned(in.flower));
+    qbl_set(q, qbl_ins_filter_upper, unsigned(in.fupper));
+    qbl_set_filter_speed(q, unsigned(in.fspeed));
+    qbl_set(q, qbl_ins_vibrato_delay, unsigned(in.vdelay));
+    qbl_set(q, qbl_ins_vibrato_speed, unsigned(in.vspeed));
+    qbl_set(q, qbl_ins_vibrato_depth, unsigned(in.vdepth));
+    qbl_set(q, qbl_ins_hardcut_release, unsigned(in.hcrelease));
+    qbl_set(q, qbl_ins_hardcut_frames, unsigned(in.hcframes));
+    qbl_set(q, qbl_ins_square_lower, unsigned(in.sqlower));
+    qbl_set(q, qbl_ins_square_upper, unsigned(in.squpper));
+    qbl_set(q, qbl_ins_square_speed, unsigned(in.sqspeed));
+    qbl_set(q, qbl_ins_plist_speed, unsigned(in.pspeed));
+    qbl_set(q, qbl_ins_plist_length, unsigned(in.plist.size()));
+    b.insert(b.end(), q, q + qbl_instrument_size);
+    for (const pentry &e : in.plist) {
+      uint8_t x[qbl_entry_size] = {};
+      qbl_set(x, qbl_entry_command0, e.c0);
+      qbl_set(x, qbl_entry_command1, e.c1);
+      qbl_set(x, qbl_entry_waveform, e.wave);
+      qbl_set(x, qbl_entry_fixed, e.fixed);
+      qbl_set(x, qbl_entry_note, e.note);
+      qbl_set(x, qbl_entry_param0, e.p0);
+      qbl_set(x, qbl_entry_param1, e.p1);
+      b.insert(b.end(), x, x + qbl_entry_size);
+    }
   }
   if (b.size() > 0xFFFF) {
     err = file + ":1: the module is too large (" + std::to_string(b.size()) +
@@ -589,8 +827,8 @@ bool layout(const module &m, std::vector<uint8_t> &b, std::string &err,
     b.clear();
     return false;
   }
-  b[4] = uint8_t(b.size() >> 8);
-  b[5] = uint8_t(b.size());
+  qbl_set(b.data(), qbl_hdr_names_hi, unsigned(b.size() >> 8));
+  qbl_set(b.data(), qbl_hdr_names_lo, unsigned(b.size()));
   b.insert(b.end(), m.title.begin(), m.title.end());
   b.push_back(0);
   for (const instr &in : m.ins) {
@@ -631,39 +869,47 @@ void appendf(std::string &out, const char *fmt, ...) {
 }  // namespace
 
 bool score_compile(const std::string &text, const std::string &file,
-                   std::vector<uint8_t> &image, std::string &err) {
+                   std::vector<uint8_t> &image, std::string &err,
+                   std::vector<std::string> *warnings) {
   image.clear();
-  reader rd;
-  rd.file = file;
-  if (!rd.read(text)) {
-    err = rd.err;
+  if (warnings) warnings->clear();
+  // The module record is large (256 tracks of 64 rows); keep it off the stack.
+  std::unique_ptr<reader> rd(new reader);
+  rd->file = file;
+  if (!rd->read(text)) {
+    err = rd->err;
     return false;
   }
-  return layout(rd.m, image, err, file);
+  if (!layout(rd->m, image, err, file)) return false;
+  if (warnings) *warnings = carry_warnings(rd->m, file);
+  return true;
 }
 
 bool score_dump(const uint8_t *image, size_t length, std::string &out,
                 std::string &err) {
   out.clear();
-  if (length < 16 || memcmp(image, "QBL", 4) != 0) {
+  if (length < size_t(qbl_header_size) || memcmp(image, qbl_magic, 4) != 0) {
     err = "not a QBL module (magic \"QBL\", version 0)";
     return false;
   }
   const uint8_t *h = image;
-  int npos = (h[6] & 15) << 8 | h[7];
-  int channels = (h[8] >> 2) + 4;
-  int restart = (h[8] & 3) << 8 | h[9];
-  int rows = h[10], track_max = h[11], nins = h[12], nsub = h[13];
-  bool track0_empty = h[6] & 0x80;
-  image_reader rd{image, length, 16};
+  int npos = int(qbl_get(h, qbl_hdr_positions_hi) << 8 | qbl_get(h, qbl_hdr_positions_lo));
+  int channels = int(qbl_get(h, qbl_hdr_channels)) + 4;
+  int restart = int(qbl_get(h, qbl_hdr_restart_hi) << 8 | qbl_get(h, qbl_hdr_restart_lo));
+  int rows = int(qbl_get(h, qbl_hdr_track_length));
+  int track_max = int(qbl_get(h, qbl_hdr_track_max));
+  int nins = int(qbl_get(h, qbl_hdr_instruments)), nsub = int(qbl_get(h, qbl_hdr_subsongs));
+  bool track0_empty = qbl_get(h, qbl_hdr_skip_track0);
+  image_reader rd{image, length, size_t(qbl_header_size)};
 
-  size_t nameat = size_t(h[4]) << 8 | h[5];
+  size_t nameat = size_t(qbl_get(h, qbl_hdr_names_hi)) << 8 | qbl_get(h, qbl_hdr_names_lo);
   std::string title = rd.name(nameat);
   appendf(out, "; dumped by qblscore\n");
   out += "title      " + quote(title) + "\n";
   appendf(out, "multiplier %d\nrows       %d\nchannels   %d\nstereo     %d\n"
                "gain       %d\nrestart    %d\n",
-          (h[6] >> 5 & 3) + 1, rows, channels, h[15], h[14], restart);
+          int(qbl_get(h, qbl_hdr_speed)) + 1, rows, channels,
+          int(qbl_get(h, qbl_hdr_stereo_mode)), int(qbl_get(h, qbl_hdr_mix_gain)), restart);
   if (nsub) {
     out += "subsongs  ";
     for (int i = 0; i < nsub; i++) {
@@ -704,14 +950,16 @@ bool score_dump(const uint8_t *image, size_t length, std::string &out,
     appendf(tracks, "\ntrack %d\n;  row note ins cmd cmd\n", t);
     for (int r = 0; r < rows; r++) {
       size_t a = rd.at;
-      if (!rd.take(1) || (image[a] != empty_marker && !rd.take(4))) {
+      if (!rd.take(1) || (image[a] != qbl_empty_step && !rd.take(qbl_step_size - 1))) {
         err = "the image ends inside track " + std::to_string(t);
         return false;
       }
       step s;
-      if (image[a] != empty_marker)
-        s = {image[a], image[a + 1], uint8_t(image[a + 2] >> 4), image[a + 3],
-             uint8_t(image[a + 2] & 15), image[a + 4]};
+      const uint8_t *st = image + a;
+      if (*st != qbl_empty_step)
+        s = {uint8_t(qbl_get(st, qbl_step_note)), uint8_t(qbl_get(st, qbl_step_instrument)),
+             uint8_t(qbl_get(st, qbl_step_command1)), uint8_t(qbl_get(st, qbl_step_param1)),
+             uint8_t(qbl_get(st, qbl_step_command2)), uint8_t(qbl_get(st, qbl_step_param2))};
       char ins[8] = "..";
       if (s.ins) snprintf(ins, sizeof ins, "%02d", s.ins);
       appendf(tracks, "    %02d %-4s %-3s %s %s\n", r, note_name(s.note).c_str(), ins,
@@ -720,35 +968,43 @@ bool score_dump(const uint8_t *image, size_t length, std::string &out,
   }
   for (int i = 1; i <= nins; i++) {
     size_t a = rd.at;
-    if (!rd.take(22)) {
+    if (!rd.take(qbl_instrument_size)) {
       err = "the image ends inside instrument " + std::to_string(i);
       return false;
     }
     const uint8_t *q = image + a;
+    auto f = [q](qbl_bits b) { return int(qbl_get(q, b)); };
     std::string name = nameat < length ? rd.name(nameat) : std::string();
     out += "\ninstrument " + std::to_string(i) + " " + quote(name) + "\n";
-    appendf(out, "  volume  %d\n  wave    %d\n", q[0], q[1] & 7);
+    appendf(out, "  volume  %d\n  wave    %d\n", f(qbl_ins_init_volume), f(qbl_ins_wave_length));
     appendf(out, "  attack  %d %d\n  decay   %d %d\n  sustain %d\n  release %d %d\n",
-            q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
-    appendf(out, "  filter  %d %d %d\n", q[12] & 127, q[19] & 63,
-            (q[1] >> 3) | (q[12] >> 7) << 5);
-    appendf(out, "  square  %d %d %d\n", q[16], q[17], q[18]);
-    appendf(out, "  vibrato %d %d %d\n", q[13], q[15], q[14] & 15);
-    appendf(out, "  hardcut %d%s\n", q[14] >> 4 & 7, q[14] & 0x80 ? " release" : "");
-    appendf(out, "  plist   %d\n", q[20]);
-    int n = q[21];
+            f(qbl_ins_attack_frames), f(qbl_ins_attack_volume), f(qbl_ins_decay_frames),
+            f(qbl_ins_decay_volume), f(qbl_ins_sustain_frames), f(qbl_ins_release_frames),
+            f(qbl_ins_release_volume));
+    appendf(out, "  filter  %d %d %d\n", f(qbl_ins_filter_lower), f(qbl_ins_filter_upper),
+            int(qbl_get_filter_speed(q)));
+    appendf(out, "  square  %d %d %d\n", f(qbl_ins_square_lower), f(qbl_ins_square_upper),
+            f(qbl_ins_square_speed));
+    appendf(out, "  vibrato %d %d %d\n", f(qbl_ins_vibrato_delay), f(qbl_ins_vibrato_speed),
+            f(qbl_ins_vibrato_depth));
+    appendf(out, "  hardcut %d%s\n", f(qbl_ins_hardcut_frames),
+            f(qbl_ins_hardcut_release) ? " release" : "");
+    appendf(out, "  plist   %d\n", f(qbl_ins_plist_speed));
+    int n = f(qbl_ins_plist_length);
     if (n) out += ";  #  note wave cmd cmd\n";
     for (int e = 0; e < n; e++) {
       size_t b = rd.at;
-      if (!rd.take(5)) {
+      if (!rd.take(qbl_entry_size)) {
         err = "the image ends inside instrument " + std::to_string(i) + "'s plist";
         return false;
       }
       const uint8_t *x = image + b;
+      auto g = [x](qbl_bits bits) { return int(qbl_get(x, bits)); };
       appendf(out, "    %02d %-4s %-4s %s %s\n", e,
-              pnote_text(x[2] & 63, x[2] >> 6 & 1).c_str(), wave_text(x[1] & 7).c_str(),
-              command_text(x[0] & 15, x[3]).c_str(),
-              command_text(x[1] >> 3 & 15, x[4]).c_str());
+              pnote_text(g(qbl_entry_note), g(qbl_entry_fixed)).c_str(),
+              wave_text(g(qbl_entry_waveform)).c_str(),
+              command_text(g(qbl_entry_command0), g(qbl_entry_param0)).c_str(),
+              command_text(g(qbl_entry_command1), g(qbl_entry_param1)).c_str());
     }
   }
   out += tracks;
@@ -803,7 +1059,7 @@ bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
       err = t.file + ": cannot read the file";
       return false;
     }
-    if (!score_compile(text, t.file, t.image, err)) return false;
+    if (!score_compile(text, t.file, t.image, err, &t.warnings)) return false;
   }
   return true;
 }

@@ -12,9 +12,12 @@
 #include <vector>
 
 // Compiles score text into a QBL image. On an error returns false, leaves
-// image empty and sets err to one line "file:line: what is wrong".
+// image empty and sets err to one line "file:line: what is wrong". When
+// warnings is given it receives one line "file:line: warning: ..." for each
+// track that plays with a pan or channel volume another track set.
 bool score_compile(const std::string &text, const std::string &file,
-                   std::vector<uint8_t> &image, std::string &err);
+                   std::vector<uint8_t> &image, std::string &err,
+                   std::vector<std::string> *warnings = nullptr);
 
 // Writes a QBL image as score text. Returns false with err set to one line
 // when the image is not a complete QBL module (wrong magic or version, or
@@ -26,6 +29,7 @@ bool score_dump(const uint8_t *image, size_t length, std::string &text,
 struct score_tune {
   std::string file;            // the score's path, for the messages
   std::vector<uint8_t> image;  // the compiled module
+  std::vector<std::string> warnings;  // from score_compile
 };
 
 // Finds the nine scores "<dir>/<digit>-<name>.qbs", one for each digit 0..8,
