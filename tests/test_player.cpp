@@ -106,9 +106,20 @@ TEST(ModuleSource, ReadsScoresAndModulesAndSaysWhyNot) {
   }
 
   std::vector<uint8_t> image;
-  ASSERT_TRUE(read_module_image(dir / "tiny.qbs", image, err)) << err;
+  std::vector<std::string> warnings{"stale"};
+  ASSERT_TRUE(read_module_image(dir / "tiny.qbs", image, err, &warnings)) << err;
   EXPECT_EQ(image, compiled) << "a score reads as its compiled image";
   EXPECT_STREQ(module_image_format(image), "QBL");
+  EXPECT_TRUE(warnings.empty());
+
+  // Position 1 plays track 2 on channel 0 with the pan track 1 set.
+  std::string panned = tiny_score;
+  panned.replace(panned.find("F03 ..."), 7, "F03 77F");
+  panned.replace(panned.find("  01 1 0 0 0"), 12, "  01 2 0 0 0");
+  write_file(dir / "panned.qbs", panned + "track 2\n   00 C-3 01 ... ...\n");
+  ASSERT_TRUE(read_module_image(dir / "panned.qbs", image, err, &warnings)) << err;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("panned.qbs:13: warning: "), std::string::npos) << warnings[0];
 }
 
 struct run_result {

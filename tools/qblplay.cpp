@@ -256,7 +256,8 @@ static player_status locked_status() {
 static std::string reload(const char *path) {
   std::vector<uint8_t> image;
   std::string err;
-  if (!read_module_image(path, image, err)) return err + " (still playing the last version)";
+  std::vector<std::string> warnings;
+  if (!read_module_image(path, image, err, &warnings)) return err + " (still playing the last version)";
   qbl_tune *fresh = load_module_image(image, 44100, 4, err);
   if (!fresh) return std::string(path) + ": " + err + " (still playing the last version)";
   SDL_LockAudio();
@@ -270,8 +271,12 @@ static std::string reload(const char *path) {
   song_place now = place_of(fresh);
   SDL_UnlockAudio();
   qbl_FreeTune(old);
-  return "reloaded at " + clock_now() + ", going on at position " + std::to_string(now.position) +
-         " row " + std::to_string(now.row);
+  std::string said = "reloaded at " + clock_now() + ", going on at position " +
+                     std::to_string(now.position) + " row " + std::to_string(now.row);
+  if (!warnings.empty()) {
+    said += "; " + std::to_string(warnings.size()) + " warning(s), the first: " + warnings[0];
+  }
+  return said;
 }
 
 static bool parse_range(const char *s, long &a, long &b) {
@@ -326,8 +331,13 @@ int main(int argc, char **argv) {
   qbl_InitReplayer();
   file_stamp loaded_stamp = stamp_of(path);
   std::string err;
-  qbl_tune *t = load_module_source(path, 44100, 4, err);
-  if (!t) return fail(err);
+  std::vector<uint8_t> image;
+  std::vector<std::string> warnings;
+  if (!read_module_image(path, image, err, &warnings)) return fail(err);
+  // Before the live block starts, so they stay readable above it.
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  qbl_tune *t = load_module_image(image, 44100, 4, err);
+  if (!t) return fail(std::string(path) + ": " + err);
   if (loop_a >= 0 && loop_b >= t->position_count) {
     int count = t->position_count;
     qbl_FreeTune(t);

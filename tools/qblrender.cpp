@@ -174,7 +174,9 @@ int main(int argc, char **argv) {
   if (module) {
     std::vector<uint8_t> image;
     std::string err;
-    if (!read_module_image(module, image, err)) return fail(err);
+    std::vector<std::string> warnings;
+    if (!read_module_image(module, image, err, &warnings)) return fail(err);
+    for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
     t = load_module_image(image, 44100, (int32_t)stereo, err);
     if (!t) return fail(std::string(module) + ": " + err);
     format = module_image_format(image);

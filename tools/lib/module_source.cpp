@@ -32,12 +32,14 @@ static bool read_bytes(const std::string &path, std::vector<uint8_t> &out, std::
   return true;
 }
 
-bool read_module_image(const std::string &path, std::vector<uint8_t> &image, std::string &err) {
+bool read_module_image(const std::string &path, std::vector<uint8_t> &image, std::string &err,
+                       std::vector<std::string> *warnings) {
   image.clear();
+  if (warnings) warnings->clear();
   if (!is_score_path(path)) return read_bytes(path, image, err);
   std::vector<uint8_t> text;
   if (!read_bytes(path, text, err)) return false;
-  return score_compile(std::string(text.begin(), text.end()), path, image, err);
+  return score_compile(std::string(text.begin(), text.end()), path, image, err, warnings);
 }
 
 // Runs the loader with standard output sent to a scratch file, so that its

@@ -15,8 +15,10 @@ bool is_score_path(const std::string &path);
 // The module image of path: the compiled score, or the file's bytes. On
 // failure returns false with err one line: "file:line: what is wrong" for a
 // score, "path: Cannot open file (reason)" for a file that cannot be read.
+// When warnings is given it receives the score compiler's warnings, one
+// line "file:line: warning: ..." each.
 bool read_module_image(const std::string &path, std::vector<uint8_t> &image,
-                       std::string &err);
+                       std::string &err, std::vector<std::string> *warnings = nullptr);
 
 // Loads an image as a tune started at subsong 0 (call qbl_InitReplayer
 // first); the tune keeps no pointer into the image. When the replayer
