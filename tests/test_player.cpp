@@ -82,8 +82,8 @@ TEST(ModuleSource, ReadsScoresAndModulesAndSaysWhyNot) {
       {"tiny.qbs", true, ""},
       {"tiny.qbl", true, ""},
       {"broken.qbs", false, dir / "broken.qbs:9: "},
-      {"none.qbs", false, dir / "none.qbs: Cannot open file"},
-      {"none.qbl", false, dir / "none.qbl: Cannot open file"},
+      {"none.qbs", false, dir / "none.qbs: No such file"},
+      {"none.qbl", false, dir / "none.qbl: No such file"},
       {"junk.qbl", false, dir / "junk.qbl: Invalid file."},
       {"score.qbl", false, "Invalid file."},
   };

@@ -195,14 +195,14 @@ TEST(Qblplay, RefusesWhatItCannotPlay) {
     int status;
     const char *says;
   } cases[] = {
-      {"'" + (dir / "none.qbs") + "'", 1, "none.qbs: Cannot open file"},
+      {"'" + (dir / "none.qbs") + "'", 1, "none.qbs: No such file"},
       {"-p 4 '" + (dir / "tiny.qbs") + "'", 1, "position 4 does not exist"},
       {"-L 2-4 '" + (dir / "tiny.qbs") + "'", 1, "positions 0..3"},
       {"-L 3-2 x.qbs", 2, "--loop"},
       {"-L 3 x.qbs", 2, "--loop"},
       {"-p -1 x.qbs", 2, "--position"},
-      {"--bogus x.qbs", 2, "unknown option"},
-      {"-p", 2, "wants a value"},
+      {"--bogus x.qbs", 2, "--bogus"},
+      {"-p", 2, "'-p' needs a value"},
       {"", 2, "no module or score"},
       {"a.qbs b.qbs", 2, "more than one"},
   };

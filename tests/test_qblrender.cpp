@@ -1,4 +1,5 @@
 // The render helpers, the WAV writer and the qblrender tool.
+#include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 #include "support/module_builder.h"
 #include "support/play_fixture.h"
@@ -8,8 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "support/build_dir.h"
+#include "tools/lib/read_file.h"
+#include "tools/lib/resample.h"
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +81,75 @@ TEST(RenderTune, BufferHoldsExactlyTheFramesAskedForAsDecoded) {
   }
 }
 
+// ---- Rates and fades ---------------------------------------------------------
+
+// A sine of `hz` at amplitude `amp` in both channels, `frames` long.
+std::vector<int16_t> sine(double hz, double amp, int rate, long frames) {
+  std::vector<int16_t> s;
+  for (long i = 0; i < frames; i++) {
+    int16_t v = (int16_t)std::lround(amp * std::sin(2 * M_PI * hz * i / rate));
+    s.push_back(v);
+    s.push_back(v);
+  }
+  return s;
+}
+
+// Resamples in pieces of 882 frames, as a render hands them over.
+std::vector<int16_t> resample(const std::vector<int16_t> &in, int from, int to) {
+  resampler r;
+  resampler_init(r, from, to);
+  std::vector<int16_t> out;
+  for (size_t at = 0; at < in.size(); at += 2 * 882)
+    resampler_push(r, in.data() + at, std::min<size_t>(882, (in.size() - at) / 2), out);
+  resampler_finish(r, out);
+  return out;
+}
+
+// Amplitude of the `hz` component of the left channel (frames first..last).
+double tone_level(const std::vector<int16_t> &s, double hz, int rate, long first, long last) {
+  double re = 0, im = 0;
+  for (long i = first; i < last; i++) {
+    re += s[2 * i] * std::cos(2 * M_PI * hz * i / rate);
+    im += s[2 * i] * std::sin(2 * M_PI * hz * i / rate);
+  }
+  return 2 * std::sqrt(re * re + im * im) / (double)(last - first);
+}
+
+TEST(Resample, KeepsPitchLevelAndLength) {
+  // One second of 1 kHz at 10 000; a tone keeps its frequency and level at
+  // every output rate, and the length is the same time.
+  std::vector<int16_t> in = sine(1000, 10000, 44100, 44100);
+  for (int rate : {8000, 22050, 44100, 48000, 96000, 192000}) {
+    std::vector<int16_t> out = resample(in, 44100, rate);
+    ASSERT_EQ((long)out.size(), 2L * rate) << rate;
+    // Away from the edges (the filter sees silence beyond them).
+    double level = tone_level(out, 1000, rate, rate / 10, rate - rate / 10);
+    EXPECT_NEAR(level, 10000, 30) << rate << " Hz";
+    EXPECT_LT(tone_level(out, 1100, rate, rate / 10, rate - rate / 10), 30) << rate << " Hz";
+  }
+}
+
+TEST(Resample, DownsamplingRemovesWhatWouldFoldBack) {
+  // 10 kHz cannot exist at 8 000 Hz: plain interpolation would turn it into
+  // a 2 kHz alias at almost full level.
+  std::vector<int16_t> out = resample(sine(10000, 10000, 44100, 44100), 44100, 8000);
+  EXPECT_LT(tone_level(out, 2000, 8000, 800, 7200), 100);
+}
+
+TEST(Fade, FallsInAStraightLineToSilenceAtTheEnd) {
+  struct gain_case {
+    long long i, total, fade;
+    double want;
+  } cases[] = {
+      {0, 100, 10, 1},    {89, 100, 10, 1},   // before the fade
+      {90, 100, 10, 0.9}, {95, 100, 10, 0.4}, {99, 100, 10, 0},
+      {0, 10, 20, 0.9},                       // longer than the render: all of it
+      {5, 10, 0, 1},                          // no fade
+  };
+  for (const gain_case &c : cases)
+    EXPECT_DOUBLE_EQ(fade_gain(c.i, c.total, c.fade), c.want) << c.i << " of " << c.total << " fade " << c.fade;
+}
+
 // ---- WAV files ---------------------------------------------------------------
 
 struct temp_dir {
@@ -108,6 +186,18 @@ TEST(Wav, WritesAFileThatReadsBack) {
   EXPECT_FALSE(exists(dir / "a.wav.part"));
 }
 
+// Names in a directory, to see that nothing was left behind.
+std::vector<std::string> listing(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(Wav, FailureLeavesNoFileBehind) {
   temp_dir dir;
   int16_t s[2] = {1, 2};
@@ -120,12 +210,46 @@ TEST(Wav, FailureLeavesNoFileBehind) {
   wav_writer w;
   ASSERT_TRUE(wav_open(w, (dir / "b.wav").c_str()));
   ASSERT_TRUE(wav_append(w, s, 1));
-  ASSERT_TRUE(exists(dir / "b.wav.part"));
+  EXPECT_EQ(listing(dir.path).size(), 2u) << "the new file is written beside the old";
   wav_abort(w);
-  EXPECT_FALSE(exists(dir / "b.wav.part"));
+  EXPECT_EQ(listing(dir.path), std::vector<std::string>{"b.wav"});
   std::vector<int16_t> back;
   ASSERT_TRUE(wav_read((dir / "b.wav").c_str(), back));
   EXPECT_EQ(back.size(), 2u);
+}
+
+TEST(Wav, CarriesItsRateAndInfoTags) {
+  temp_dir dir;
+  std::vector<int16_t> s = {1, -1, 2, -2, 3, -3};
+  struct tag_case {
+    wav_tags tags;
+    int rate;
+  } cases[] = {
+      {{"morning over the meadow", "little wren"}, 48000},  // odd and even lengths: padding
+      {{"ab", ""}, 8000},                                   // an empty tag is left out
+      {{"", ""}, 44100},                                    // no LIST chunk at all
+  };
+  for (const tag_case &c : cases) {
+    wav_writer w;
+    ASSERT_TRUE(wav_open(w, (dir / "t.wav").c_str(), c.rate, -1, c.tags));
+    ASSERT_TRUE(wav_append(w, s.data(), 3));
+    ASSERT_TRUE(wav_close(w)) << w.error;
+    wav_data d;
+    std::string error;
+    ASSERT_TRUE(wav_read_file((dir / "t.wav").c_str(), d, &error)) << error;
+    EXPECT_EQ(d.rate, c.rate);
+    EXPECT_EQ(d.tags.title, c.tags.title);
+    EXPECT_EQ(d.tags.artist, c.tags.artist);
+    EXPECT_EQ(d.samples, s);
+    // Every chunk size and the RIFF size agree with the file (sox reads it).
+    struct stat st;
+    ASSERT_EQ(stat((dir / "t.wav").c_str(), &st), 0);
+    FILE *f = fopen((dir / "t.wav").c_str(), "rb");
+    unsigned char h[8];
+    ASSERT_EQ(fread(h, 1, 8, f), 8u);
+    fclose(f);
+    EXPECT_EQ((long)(h[4] | h[5] << 8 | h[6] << 16 | (long)h[7] << 24), (long)st.st_size - 8);
+  }
 }
 
 TEST(Wav, ReadRefusesOtherFiles) {
@@ -239,34 +363,183 @@ TEST(Qblrender, BadInputFailsClearlyAndWritesNothing) {
     int status;
     const char *says;
   } cases[] = {
-      {out + "'" + (dir / "none.qbl") + "'", 1, "Cannot open file"},
+      {out + "'" + (dir / "none.qbl") + "'", 1, "No such file"},
       {out + "'" + (dir / "junk.qbl") + "'", 1, "Invalid file."},
+      {out + "/dev/zero", 1, "/dev/zero: not a regular file"},
+      {out + "'" + dir.path + "'", 1, "not a regular file"},
       {out + "-s 5 " + song, 1, "subsong 5 does not exist"},
       {"-o '" + (dir / "no/such/dir.wav") + "' " + song, 1, "cannot create"},
-      {out + "--bogus " + song, 2, "unknown option"},
+      {out + "--bogus " + song, 2, "unknown option '--bogus'"},
       {out + "-l 0 " + song, 2, "--seconds"},
       {out + "-l abc " + song, 2, "--seconds"},
+      {out + "-l inf " + song, 2, "--seconds"},
+      {out + "-l nan " + song, 2, "--seconds"},
+      {out + "-l 1e400 " + song, 2, "--seconds"},
+      {out + "-l 0x10 " + song, 2, "--seconds"},
       {out + "-n 0 " + song, 2, "--loops"},
       {out + "-l 3 -n 2 " + song, 2, "not both"},
       {out + "-t 9", 2, "--tune"},
+      {out + "--tune=3x", 2, "--tune"},
       {out + "-m 5 " + song, 2, "--stereo"},
+      {out + "-r 7999 " + song, 2, "--rate"},
+      {out + "--rate=192001 " + song, 2, "--rate"},
+      {out + "-f -1 " + song, 2, "--fade"},
+      {out + "-f inf " + song, 2, "--fade"},
       {out, 2, "no module"},
-      {out + "-s", 2, "--subsong"},
+      {out + "-s", 2, "option '-s' needs a value"},
+      {out + "--album '" + dir.path + "' " + song, 2, "--album takes only"},
+      {out + song + " " + song, 2, "more than one module"},
   };
   for (const bad_case &c : cases) {
     run_result r = qblrender(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << c.args << "\n" << r.output;
-    EXPECT_FALSE(exists(dir / "out.wav")) << c.args;
-    EXPECT_FALSE(exists(dir / "out.wav.part")) << c.args;
+    EXPECT_EQ(listing(dir.path), (std::vector<std::string>{"junk.qbl", "song.qbl"})) << c.args;
   }
 }
 
-TEST(Qblrender, HelpSaysHowToUseIt) {
+// The whole WAV on standard output, its header stating the exact length.
+TEST(Qblrender, WritesToStandardOutput) {
+  temp_dir dir;
+  std::string cmd = build_dir() + "/qblrender -t 8 -l 1.5 -r 22050 -o - > '" + (dir / "out.wav") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  wav_data d;
+  std::string error;
+  ASSERT_TRUE(wav_read_file((dir / "out.wav").c_str(), d, &error)) << error;
+  EXPECT_EQ(d.rate, 22050);
+  EXPECT_EQ(d.samples.size(), 2u * 33075);
+  FILE *f = fopen((dir / "out.wav").c_str(), "rb");
+  std::vector<unsigned char> bytes(64);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), f));
+  fclose(f);
+  ASSERT_GE(bytes.size(), 44u);
+  EXPECT_EQ(bytes[40] | bytes[41] << 8 | bytes[42] << 16, 33075 * 4) << "data size in the header";
+}
+
+TEST(Qblrender, RateSetsTheFileAndTheInfo) {
+  temp_dir dir;
+  write_file(dir / "song.qbl", mb::qbl_image(timed_module(4, 2)));
+  run_result r = qblrender("-l 2 -r 48000 -o '" + (dir / "a.wav") + "' '" + (dir / "song.qbl") + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  wav_data d;
+  ASSERT_TRUE(wav_read_file((dir / "a.wav").c_str(), d));
+  EXPECT_EQ(d.rate, 48000);
+  EXPECT_EQ(d.samples.size(), 2u * 96000);
+
+  // Two loops: 4 + 2 positions of 48 frames of 1/50 s, 5.76 s.
+  r = qblrender("-i -n 2 -r 8000 '" + (dir / "song.qbl") + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("output:       8000 Hz, 16-bit stereo, 46080 sample frames (5.76 s)"),
+            std::string::npos) << r.output;
+}
+
+TEST(Qblrender, FadeScalesTheEndOfTheRender) {
+  temp_dir dir;
+  ASSERT_EQ(qblrender("-t 0 -l 3 -o '" + (dir / "plain.wav") + "'").status, 0);
+  run_result r = qblrender("-t 0 -l 3 --fade=1 -o '" + (dir / "faded.wav") + "'");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<int16_t> plain, faded;
+  ASSERT_TRUE(wav_read((dir / "plain.wav").c_str(), plain));
+  ASSERT_TRUE(wav_read((dir / "faded.wav").c_str(), faded));
+  ASSERT_EQ(plain.size(), faded.size());
+  const long total = 3 * 44100, fade = 44100;
+  long loud_in_fade = 0;
+  for (long i = 0; i < total; i++) {
+    double g = fade_gain(i, total, fade);
+    ASSERT_EQ(faded[2 * i], (int16_t)std::lround(plain[2 * i] * g)) << "frame " << i;
+    ASSERT_EQ(faded[2 * i + 1], (int16_t)std::lround(plain[2 * i + 1] * g)) << "frame " << i;
+    if (i >= total - fade && plain[2 * i] != 0) loud_in_fade++;
+  }
+  EXPECT_GT(loud_in_fade, 1000) << "the fade must have sound to shape";
+  EXPECT_EQ(faded[2 * total - 2], 0);
+}
+
+TEST(Qblrender, AlbumWritesTheNineTunesTagged) {
+  temp_dir dir;
+  std::string album = dir / "album";
+  run_result r = qblrender("--album '" + album + "' --loops 1 --fade 1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> names = listing(album);
+  ASSERT_EQ(names.size(), 9u);
+  qbl_InitReplayer();
+  for (int n = 0; n < 9; n++) {
+    wav_data d;
+    std::string error;
+    ASSERT_TRUE(wav_read_file((album + "/" + names[n]).c_str(), d, &error)) << error;
+    // The titles are lower-case words, spaces and hyphens: kept as they are.
+    EXPECT_EQ(names[n], "0" + std::to_string(n + 1) + " " + tunename[n] + ".wav");
+    EXPECT_EQ(d.tags.title, tunename[n]);
+    EXPECT_EQ(d.tags.artist, author[n]);
+    EXPECT_EQ(d.rate, 44100);
+    // The loop in full, then one second more that fades out.
+    qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+    ASSERT_TRUE(t);
+    long loop = loop_samples(t, 0, 1, 600);
+    std::vector<int16_t> want = render_to_buffer(t, loop);
+    qbl_FreeTune(t);
+    ASSERT_EQ((long)d.samples.size(), 2 * (loop + 44100)) << names[n];
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), d.samples.begin())) << names[n] << ": the loop is whole";
+    EXPECT_EQ(d.samples.back(), 0) << names[n];
+  }
+}
+
+TEST(Qblrender, NeverClobbersWhatIsNotItsOutput) {
+  temp_dir dir;
+  std::vector<uint8_t> image = mb::qbl_image(timed_module(4, 2));
+  write_file(dir / "song.qbl", image);
+  const std::string song = "'" + (dir / "song.qbl") + "'";
+
+  // The module itself, however it is named.
+  ASSERT_EQ(symlink("song.qbl", (dir / "link.qbl").c_str()), 0);
+  for (std::string same : {"'" + dir.path + "/./song.qbl'", "'" + (dir / "link.qbl") + "'"}) {
+    run_result r = qblrender("-l 1 -o " + same + " " + song);
+    EXPECT_EQ(r.status, 1) << same;
+    EXPECT_NE(r.output.find("is the module itself"), std::string::npos) << r.output;
+  }
+  std::string data;
+  ASSERT_TRUE(read_input_file(dir / "song.qbl", data));
+  EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.end()), image);
+
+  // A symlink is written through and stays a link; a file keeps its mode.
+  write_file(dir / "real.wav", {1, 2, 3});
+  chmod((dir / "real.wav").c_str(), 0640);
+  ASSERT_EQ(symlink("real.wav", (dir / "out.wav").c_str()), 0);
+  ASSERT_EQ(qblrender("-l 1 -o '" + (dir / "out.wav") + "' " + song).status, 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "out.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(stat((dir / "real.wav").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(wav_frames(dir / "real.wav"), 44100);
+
+  // Devices are written into, never replaced; a full one is an error.
+  EXPECT_EQ(qblrender("-l 1 -o /dev/null " + song).status, 0);
+  run_result r = qblrender("-l 1 -o /dev/full " + song);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find("No space left"), std::string::npos) << r.output;
+  for (const char *dev : {"/dev/null", "/dev/full"}) {
+    ASSERT_EQ(stat(dev, &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << dev;
+  }
+
+  // A FIFO gets the stream.
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string cmd = "cat '" + (dir / "pipe") + "' > '" + (dir / "got.wav") + "' & " + build_dir() +
+                    "/qblrender -l 1 -o '" + (dir / "pipe") + "' " + song + "; s=$?; wait; exit $s";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(wav_frames(dir / "got.wav"), 44100);
+  ASSERT_EQ(lstat((dir / "pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST(Qblrender, HelpAndVersion) {
   run_result r = qblrender("--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.output.find("usage: qblrender"), std::string::npos);
-  EXPECT_NE(r.output.find("--loops"), std::string::npos);
+  EXPECT_NE(r.output.find("--album"), std::string::npos);
+  r = qblrender("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, std::string("qblrender ") + FLORISONG_VERSION + "\n");
 }
 
 }  // namespace

@@ -26,6 +26,9 @@ TEST(Soak, TenGardenMinutesStayHealthy) {
   EXPECT_GT(rep.tune_changes, 20);
   EXPECT_EQ(rep.tune_changes_heard, rep.tune_changes);
   EXPECT_GT(rep.boxes_opened, 3);
+  // The soak's own log is bounded, however long it runs.
+  EXPECT_GT(rep.log_lines, (long long)(2 * soak_log_keep)) << "the run is too short to show the bound";
+  EXPECT_LE(rep.log_lines_kept, 2 * soak_log_keep);
   if (!sanitized) {
     EXPECT_LT(rep.rss_end_kb - rep.rss_start_kb, 2048) << "memory grows in the garden";
   }

@@ -10,17 +10,21 @@
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
+#include "tools/lib/cli.h"
 #include "tools/lib/frame_image.h"
 
 static const char usage[] =
-    "usage: drawpicture [-r<W>x<H>] [-s SEED] [-o FILE]\n"
+    "usage: drawpicture [-r WxH] [-s SEED] [-o FILE]\n"
     "Draws a dusk garden with stars, the ground, both flowers, two butterflies,\n"
     "a cloud, the sun and the volume bar, and writes it as a BMP.\n"
     "\n"
-    "  -r<W>x<H>   picture size (default 320x240)\n"
-    "  -s SEED     random seed for the sky's noise (default 1)\n"
-    "  -o FILE     output file (default drawpicture.bmp)\n"
-    "  -h, --help  this text\n";
+    "  -r, --size WxH   picture size, 64x48 to 4096x4096 (default 320x240)\n"
+    "  -s, --seed N     random seed for the sky's noise, 0..4294967295 (default 1)\n"
+    "  -o, --output FILE  output file (default drawpicture.bmp)\n"
+    "  -h, --help       this text\n"
+    "  -V, --version    show the version\n";
+
+static const char prog[] = "drawpicture";
 
 static int fail(const char *msg) {
   fprintf(stderr, "drawpicture: %s\n", msg);
@@ -53,23 +57,29 @@ int main(int argc, char **argv) {
   int w = 320, h = 240;
   unsigned seed = 1;
   const char *out = "drawpicture.bmp";
-  for (int i = 1; i < argc; i++) {
-    const char *a = argv[i];
-    if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-      fputs(usage, stdout);
-      return 0;
-    } else if (!strncmp(a, "-r", 2)) {
-      if (sscanf(a + 2, "%dx%d", &w, &h) != 2 || w < 64 || h < 48 || w > 4096 || h > 4096)
-        return fail("bad size; want -r<W>x<H>, 64x48 to 4096x4096");
-    } else if (!strcmp(a, "-s") && i + 1 < argc) {
-      seed = (unsigned)strtoul(argv[++i], nullptr, 10);
-    } else if (!strcmp(a, "-o") && i + 1 < argc) {
-      out = argv[++i];
-    } else {
-      fputs(usage, stderr);
-      return 1;
+  static const option longs[] = {
+      {"size", required_argument, nullptr, 'r'}, {"seed", required_argument, nullptr, 's'},
+      {"output", required_argument, nullptr, 'o'}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},    {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  long n;
+  for (int c; (c = getopt_long(argc, argv, ":r:s:o:hV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': fputs(usage, stdout); return 0;
+    case 'V': cli_print_version(prog); return 0;
+    case 'r':
+      if (!cli_size(optarg, 64, 4096, 48, 4096, w, h))
+        cli_usage_error(prog, "--size wants WxH, 64x48 to 4096x4096: %s", optarg);
+      break;
+    case 's':
+      if (!cli_int(optarg, 0, 4294967295L, n)) cli_usage_error(prog, "--seed wants 0..4294967295: %s", optarg);
+      seed = (unsigned)n;
+      break;
+    case 'o': out = optarg; break;
+    default: cli_bad_option(prog, c, argv);
     }
   }
+  if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
 
   srand(seed);
   sw = w;

@@ -1,5 +1,6 @@
 // florisong-shots: plays the show on a simulated clock with scripted input
 // and writes frames, the sound and a log of what happened.
+#include "tools/lib/cli.h"
 #include "tools/lib/recorder.h"
 
 #include <cstdio>
@@ -15,7 +16,8 @@ static const char usage[] =
     "exactly repeatable. Logs part changes, tune changes, captions and the\n"
     "text box to standard output.\n"
     "\n"
-    "  -r<W>x<H>        screen size (default 320x240, at least 256x192)\n"
+    "  -r, --size WxH   screen size, 1x1 to 8192x8192 (default 320x240, raised\n"
+    "                   to 256x192 at least)\n"
     "  -s, --seed N     random seed (default 1)\n"
     "  -t, --ticks N    stop after N ticks (default: when the show ends, at\n"
     "                   most 100000 ticks)\n"
@@ -38,23 +40,21 @@ static const char usage[] =
     "      --live S     instead: run the real program with its own threads\n"
     "                   for S seconds under random clicks (for the thread\n"
     "                   sanitizer); -r and -s apply\n"
-    "  -h, --help       this text\n";
+    "  -h, --help       this text\n"
+    "  -V, --version    show the version\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+
+static const char prog[] = "florisong-shots";
 
 static int fail(const std::string &msg) {
   fprintf(stderr, "florisong-shots: %s\n", msg.c_str());
   return 1;
 }
 
-static bool number(const char *s, long lo, long hi, long &v) {
-  char *end;
-  v = strtol(s, &end, 10);
-  return *s && !*end && v >= lo && v <= hi;
-}
-
 int main(int argc, char **argv) {
   rec_config cfg;
   cfg.log = stdout;
-  long ticks = 100000, every = 0, live = -1;
+  long ticks = 100000, every = 0, live = -1, seed;
   bool until_end = true;
   std::set<long> frames;
   std::string out = ".";
@@ -62,61 +62,62 @@ int main(int argc, char **argv) {
   recorder r;
   std::vector<rec_event> events;
 
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    auto value = [&](const char *what) -> const char * {
-      if (i + 1 >= argc) return nullptr;
-      (void)what;
-      return argv[++i];
-    };
-    const char *v = nullptr;
-    long n;
-    if (a == "-h" || a == "--help") {
-      fputs(usage, stdout);
-      return 0;
-    } else if (a.compare(0, 2, "-r") == 0) {
-      int w, h, end = 0;
-      char x;
-      if (sscanf(a.c_str() + 2, "%d%c%d%n", &w, &x, &h, &end) != 3 || x != 'x' ||
-          a[2 + end] != 0 || w <= 0 || h <= 0 || w > 8192 || h > 8192)
-        return fail("bad size \"" + a + "\", want -r<W>x<H>");
-      cfg.w = w, cfg.h = h;
-    } else if (a == "-s" || a == "--seed") {
-      if (!(v = value("seed")) || !number(v, 0, 4294967295L, n)) return fail("bad seed");
-      cfg.seed = (unsigned)n;
-    } else if (a == "-t" || a == "--ticks") {
-      if (!(v = value("ticks")) || !number(v, 1, 10000000, ticks)) return fail("bad tick count");
+  enum { opt_every = 256, opt_live };
+  static const option longs[] = {
+      {"size", required_argument, nullptr, 'r'},   {"seed", required_argument, nullptr, 's'},
+      {"ticks", required_argument, nullptr, 't'},  {"event", required_argument, nullptr, 'e'},
+      {"frames", required_argument, nullptr, 'f'}, {"every", required_argument, nullptr, opt_every},
+      {"out", required_argument, nullptr, 'o'},    {"wav", required_argument, nullptr, 'a'},
+      {"live", required_argument, nullptr, opt_live}, {"help", no_argument, nullptr, 'h'},
+      {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":r:s:t:e:f:o:a:hV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': fputs(usage, stdout); return 0;
+    case 'V': cli_print_version(prog); return 0;
+    case 'r':
+      if (!cli_size(optarg, 1, 8192, 1, 8192, cfg.w, cfg.h))
+        cli_usage_error(prog, "--size wants WxH, 1x1 to 8192x8192: %s", optarg);
+      break;
+    case 's':
+      if (!cli_int(optarg, 0, 4294967295L, seed)) cli_usage_error(prog, "--seed wants 0..4294967295: %s", optarg);
+      cfg.seed = (unsigned)seed;
+      break;
+    case 't':
+      if (!cli_int(optarg, 1, 10000000, ticks)) cli_usage_error(prog, "--ticks wants 1..10000000: %s", optarg);
       until_end = false;
-    } else if (a == "-e" || a == "--event") {
+      break;
+    case 'e': {
       rec_event e;
-      if (!(v = value("event"))) return fail("-e needs an event");
-      if (!rec_parse_event(v, e, &error)) return fail(error);
+      if (!rec_parse_event(optarg, e, &error)) cli_usage_error(prog, "%s", error.c_str());
       events.push_back(e);
-    } else if (a == "-f" || a == "--frames") {
-      if (!(v = value("frames"))) return fail("-f needs a list of ticks");
-      std::string list = v;
+      break;
+    }
+    case 'f': {
+      std::string list = optarg;
       for (size_t p = 0; p <= list.size();) {
         size_t q = list.find(',', p);
         if (q == std::string::npos) q = list.size();
-        if (!number(list.substr(p, q - p).c_str(), 1, 10000000, n))
-          return fail("bad frame list \"" + list + "\"");
+        long n;
+        if (!cli_int(list.substr(p, q - p).c_str(), 1, 10000000, n))
+          cli_usage_error(prog, "--frames wants ticks 1..10000000 separated by commas: %s", optarg);
         frames.insert(n);
         p = q + 1;
       }
-    } else if (a == "--every") {
-      if (!(v = value("every")) || !number(v, 1, 10000000, every)) return fail("bad --every");
-    } else if (a == "-o" || a == "--out") {
-      if (!(v = value("out"))) return fail("-o needs a directory");
-      out = v;
-    } else if (a == "-a" || a == "--wav") {
-      if (!(v = value("wav"))) return fail("-a needs a file name");
-      cfg.wav_path = v;
-    } else if (a == "--live") {
-      if (!(v = value("live")) || !number(v, 1, 3600, live)) return fail("bad --live seconds");
-    } else {
-      return fail("unknown option \"" + a + "\" (see --help)");
+      break;
+    }
+    case opt_every:
+      if (!cli_int(optarg, 1, 10000000, every)) cli_usage_error(prog, "--every wants 1..10000000: %s", optarg);
+      break;
+    case 'o': out = optarg; break;
+    case 'a': cfg.wav_path = optarg; break;
+    case opt_live:
+      if (!cli_int(optarg, 1, 3600, live)) cli_usage_error(prog, "--live wants seconds 1..3600: %s", optarg);
+      break;
+    default: cli_bad_option(prog, c, argv);
     }
   }
+  if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
 
   if (live > 0) return rec_live(cfg.w, cfg.h, (int)live, cfg.seed);
 

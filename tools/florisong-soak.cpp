@@ -1,18 +1,30 @@
 // florisong-soak: a long stay in the garden on the simulated clock, with a
 // restless listener; reports memory, tune changes heard, and any problem.
+#include "tools/lib/cli.h"
 #include "tools/lib/soak.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+static const char prog[] = "florisong-soak";
+
 static void usage(FILE *to) {
-  fputs("usage: florisong-soak [-r<W>x<H>] [-s SEED] [-m MINUTES] [-v]\n"
+  fputs("usage: florisong-soak [-r WxH] [-s SEED] [-m MINUTES] [-v]\n"
         "Runs the show to the garden on a simulated clock, stays there MINUTES\n"
         "simulated minutes (default 10) clicking everything but the sun, pressing\n"
         "keys, dragging and scrolling the box and changing tunes, then ends it\n"
         "with the sun. Checks that every tune change is heard at once and that\n"
-        "the show ends by its sunset; prints memory figures. -v logs the show.\n"
+        "the show ends by its sunset; prints memory figures.\n"
+        "\n"
+        "  -r, --size WxH       screen size, 1x1 to 8192x8192 (default 320x240;\n"
+        "                       raised to 256x192 at least)\n"
+        "  -s, --seed N         random seed, 0..4294967295 (default 1)\n"
+        "  -m, --minutes M      simulated minutes in the garden, above 0 and up to\n"
+        "                       10080 (a week)\n"
+        "  -v, --verbose        log the show\n"
+        "  -h, --help           show this text\n"
+        "  -V, --version        show the version\n"
         "Exit status 0 when all went well, 1 otherwise, 2 on bad usage.\n",
         to);
 }
@@ -20,25 +32,36 @@ static void usage(FILE *to) {
 int main(int argc, char **argv) {
   soak_config cfg;
   cfg.garden_seconds = 600;
-  for (int i = 1; i < argc; i++) {
-    const char *a = argv[i];
-    if (!strcmp(a, "-h") || !strcmp(a, "--help")) {
-      usage(stdout);
-      return 0;
-    } else if (!strncmp(a, "-r", 2) && sscanf(a + 2, "%dx%d", &cfg.w, &cfg.h) == 2 &&
-               cfg.w > 0 && cfg.h > 0 && cfg.w <= 8192 && cfg.h <= 8192) {
-    } else if (!strcmp(a, "-s") && i + 1 < argc) {
-      cfg.seed = (unsigned)strtoul(argv[++i], nullptr, 10);
-    } else if (!strcmp(a, "-m") && i + 1 < argc && atof(argv[i + 1]) > 0) {
-      cfg.garden_seconds = atof(argv[++i]) * 60;
-    } else if (!strcmp(a, "-v")) {
-      cfg.log = stdout;
-    } else {
-      fprintf(stderr, "florisong-soak: bad argument \"%s\"\n", a);
-      usage(stderr);
-      return 2;
+  static const option longs[] = {
+      {"size", required_argument, nullptr, 'r'},    {"seed", required_argument, nullptr, 's'},
+      {"minutes", required_argument, nullptr, 'm'}, {"verbose", no_argument, nullptr, 'v'},
+      {"help", no_argument, nullptr, 'h'},          {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  long seed;
+  double minutes;
+  for (int c; (c = getopt_long(argc, argv, ":r:s:m:vhV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': usage(stdout); return 0;
+    case 'V': cli_print_version(prog); return 0;
+    case 'v': cfg.log = stdout; break;
+    case 'r':
+      if (!cli_size(optarg, 1, 8192, 1, 8192, cfg.w, cfg.h))
+        cli_usage_error(prog, "--size wants WxH, 1x1 to 8192x8192: %s", optarg);
+      break;
+    case 's':
+      if (!cli_int(optarg, 0, 4294967295L, seed)) cli_usage_error(prog, "--seed wants 0..4294967295: %s", optarg);
+      cfg.seed = (unsigned)seed;
+      break;
+    case 'm':
+      if (!cli_number(optarg, 0, 10080, minutes) || minutes <= 0)
+        cli_usage_error(prog, "--minutes wants a time above 0 and up to 10080: %s", optarg);
+      cfg.garden_seconds = minutes * 60;
+      break;
+    default: cli_bad_option(prog, c, argv);
     }
   }
+  if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
   soak_report rep;
   bool ok = soak_run(cfg, rep);
   printf("soak %dx%d seed %u: %.1f simulated minutes in the garden, %lld ticks in all\n", cfg.w,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/cli.h"
 #include "tools/lib/text_emit.h"
 
 // pal entries the images use.
@@ -107,7 +108,8 @@ static void place(image &dst, const image &src, int x, int y) {
 }
 
 static void usage() {
-  puts("usage: mkboxes [-o assets/boxes.cpp] [--preview FILE.ppm]\n"
+  puts("usage: mkboxes [-o assets/boxes.cpp] [-p FILE.ppm]\n"
+       "  -o, --output FILE; -p, --preview FILE.ppm; -h, --help; -V, --version\n"
        "Draws the scroll box images: the upper and lower edges of the panel\n"
        "with the arrows, the close button and the pressed variants.\n"
        "--preview writes them as one image, 2x enlarged, on a green ground.");
@@ -115,20 +117,22 @@ static void usage() {
 
 int main(int argc, char **argv) {
   std::string out = "assets/boxes.cpp", preview;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
-    } else if (a == "-o" && i + 1 < argc) {
-      out = argv[++i];
-    } else if (a == "--preview" && i + 1 < argc) {
-      preview = argv[++i];
-    } else {
-      printf("mkboxes: unknown argument %s (try --help)\n", a.c_str());
-      return 2;
+  static const option longs[] = {
+      {"output", required_argument, nullptr, 'o'},
+      {"preview", required_argument, nullptr, 'p'},
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":o:p:hV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': usage(); return 0;
+    case 'V': cli_print_version("mkboxes"); return 0;
+    case 'o': out = optarg; break;
+    case 'p': preview = optarg; break;
+    default: cli_bad_option("mkboxes", c, argv);
     }
   }
+  if (optind < argc) cli_usage_error("mkboxes", "unexpected argument: %s", argv[optind]);
   image top = panel_edge(true), bot = panel_edge(false);
   place(top, arrow_button(-1, line, ink), 325, 10);
   place(bot, arrow_button(1, line, ink), 325, 0);

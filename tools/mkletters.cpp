@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/cli.h"
 #include "tools/lib/text_emit.h"
 #include "tools/lib/font_raster.h"
 
@@ -16,7 +17,9 @@ static const char *titles[3] = {"the seed gardeners", "present", "florisong"};
 static const char alphabet[17] = "iltheasdgrnpfouy";
 
 static void usage() {
-  puts("usage: mkletters [--font FILE.ttf] [-o assets/letters.cpp] [--preview FILE.ppm]\n"
+  puts("usage: mkletters [-f FILE.ttf] [-o assets/letters.cpp] [-p FILE.ppm]\n"
+       "  -f, --font FILE.ttf; -o, --output FILE; -p, --preview FILE.ppm;\n"
+       "  -h, --help; -V, --version\n"
        "Draws the 110 intro letter images (20 x 20, black outline, white body,\n"
        "coloured from the top down over frames 0..6) from a bold TrueType font\n"
        "(default: DejaVu Sans Mono Bold) and writes them with the titles'\n"
@@ -71,22 +74,24 @@ static void letter_frame(const std::vector<int> &m, int f, std::vector<int> &out
 int main(int argc, char **argv) {
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
   std::string out = "assets/letters.cpp", preview;
-  for (int i = 1; i < argc; i++) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      usage();
-      return 0;
-    } else if (a == "--font" && i + 1 < argc) {
-      font = argv[++i];
-    } else if (a == "-o" && i + 1 < argc) {
-      out = argv[++i];
-    } else if (a == "--preview" && i + 1 < argc) {
-      preview = argv[++i];
-    } else {
-      printf("mkletters: unknown argument %s (try --help)\n", a.c_str());
-      return 2;
+  static const option longs[] = {
+      {"font", required_argument, nullptr, 'f'},
+      {"output", required_argument, nullptr, 'o'},
+      {"preview", required_argument, nullptr, 'p'},
+      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":f:o:p:hV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': usage(); return 0;
+    case 'V': cli_print_version("mkletters"); return 0;
+    case 'f': font = optarg; break;
+    case 'o': out = optarg; break;
+    case 'p': preview = optarg; break;
+    default: cli_bad_option("mkletters", c, argv);
     }
   }
+  if (optind < argc) cli_usage_error("mkletters", "unexpected argument: %s", argv[optind]);
   font_raster f(font);
   if (!f.ok()) return 1;
   std::vector<int> store;

@@ -8,7 +8,6 @@
 
 #include <SDL/SDL.h>
 #include <fcntl.h>
-#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -318,10 +317,8 @@ int main(int argc, char **argv) {
       case 'V':
         cli_print_version(prog);
         return 0;
-      case ':':
-        cli_usage_error(prog, "%s wants a value", argv[optind - 1]);
       default:
-        cli_usage_error(prog, "unknown option: %s", argv[optind - 1]);
+        cli_bad_option(prog, c, argv);
     }
   }
   if (optind >= argc) cli_usage_error(prog, "no module or score given");

@@ -16,14 +16,20 @@
 #include "text/fonts.h"
 #include "text/scrollbox.h"
 #include "text/text.h"
+#include "tools/lib/cli.h"
 #include "tools/lib/frame_image.h"
 
 static void usage() {
-  puts("usage: textshots [-r<width>x<height>] [-o DIR]\n"
+  puts("usage: textshots [-r WxH] [-o DIR]\n"
        "Writes DIR/caption.bmp (a caption at eight moments of its fade, top to\n"
        "bottom), DIR/box<k>.bmp (the box open with text k, 0..7),\n"
        "DIR/boxopen.bmp (the box at a quarter and half open, arrow held) and\n"
-       "DIR/intro<n>.bmp (the titles at chosen ticks). Default 320x240 into .");
+       "DIR/intro<n>.bmp (the titles at chosen ticks).\n"
+       "\n"
+       "  -r, --size WxH     screen size, 256x192 to 8192x8192 (default 320x240)\n"
+       "  -o, --output DIR   directory for the pictures (default .)\n"
+       "  -h, --help         show this text\n"
+       "  -V, --version      show the version");
 }
 
 static void fill(uint16_t colour) {
@@ -45,19 +51,24 @@ static int fake_songpos() { return fake_pos; }
 
 int main(int argc, char **argv) {
   std::string dir = ".";
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) {
-      usage();
-      return 0;
-    } else if (!strncmp(argv[i], "-r", 2) && sscanf(argv[i] + 2, "%dx%d", &sw, &sh) == 2 && sw >= 256 &&
-               sh >= 192) {
-    } else if (!strcmp(argv[i], "-o") && i + 1 < argc) {
-      dir = argv[++i];
-    } else {
-      printf("textshots: bad argument %s (try --help)\n", argv[i]);
-      return 2;
+  static const option longs[] = {
+      {"size", required_argument, nullptr, 'r'}, {"output", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},       {"version", no_argument, nullptr, 'V'},
+      {nullptr, 0, nullptr, 0}};
+  opterr = 0;
+  for (int c; (c = getopt_long(argc, argv, ":r:o:hV", longs, nullptr)) != -1;) {
+    switch (c) {
+    case 'h': usage(); return 0;
+    case 'V': cli_print_version("textshots"); return 0;
+    case 'r':
+      if (!cli_size(optarg, 256, 8192, 192, 8192, sw, sh))
+        cli_usage_error("textshots", "--size wants WxH, 256x192 to 8192x8192: %s", optarg);
+      break;
+    case 'o': dir = optarg; break;
+    default: cli_bad_option("textshots", c, argv);
     }
   }
+  if (optind < argc) cli_usage_error("textshots", "unexpected argument: %s", argv[optind]);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   if (SDL_Init(SDL_INIT_VIDEO) < 0 || !(screen = SDL_SetVideoMode(sw, sh, 16, SDL_SWSURFACE))) {
     printf("SDL says: %s\n", SDL_GetError());

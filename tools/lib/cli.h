@@ -1,15 +1,27 @@
-// Command-line helpers shared by the tools: strict number parsing, the usage
-// error every tool gives, and the --version line.
+// Command-line helpers shared by the tools: strict numbers with a finite
+// range, sizes, and the one-line usage error every tool gives (exit 2).
+// Options themselves are parsed with getopt_long.
 #pragma once
 
-// A whole decimal number in lo..hi, nothing else in s.
+#include <getopt.h>
+
+// Whole decimal integer in [lo, hi]; false on junk, overflow or out of range.
 bool cli_int(const char *s, long lo, long hi, long &out);
-// A decimal number (e.g. 30 or 2.5) in lo..hi, nothing else in s.
+
+// Finite decimal number in [lo, hi]; false on junk, inf, nan or out of range.
 bool cli_number(const char *s, double lo, double hi, double &out);
-// "WxH" with W in lo_w..hi_w and H in lo_h..hi_h.
+
+// "WxH" with both in [lo_w, hi_w] x [lo_h, hi_h]; false on junk.
 bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int &h);
-// Prints "PROG: message" and "Try 'PROG --help'." on stderr and exits 2.
+
+// Prints "PROG: MESSAGE" and "Try 'PROG --help'." to stderr and exits 2.
 [[noreturn]] void cli_usage_error(const char *prog, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
-// Prints "PROG FLORISONG_VERSION" on stdout.
+
+// Prints "PROG VERSION" (FLORISONG_VERSION) to stdout.
 void cli_print_version(const char *prog);
+
+// For getopt_long run with an option string that starts with ':' and
+// opterr = 0: the usage error for its '?' (unknown option) or ':' (missing
+// value) result c, naming the option as the user wrote it.
+[[noreturn]] void cli_bad_option(const char *prog, int c, char **argv);

@@ -1,5 +1,7 @@
 #include "tools/lib/frame_image.h"
 
+#include "tools/lib/atomic_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -67,10 +69,7 @@ int frame_image_save(SDL_Surface *surface, const char *path) {
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 
-  FILE *f = fopen(path, "wb");
-  bool ok = f && fwrite(bmp.data(), 1, bmp.size(), f) == bmp.size();
-  if (f && fclose(f) != 0) ok = false;
-  if (!ok) {
+  if (!write_whole_file(path, bmp.data(), bmp.size())) {
     printf("Cannot write %s\n", path);
     return 0;
   }

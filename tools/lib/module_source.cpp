@@ -1,10 +1,10 @@
 #include "tools/lib/module_source.h"
 
+#include "tools/lib/read_file.h"
 #include "tools/lib/score.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -12,34 +12,17 @@ bool is_score_path(const std::string &path) {
   return path.size() >= 4 && path.compare(path.size() - 4, 4, ".qbs") == 0;
 }
 
-static bool read_bytes(const std::string &path, std::vector<uint8_t> &out, std::string &err) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) {
-    err = path + ": Cannot open file (" + strerror(errno) + ")";
-    return false;
-  }
-  out.clear();
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  bool failed = ferror(f) != 0;
-  int why = errno;
-  fclose(f);
-  if (failed) {
-    err = path + ": Unable to read from file (" + strerror(why) + ")";
-    return false;
-  }
-  return true;
-}
-
 bool read_module_image(const std::string &path, std::vector<uint8_t> &image, std::string &err,
                        std::vector<std::string> *warnings) {
   image.clear();
   if (warnings) warnings->clear();
-  if (!is_score_path(path)) return read_bytes(path, image, err);
-  std::vector<uint8_t> text;
-  if (!read_bytes(path, text, err)) return false;
-  return score_compile(std::string(text.begin(), text.end()), path, image, err, warnings);
+  std::string bytes;
+  if (!read_input_file(path, bytes, &err)) return false;
+  if (!is_score_path(path)) {
+    image.assign(bytes.begin(), bytes.end());
+    return true;
+  }
+  return score_compile(bytes, path, image, err, warnings);
 }
 
 // Runs the loader with standard output sent to a scratch file, so that its

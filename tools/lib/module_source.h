@@ -14,7 +14,8 @@ bool is_score_path(const std::string &path);
 
 // The module image of path: the compiled score, or the file's bytes. On
 // failure returns false with err one line: "file:line: what is wrong" for a
-// score, "path: Cannot open file (reason)" for a file that cannot be read.
+// score, "path: reason" for a file that cannot be read (read_input_file:
+// regular files up to its bound only).
 // When warnings is given it receives the score compiler's warnings, one
 // line "file:line: warning: ..." each.
 bool read_module_image(const std::string &path, std::vector<uint8_t> &image,

@@ -25,7 +25,11 @@ static void logf(recorder &r, const char *fmt, ...) {
   va_start(ap, fmt);
   vsnprintf(line + n, sizeof line - n, fmt, ap);
   va_end(ap);
+  // Dropping the older half at once keeps the cost per line constant.
+  if (r.cfg.log_keep && r.log.size() >= 2 * r.cfg.log_keep)
+    r.log.erase(r.log.begin(), r.log.end() - (long)r.cfg.log_keep);
   r.log.push_back(line);
+  r.log_lines++;
   if (r.cfg.log) fprintf(r.cfg.log, "%s\n", line), fflush(r.cfg.log);
 }
 
@@ -216,7 +220,7 @@ static void run_audio(recorder &r) {
     do_the_music(nullptr, (Uint8 *)buf, (int)sizeof buf);
     r.audio_frames += device_frames;
     if (r.cfg.audio_tap) r.cfg.audio_tap(buf, device_frames, r.cfg.audio_ctx);
-    if (r.wav.f && !wav_append(r.wav, buf, device_frames)) {
+    if (wav_is_open(r.wav) && !wav_append(r.wav, buf, device_frames)) {
       logf(r, "audio file: %s", r.wav.error.c_str());
       wav_abort(r.wav);
     }
@@ -287,7 +291,7 @@ int rec_save_frame(recorder &r, const char *path) {
 
 int rec_finish(recorder &r) {
   int ok = r.wav.error.empty();
-  if (r.wav.f) {
+  if (wav_is_open(r.wav)) {
     ok = wav_close(r.wav);
     if (!ok) logf(r, "audio file: %s", r.wav.error.c_str());
   }

@@ -32,6 +32,8 @@ struct rec_config {
   unsigned seed = 1;         // seeds the random generator
   std::string wav_path;      // empty: no audio file
   FILE *log = nullptr;       // where log lines go as they happen (also kept)
+  size_t log_keep = 0;       // > 0: keep only about the last this many lines
+                             // (between log_keep and 2 x log_keep), for long runs
   // Called with every device buffer the audio callback filled (interleaved
   // stereo, frames sample frames), for a listener that measures the sound.
   void (*audio_tap)(const int16_t *samples, int frames, void *ctx) = nullptr;
@@ -44,6 +46,7 @@ struct recorder {
   int ended = 0;             // 1 when the sunset ended, 2 on quit
   int frames = 0;            // frames composed
   std::vector<std::string> log;
+  long long log_lines = 0;   // lines logged in all, kept or not
   // internal
   std::vector<rec_event> pending;
   std::vector<SDL_Event> later;  // expanded input, paired with later_tick

@@ -1,6 +1,9 @@
 #include "tools/lib/render_tune.h"
 
 #include "replayer/qbl_internal.h"
+#include "tools/lib/resample.h"
+
+#include <cmath>
 
 // The decoder writes at most frequency / 50 samples per call; 44 100 Hz is
 // what every tool loads with, and this bounds the buffers below.
@@ -58,4 +61,73 @@ std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames) {
     return true;
   });
   return out;
+}
+
+double fade_gain(long long i, long long total, long long fade) {
+  if (fade > total) fade = total;
+  if (fade <= 0 || i < total - fade) return 1;
+  if (i >= total) return 0;
+  return (double)(total - 1 - i) / (double)fade;
+}
+
+long long render_output_frames(long sample_frames, int rate) {
+  return resampled_length(sample_frames, wav_rate, rate);
+}
+
+// Fades the frames of `s` that start at output frame `at` and appends them
+// to the file.
+static bool write_faded(wav_writer &w, std::vector<int16_t> &s, long long at, long long total,
+                        long long fade) {
+  for (size_t i = 0; i < s.size() / 2; i++) {
+    double g = fade_gain(at + (long long)i, total, fade);
+    if (g == 1) continue;
+    s[2 * i] = (int16_t)std::lround(s[2 * i] * g);
+    s[2 * i + 1] = (int16_t)std::lround(s[2 * i + 1] * g);
+  }
+  return wav_append(w, s.data(), s.size() / 2);
+}
+
+bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const char *path,
+                std::string &error, const render_progress &progress) {
+  const long long total = render_output_frames(sample_frames, o.rate);
+  const long long fade = std::llround(o.fade_seconds * o.rate);
+  wav_writer w;
+  if (!wav_open(w, path, o.rate, total, o.tags)) {
+    error = w.error;
+    return false;
+  }
+  const bool resampling = o.rate != wav_rate;
+  resampler rs;
+  if (resampling) resampler_init(rs, wav_rate, o.rate);
+  std::vector<int16_t> piece;
+  long long done = 0;
+  auto emit = [&]() {
+    if (!write_faded(w, piece, done, total, fade)) return false;
+    done += (long long)piece.size() / 2;
+    piece.clear();
+    if (progress) progress(done, total);
+    return true;
+  };
+  bool ok = render_tune(t, sample_frames, [&](const int16_t *s, size_t n) {
+    if (resampling) {
+      resampler_push(rs, s, n, piece);
+    } else {
+      piece.assign(s, s + 2 * n);
+    }
+    return emit();
+  });
+  if (ok && resampling) {
+    resampler_finish(rs, piece);
+    ok = emit();
+  }
+  if (!ok) {
+    error = w.error.empty() ? "rendering failed" : w.error;
+    wav_abort(w);
+    return false;
+  }
+  if (!wav_close(w)) {
+    error = w.error;
+    return false;
+  }
+  return true;
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "replayer/qbl_replay.h"
+#include "tools/lib/wav.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 // Output sample frames per replayer frame: frequency / 50 / speed_multiplier
@@ -38,3 +40,27 @@ bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink);
 
 // The same, collected into one buffer of 2 x sample_frames values.
 std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames);
+
+// How a render is shaped on its way into a WAV file.
+struct render_output {
+  int rate = wav_rate;      // output rate; any other than 44 100 Hz is resampled
+  double fade_seconds = 0;  // the last this many seconds fade out to silence
+  wav_tags tags;            // RIFF INFO tags
+};
+
+// Gain of output frame i of `total` when the last `fade` frames fade out: 1
+// before the fade, then falling in a straight line to 0 at the last frame
+// (a fade longer than the render covers all of it).
+double fade_gain(long long i, long long total, long long fade);
+
+// Output frames for sample_frames frames of 44 100 Hz sound at `rate`.
+long long render_output_frames(long sample_frames, int rate);
+
+// Called now and then with output frames written and their total.
+using render_progress = std::function<void(long long done, long long total)>;
+
+// Renders sample_frames frames of the tune from its current state into a
+// WAV file at path ("-": standard output), resampled and faded as `o` asks;
+// false with the reason in error and nothing left behind.
+bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const char *path,
+                std::string &error, const render_progress &progress = nullptr);

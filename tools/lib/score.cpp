@@ -2,6 +2,7 @@
 // into a module record, checked as a whole, and then laid out byte by byte
 // in the QBL order: header, subsongs, positions, tracks, instruments, names.
 #include "tools/lib/score.h"
+#include "tools/lib/read_file.h"
 
 #include "replayer/qbl_layout.h"
 
@@ -1013,15 +1014,7 @@ bool score_dump(const uint8_t *image, size_t length, std::string &out,
 }
 
 bool score_read_file(const std::string &path, std::string &out) {
-  FILE *f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  out.clear();
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
+  return read_input_file(path, out);
 }
 
 bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,

@@ -43,5 +43,6 @@ bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
 // none. The text depends only on the images.
 std::string score_images_source(const std::vector<score_tune> &tunes);
 
-// Reads a whole file into out; false when it cannot be read.
+// Reads a whole file into out (a regular file of at most 16 MiB); false when
+// it cannot be read.
 bool score_read_file(const std::string &path, std::string &out);

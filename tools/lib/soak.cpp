@@ -62,6 +62,11 @@ void listen(const int16_t *s, int n, void *ctx) {
 
 void add_problem(soak_report &rep, recorder &r, const char *what) {
   char line[200];
+  if (rep.problems.size() > soak_max_problems) return;
+  if (rep.problems.size() == soak_max_problems) {
+    rep.problems.push_back("more problems after these; the first ones are shown");
+    return;
+  }
   snprintf(line, sizeof line, "tick %d: %s", r.tick, what);
   rep.problems.push_back(line);
 }
@@ -150,6 +155,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   rec_config rc;
   rc.w = cfg.w, rc.h = cfg.h, rc.seed = cfg.seed;
   rc.log = cfg.log;
+  rc.log_keep = soak_log_keep;
   rc.audio_tap = listen;
   rc.audio_ctx = &e;
   if (!rec_start(r, rc)) {
@@ -219,6 +225,8 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   if (!rep.ended_by_sunset) add_problem(rep, r, "the sunset did not end the show");
   rep.ticks = r.tick;
   rep.rss_peak_kb = peak_rss_kb();
+  rep.log_lines = r.log_lines;
+  rep.log_lines_kept = r.log.size();
   if (!rec_finish(r)) add_problem(rep, r, "the recorder did not finish cleanly");
   return rep.problems.empty();
 }

@@ -28,8 +28,18 @@ struct soak_report {
   long rss_start_kb = 0;        // resident memory early in the garden
   long rss_end_kb = 0;          // ... and at its end
   long rss_peak_kb = 0;         // peak resident memory of the process
-  std::vector<std::string> problems;  // what went wrong, one line each
+  std::vector<std::string> problems;  // what went wrong, one line each (the
+                                      // first soak_max_problems, then a count)
+  long long log_lines = 0;      // lines the recorder logged in all
+  size_t log_lines_kept = 0;    // ... and kept at the end (bounded)
 };
+
+// What a soak of hours keeps in memory of its own is bounded, so that its
+// memory figures show the show's growth and not the soak's: the recorder
+// keeps about the last soak_log_keep log lines, the report the first
+// soak_max_problems problems.
+constexpr size_t soak_log_keep = 200;
+constexpr size_t soak_max_problems = 50;
 
 // Samples from a tune change to its first sound, when the tune is started
 // afresh; the soak allows one replay frame of carry-over on top of this.

@@ -1,6 +1,8 @@
 // Writing generated C++ data files for the text assets.
 #include "tools/lib/text_emit.h"
 
+#include "tools/lib/atomic_file.h"
+
 #include <cstdio>
 
 std::string c_array(const std::string &type, const std::string &name, const std::vector<int> &v,
@@ -17,17 +19,9 @@ std::string c_array(const std::string &type, const std::string &name, const std:
 }
 
 bool write_file_atomic(const std::string &path, const std::string &text) {
-  std::string tmp = path + ".tmp";
-  FILE *fp = fopen(tmp.c_str(), "wb");
-  if (!fp) {
-    printf("cannot write %s\n", tmp.c_str());
-    return false;
-  }
-  bool ok = fwrite(text.data(), 1, text.size(), fp) == text.size();
-  ok = (fclose(fp) == 0) && ok;
-  if (!ok || rename(tmp.c_str(), path.c_str()) != 0) {
-    remove(tmp.c_str());
-    printf("cannot write %s\n", path.c_str());
+  std::string error;
+  if (!write_whole_file(path, text.data(), text.size(), &error)) {
+    printf("%s\n", error.c_str());
     return false;
   }
   return true;

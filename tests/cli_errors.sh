@@ -1,0 +1,93 @@
+#!/bin/bash
+# Every tool as a careful user meets it: each bad command line gives one
+# clear line (plus the "Try ... --help" hint for usage errors) on standard
+# error, nothing on standard output, and the right exit status; --help and
+# --version exit 0; nothing outside the named output is touched.
+#   tests/cli_errors.sh BUILD_DIR
+set -u
+bin=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /tmp/florisong-cli-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+
+# expect STATUS LINES COMMAND...: the exit status and the number of lines on
+# standard error; standard output must stay empty.
+expect() {
+  local want=$1 lines=$2
+  shift 2
+  "$@" >out.txt 2>err.txt </dev/null
+  local got=$?
+  local n
+  n=$(wc -l <err.txt)
+  if [ "$got" != "$want" ] || [ "$n" != "$lines" ] || [ -s out.txt ]; then
+    echo "FAIL: $* -> status $got (want $want), $n stderr lines (want $lines)"
+    sed 's/^/  stderr: /' err.txt
+    sed 's/^/  stdout: /' out.txt | head -3
+    failures=$((failures + 1))
+  fi
+}
+usage_error() { expect 2 2 "$@"; }
+failure() { expect 1 1 "$@"; }
+
+for tool in qblrender qblscore florisong-shots florisong-soak drawpicture textshots \
+            mkfont mkletters mkboxes; do
+  usage_error "$bin/$tool" --no-such-option
+  usage_error "$bin/$tool" -Z
+  "$bin/$tool" --help >help.txt 2>&1 || { echo "FAIL: $tool --help exits $?"; failures=$((failures + 1)); }
+  grep -q usage help.txt || { echo "FAIL: $tool --help prints no usage"; failures=$((failures + 1)); }
+  v=$("$bin/$tool" --version)
+  case $v in "$tool "[0-9]*.[0-9]*.[0-9]*) ;; *) echo "FAIL: $tool --version says '$v'"; failures=$((failures + 1)) ;; esac
+done
+
+# Numbers taken on trust before.
+usage_error "$bin/florisong-soak" -m inf
+usage_error "$bin/florisong-soak" -m nan
+usage_error "$bin/florisong-soak" -m 0
+usage_error "$bin/florisong-soak" -s abc
+usage_error "$bin/florisong-soak" -s -1
+usage_error "$bin/florisong-soak" -r640x480junk
+usage_error "$bin/florisong-soak" --size=99999999999x99999999999
+usage_error "$bin/florisong-shots" -r1518500250x1518500250
+usage_error "$bin/florisong-shots" -t 12abc
+usage_error "$bin/florisong-shots" -f 1,,2
+usage_error "$bin/florisong-shots" -e bogus@1
+usage_error "$bin/drawpicture" -r 10x10
+usage_error "$bin/drawpicture" -s 1e3
+usage_error "$bin/textshots" -r 640x480x
+usage_error "$bin/qblrender" --tune=9
+usage_error "$bin/qblrender" -t 3 --rate 44
+usage_error "$bin/qblrender" -t 3 --fade inf
+usage_error "$bin/qblrender" -t 3 --seconds=-2
+usage_error "$bin/qblrender" -t 3 -s
+usage_error "$bin/qblrender" --album
+usage_error "$bin/qblscore" -o
+usage_error "$bin/qblrender" --info=3 -t 1
+usage_error "$bin/qblscore" --dump --generate
+
+# Files: refused with one line, exit 1, and left as they were.
+"$bin/qblscore" -q -o song.qbl "$root/assets/tunes/8-brigade.qbs" || exit 1
+cp song.qbl before.qbl
+failure "$bin/qblscore" /dev/zero
+failure "$bin/qblscore" --dump /dev/zero
+failure "$bin/qblrender" /dev/zero
+failure "$bin/qblrender" song.qbl -o ./song.qbl
+failure "$bin/qblrender" -l 1 song.qbl -o /dev/full
+failure "$bin/qblscore" --dump song.qbl -o song.qbl
+cmp -s song.qbl before.qbl || { echo "FAIL: song.qbl changed"; failures=$((failures + 1)); }
+[ -c /dev/full ] || { echo "FAIL: /dev/full is no longer a device"; failures=$((failures + 1)); }
+extra=$(ls -A | grep -v -x -e song.qbl -e before.qbl -e out.txt -e err.txt -e help.txt)
+[ -z "$extra" ] || { echo "FAIL: files left behind: $extra"; failures=$((failures + 1)); }
+
+# Options as on every other command line.
+"$bin/qblrender" -il1 --tune=8 >info.txt 2>&1 || { echo "FAIL: bundled -il1"; failures=$((failures + 1)); }
+grep -q "44100 sample frames" info.txt || { echo "FAIL: -il1 did not mean --info --seconds 1"; failures=$((failures + 1)); }
+"$bin/qblrender" -l 0.1 -o ./-song.wav -- song.qbl 2>/dev/null && [ -s ./-song.wav ] ||
+  { echo "FAIL: -- before a module"; failures=$((failures + 1)); }
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "all command lines answered as expected"
