@@ -1,4 +1,4 @@
-// Frame cost of the compositor in every scene part at three screen sizes, and
+// Frame cost of the compositor in every scene part at four screen sizes, and
 // the start-up time to the first frame. The recorder walks the show forward
 // on its simulated clock; each benchmark then draws frames of one part.
 #include "tools/lib/recorder.h"
@@ -16,7 +16,7 @@ namespace {
 struct screen_size {
   int w, h;
 };
-const screen_size sizes[] = {{320, 240}, {640, 480}, {1920, 1080}};
+const screen_size sizes[] = {{320, 240}, {640, 480}, {1920, 1080}, {3840, 2160}};
 
 // One recorder at a time: the modules are global. It is restarted when a
 // benchmark asks for another size or for a part already passed.

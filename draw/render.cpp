@@ -363,6 +363,33 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
 
 // ---------------------------------------------------------------- set-up
 
+// The planet's radius is held so that its centre, in 24.8, stays far inside
+// 32 bits; only absurdly wide screens (over 60 times their height) reach it.
+static const int64_t max_planet_r = 4000000;
+
+screen_layout derive_layout(int w, int h) {
+  screen_layout l{};
+  int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;
+  l.unit = w < wide ? w : (int)wide;
+  l.stageh = h < high ? h : (int)high;
+  if (l.unit < 1) l.unit = 1;
+  if (l.stageh < 1) l.stageh = 1;
+  l.stagey = (int)((int64_t)(h - l.stageh) * 13 / 18);
+  l.bigtext = l.stageh >= 400;
+  l.textscale = l.stageh >= 960 ? l.stageh / 480 : 1;
+  if (l.textscale > 8) l.textscale = 8;
+  // A circle through the horizon at 0.7 w whose drop toward the left edge
+  // is the same share of the stage at every width: the radius grows with
+  // the square of the width. On a 4:3 screen it is 4 w / 3, its centre at
+  // 2.5 h.
+  int64_t r = 4 * (int64_t)w * w / (3 * (int64_t)l.unit);
+  if (r > max_planet_r) r = max_planet_r;
+  l.planetr = (int)r;
+  l.planety = l.stagey + 2 * l.stageh + l.stageh / 2 + (int)(r - 4 * (int64_t)l.unit / 3);
+  l.cloudturn = (float)l.unit / (float)w;
+  return l;
+}
+
 static int out_of_memory() {
   puts("Out of memory");
   return 0;
@@ -408,6 +435,7 @@ int render_init() {
   if (draw.rs < sw) return narrow_surface();
   draw.se = (size_t)cells;
   draw.bss = (size_t)image;
+  draw.layout = derive_layout(sw, sh);
 
   draw.layers = (uint8_t *)render_alloc(draw.se * 2);
   if (!draw.layers) return out_of_memory();

@@ -12,6 +12,28 @@
 #include "draw/hit_id.h"
 #include "platform/screen.h"  // sw, sh, screen
 
+// Where the scene goes on a screen of any shape. The garden is laid out on
+// a 4:3 stage (unit x stageh) as wide as the screen or as high as it,
+// whichever fits: sizes scale with unit, heights of the garden are rows of
+// the stage. Extra height goes above the stage as sky and below it as
+// ground, so the horizon stays at 13/18 of the screen height; extra width
+// widens the ground (a flatter planet) and the paths of clouds and
+// butterflies. On a 4:3 screen unit = sw, stageh = sh, stagey = 0.
+struct screen_layout {
+  int unit;         // min(sw, 4 sh / 3): the width sizes scale with
+  int stageh;       // min(sh, 3 sw / 4): rows of the stage
+  int stagey;       // top row of the stage: 13/18 of the spare rows
+  int bigtext;      // the stage has 400 rows or more: the big font and box
+  int textscale;    // integer zoom of fonts, box and titles: 1, or stageh / 480
+  int planetr;      // pixels, radius of the planet as the ground: 4 sw^2 / (3 unit)
+  int planety;      // row of its centre: its top (the horizon) at 13/18 of sh
+  float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
+};
+
+// The layout of a w x h screen (w, h >= 1, w * h cells fitting an int, as
+// render_init checks before it asks).
+screen_layout derive_layout(int w, int h);
+
 // The drawing module's state: the screen metrics, the full-screen buffers
 // and the palettes.
 struct draw_state {
@@ -22,6 +44,7 @@ struct draw_state {
   int rs;          // row stride of screen and bg in pixels (pitch / 2), >= sw
   size_t se;       // sw * sh: cells in one byte map; click = layers + se
   size_t bss;      // sh * rs * 2: bytes of one full-screen 16-bit image
+  screen_layout layout;
 
   // Buffers. Row y of a 16-bit image starts at pixel y * rs, row y of a
   // byte map at cell y * sw. layers and click are one block of 2 * se

@@ -113,7 +113,7 @@ static void fill_polys(shape_point *pts, const int32_t (&polys)[N][3],
 // Cell images: a one-pixel white margin around black; the empty cell's black
 // is only a one-pixel frame.
 static void build_volume_cells() {
-  bool large = sh >= 400;
+  bool large = draw.layout.bigtext;
   int w = large ? 8 : 6, h = large ? 16 : 8;
   uint16_t white = draw.pal[4], black = draw.pal[0];
   for (int y = 0; y < h; y++)
@@ -128,7 +128,9 @@ static void build_volume_cells() {
 // ---------------------------------------------------------------- set-up
 
 int shapes_init() {
-  float w = (float)sw;
+  // Shapes are sized by the layout's unit: the screen's width when it is
+  // no wider than 4:3, else the width of a 4:3 screen of its height.
+  float w = (float)draw.layout.unit;
   float b = w * 0.00125f, a = b * 0.7f;
   scale_points(stalk, stalk_pts, a, b);
   stopx = b * -30.8f;
@@ -339,19 +341,20 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
 // ---------------------------------------------------------------- volume
 
 void draw_volume(int volume) {
-  bool large = sh >= 400;
+  bool large = draw.layout.bigtext;
+  int z = draw.layout.textscale;  // cells grow with the text, pixel by pixel
   int w = large ? 8 : 6, h = large ? 16 : 8;
-  int left = sw - (large ? 132 : 100), top = 4;
+  int left = sw - (large ? 132 : 100) * z, top = 4 * z;
   int vol = volume;
   uint16_t *pixels = (uint16_t *)screen->pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {
     const uint16_t *cell = i < vol ? volon : voloff;
-    for (int y = 0; y < h && top + y <= draw.sye; y++) {
+    for (int y = 0; y < h * z && top + y <= draw.sye; y++) {
       uint16_t *row = pixels + (size_t)(top + y) * draw.rs;
-      for (int x = 0; x < w; x++) {
-        int col = left + w * i + x;
-        if (col >= 0 && col <= draw.sxe) row[col] = cell[y * w + x];
+      for (int x = 0; x < w * z; x++) {
+        int col = left + w * z * i + x;
+        if (col >= 0 && col <= draw.sxe) row[col] = cell[(y / z) * w + x / z];
       }
     }
   }

@@ -1,7 +1,8 @@
 // The scene's vector shapes: stalks, petals, flower heads and stars,
 // butterflies and clouds, and the volume bar. Tables are in model units (x to
 // the right, y downward, shapes pointing up); shapes_init scales them once to
-// the window width, the draw routines rotate and place them every frame.
+// the layout's unit (the window width on a 4:3 screen), the draw routines
+// rotate and place them every frame.
 #pragma once
 
 #include <cstdint>
@@ -58,17 +59,19 @@ extern shape_point bbfly[66];  // big butterflies (0.6 of the small ones)
 
 extern float stopx, stopy;          // scaled stalk top (centre of the stem's top edge)
 extern int stalktopx, stalktopy;    // screen position of the stalk top, set by draw_stalk
-extern int starmax;                 // trunc(star[5].x * 0.7): 19 at sw = 320
+extern int starmax;                 // trunc(star[5].x * 0.7): 19 at unit 320
 
 // Cloud: three discs resting on y = 0 and a flat base between them.
 extern float clox1, cloy1, clox2, cloy2, clox3, cloy3;  // disc centres
-extern float clr1, clr2, clr3;                          // disc radii (20, 16, 14 at sw = 320)
+extern float clr1, clr2, clr3;                          // disc radii (20, 16, 14 at unit 320)
 extern shape_point cloudbot[4];                         // the base rectangle
 
-// Volume bar cells: 6 x 8 when sh < 400, else 8 x 16; rows back to back.
+// Volume bar cells: 6 x 8 for the small text, else 8 x 16; rows back to
+// back. The bar draws them zoomed by the layout's text scale.
 extern uint16_t volon[128], voloff[128];  // filled and empty cell
 
-// Scales every table to sw and builds the volume cells from pal; returns 1.
+// Scales every table to the layout's unit (sw on a 4:3 screen) and builds
+// the volume cells from pal; returns 1.
 int shapes_init();
 
 // Nothing to free; kept for the exit handler's symmetry.

@@ -26,7 +26,8 @@ static void launch_petal(int f, int k) {
   r.wid = p.wid * fl.scale;
   r.x = p.px;
   r.y = p.py * 256;
-  r.groundy = rand() % (sh / 10) + (9 * sh) / 10;  // the lowest tenth
+  const screen_layout &l = draw.layout;
+  r.groundy = rand() % (l.stageh / 10) + l.stagey + (9 * l.stageh) / 10;  // the stage's lowest tenth
   // a reused slot must not bake the box of its previous petal
   r.bx0 = r.bx1 = r.by0 = r.by1 = 0;
   r.landed = 0;
@@ -88,13 +89,15 @@ void user_interaction(int id) {
 
 void show_now_playing(int now) {
   char *composer = scene.nptxt + 256;
-  if (sw < 320) {
+  snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
+  // Narrow screens, and any line too wide for the screen, get the title and
+  // the composer as two captions.
+  if (sw < 320 || textlen(scene.nptxt) > sw) {
     snprintf(scene.nptxt, 256, "now playing: \"%s\"", tunename[host.playing()]);
     snprintf(composer, 256, "by %s", author[host.playing()]);
     fade_in(scene.nptxt, now);
     scene.antxtptr = composer;  // the composer line is the first piece of the notes
   } else {
-    snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
     fade_in(scene.nptxt, now);
     scene.antxtptr = authnotes[host.playing()];
   }

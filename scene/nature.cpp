@@ -11,13 +11,16 @@ static const float pi = 3.14159265358979f;
 void reset_cloud(int i) {
   cloud_rec &c = scene.clouds[i];
   c.angle = (float)((rand() % 20) * 0.025 + pi / 4);
-  c.dist = (float)((scene.plr >> 8) + draw.qsh + rand() % draw.qsh);
+  int q = draw.layout.stageh / 4;  // a quarter of the stage, qsh on a 4:3 screen
+  c.dist = (float)((scene.plr >> 8) + q + rand() % q);
   c.speed = (float)((rand() % 20 + 10) * 0.000105820);  // 10/9450 .. 29/9450
 }
 
-// A crossing from one side to beyond the other, in `ticks` ticks; the row
-// is base + rand() % span at both ends.
+// A crossing from one side to beyond the other, in `ticks` ticks on a 4:3
+// screen (longer on a wider one, at the same pace); the row is base +
+// rand() % span at both ends.
 static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
+  ticks = (int)((int64_t)ticks * sw / draw.layout.unit);
   if (rand() & 1) {  // to the right
     b.x = (rand() % sw - sw) * 256;
     b.tx = rand() % sw + sw;
@@ -34,9 +37,17 @@ static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
   b.dy = (b.ty * 256 - b.y) / ticks;
 }
 
-void reset_bfly(int i) { new_crossing(scene.bflys[i], draw.qsh, draw.midy, 900); }
+// Rows are the stage's: the small ones between a quarter and three quarters
+// of it, the big ones in its third quarter (qsh and midy on a 4:3 screen).
+void reset_bfly(int i) {
+  const screen_layout &l = draw.layout;
+  new_crossing(scene.bflys[i], l.stagey + l.stageh / 4, l.stageh / 2, 900);
+}
 
-void reset_bbfly(int i) { new_crossing(scene.bbflys[i], draw.midy, draw.qsh, 1800); }
+void reset_bbfly(int i) {
+  const screen_layout &l = draw.layout;
+  new_crossing(scene.bbflys[i], l.stagey + l.stageh / 2, l.stageh / 4, 1800);
+}
 
 void sort_clouds_by_speed() {
   for (bool swapped = true; swapped;) {
@@ -77,7 +88,10 @@ static bool cross(bfly_rec &b) {
 void naturetiming() {
   bool reset = false;
   for (int i = 0; i < nclouds; i++) {
-    scene.clouds[i].angle -= scene.clouds[i].speed;
+    // On a screen wider than 4:3 the path spans the width (the compositor
+    // turns the kept angle by cloudturn) and the cloud moves no faster over
+    // the ground than on 4:3: it takes the longer way in more time.
+    scene.clouds[i].angle -= scene.clouds[i].speed * draw.layout.cloudturn;
     if (scene.clouds[i].angle < -pi / 2) reset_cloud(i), reset = true;
   }
   if (reset) sort_clouds_by_speed();

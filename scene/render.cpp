@@ -30,14 +30,10 @@ static const double pi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- parts
 
-// Final height of the planet centre in part 3, by the screen's shape: the
-// planet's top becomes the horizon of the garden.
-static int planet_target_y() {
-  if (sh * 5 / 4 == sw) return (2 * draw.midy) / 3 + 2 * sh;
-  if ((16 * sh) / 10 == sw) return (4 * draw.midy) / 3 + 2 * sh;
-  if ((16 * sh) / 9 == sw) return 3 * sh;
-  return 2 * sh + draw.midy;
-}
+// Sizes scale with the layout's unit; heights of the garden are rows of its
+// 4:3 stage (draw/render.h). On a 4:3 screen these are sw, sh and row 0.
+static const screen_layout &lay() { return draw.layout; }
+static int stage_row(int num, int den) { return lay().stagey + (num * lay().stageh) / den; }
 
 static void init_stars() {
   for (star_rec &s : scene.stars) {
@@ -67,10 +63,11 @@ static void init_sunrays() {
 
 static void init_flowers() {
   flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
-  f0.x = (8 * sw) / 10, f0.y = (8 * sh) / 10, f0.count = -20;
-  f0.headmax = sw / 15, f0.headgrow = ((sw / 15) * 256) / 30;
-  f1.x = sw / 2, f1.y = (13 * sh) / 14, f1.count = 0;
-  f1.headmax = sw / 19, f1.headgrow = ((sw / 19) * 256) / 30;
+  int u = lay().unit;
+  f0.x = (8 * sw) / 10, f0.y = stage_row(8, 10), f0.count = -20;
+  f0.headmax = u / 15, f0.headgrow = ((u / 15) * 256) / 30;
+  f1.x = sw / 2, f1.y = stage_row(13, 14), f1.count = 0;
+  f1.headmax = u / 19, f1.headgrow = ((u / 19) * 256) / 30;
   for (int f = 0; f < nflwrs; f++) {
     scene.flwr[f].headr = 0;
     scene.flwr[f].scale = 0;
@@ -93,22 +90,26 @@ static void set_butterfly_wings(bfly_rec &b) {
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
   SDL_ShowCursor(1);
-  if (sw < 320)
+  static const char *const hint = "click the petals! then the sun when you're done!";
+  if (sw < 320 || textlen(hint) > sw)
     fade_in("click the petals! the sun quits", 1);
   else
-    fade_in("click the petals! then the sun when you're done!", 1);
+    fade_in(hint, 1);
   show_now_playing(0);
   scene.fader = 0, scene.fadeadd = 1;
   textbox.tbx = draw.midx - tbw;
   if (textbox.tbx < 0) textbox.tbx = sw / 16;
-  textbox.tby = sh / 8;
+  // On a tall screen the box opens halfway up the sky over the stage, clear
+  // of the flowers.
+  textbox.tby = stage_row(1, 8) - lay().stagey / 2;
   scene.tbadd = 0.0222222f;
   scene.tbon = 0, scene.tbclos = 0;
-  scene.bfbnc = (float)(sh * 0.0208333);
+  scene.bfbnc = (float)(lay().stageh * 0.0208333);
   scene.deaddrop = (float)((draw.midy / 45) * 256);
   for (int k = 0; k < nbflys; k++) reset_bbfly(k), set_butterfly_wings(scene.bbflys[k]);
   for (int k = 0; k < nbflys; k++) reset_bfly(k), set_butterfly_wings(scene.bflys[k]);
-  circle(scene.plx >> 8, scene.ply >> 8, scene.plr >> 8, draw.pal[1], 2, 0);
+  // The ground is in bg since the sunrise: drawing the planet again here
+  // would cover the flowers of the frame being composed.
   for (int i = 0; i < nclouds; i++) reset_cloud(i);
   sort_clouds_by_speed();
   scene.notxttime = 0;
@@ -122,23 +123,25 @@ void start_part(int n) {
       break;
     case 2: {
       scene.ptrg = draw.midx;
-      int s = sw / 32;
+      int s = lay().unit / 32;
       scene.plx = (sw + 3 * s) * 256;  // just off the right edge
       scene.ply = draw.midy * 256;
       scene.plr = s * 256;
       scene.pldx = (scene.ptrg * 256 - scene.plx) / 90;
       scene.pldy = 0;
-      scene.pldr = ((sw / 6) * 256 - s * 256) / 90;
+      scene.pldr = ((lay().unit / 6) * 256 - s * 256) / 90;
       break;
     }
     case 3:
-      scene.ptrg = planet_target_y();
+      // The planet sinks and swells into the ground: its top becomes the
+      // horizon, at 13/18 of the screen height on every shape.
+      scene.ptrg = lay().planety;
       scene.pldx = ((7 * sw) / 10 * 256 - scene.plx) / 90;
       scene.pldy = (scene.ptrg * 256 - scene.ply) / 90;
-      scene.pldr = ((4 * sw) / 3 * 256 - scene.plr) / 90;
+      scene.pldr = (lay().planetr * 256 - scene.plr) / 90;
       break;
     case 5:
-      scene.sunr = sw / 14;
+      scene.sunr = lay().unit / 14;
       scene.sunx = sw / 7;
       scene.sunty = sh / 6 + fontheight;
       scene.suny = (sh + scene.sunr) * 256;  // below the bottom edge
@@ -213,7 +216,7 @@ static void flying_petals_step() {
     if (r.flying) {
       r.swayph += 0.0533333f;
       if ((r.y >> 8) < r.groundy)
-        r.y += (32 * sh) / 45;
+        r.y += (32 * lay().stageh) / 45;
       else
         r.landed = 1, r.flying = 0;
     }
@@ -348,11 +351,14 @@ static void draw_flower_at(int f, int headid, bool with_head) {
   if (with_head) draw_flower(&fl, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
 }
 
+// A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
+// it turns by cloudturn of it, so it crosses the screen in the same time and
+// stays as high above the ground. Its size follows the kept angle.
 static void draw_clouds() {
   for (int i = 0; i < nclouds; i++) {
     const cloud_rec &c = scene.clouds[i];
-    draw_cloud(c.angle, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f, draw.pal[4],
-               200 + i, hit_cloud + i);
+    draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
+               draw.pal[4], 200 + i, hit_cloud + i);
   }
 }
 
@@ -373,17 +379,22 @@ static void draw_small_butterflies() {
 }
 
 static void draw_fpet(fpet_rec &r) {
-  int sway = (int)((sw / 10) * sin(r.swayph));
+  int sway = (int)((lay().unit / 10) * sin(r.swayph));
   draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
              r.y >> 8, draw.pal[4], 3, 0);
 }
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// A landed petal is drawn once more and its rectangle, with whatever lies
-// under it, is copied into bg for good.
+// A landed petal goes into bg for good. It is drawn once more at the start
+// of a frame, alone on the fresh copy of bg, outlined against the ground
+// only, and its rectangle is copied back: later in the frame the rectangle
+// would also hold whatever was drawn there (a swaying stalk, a cloud) and
+// freeze it into the ground. The maps are cleared again after, so the rest
+// of the frame sees the petal as ground.
 static void bake_landed_petals() {
   uint16_t *px = (uint16_t *)screen->pixels;
+  bool baked = false;
   for (fpet_rec &r : scene.fpt) {
     if (!r.landed) continue;
     r.landed = 0;
@@ -395,50 +406,69 @@ static void bake_landed_petals() {
     for (int y = r.by0; y <= r.by1; y++)
       memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
              (size_t)(r.bx1 - r.bx0 + 1) * 2);
+    baked = true;
+  }
+  if (baked) memset(draw.layers, 0, 2 * draw.se);
+}
+
+// The button went up: the control held is let go (the close button closes
+// the box wherever the pointer is), drags end.
+static void release_holds() {
+  if (textbox.tbpressed == press_close) scene.tbclos = 1;
+  textbox.tbpressed = press_none;
+  scene.dragger = 0;
+  scene.wdragger = 0;
+}
+
+// The pointer moved with the button held: the knob or the box follows.
+static void follow_pointer(const pointer_state &in) {
+  if (scene.dragger && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f) textbox_drag(in.dragy);
+  if (scene.wdragger) {
+    textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
+    if (textbox.tbx < 0) textbox.tbx = 0;
+    if (textbox.tbx > sw - tbw) textbox.tbx = sw - tbw;
+    if (textbox.tby < fontheight) textbox.tby = fontheight;
+    int horizon = (scene.ply - scene.plr) >> 8;
+    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
   }
 }
 
-// Drags and button releases on the text box, then the click of this frame.
+// The action of a press, from the hit map of this frame.
+static void press(const pointer_state &in) {
+  int id = hit_none;
+  if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
+    id = draw.click[(size_t)in.clicky * sw + in.clickx];
+  if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
+    int z = tbw > 180 ? draw.layout.textscale : 1;
+    if (in.clicky <= textbox.tby + 34 * z)
+      id = hit_box_up;
+    else if (in.clicky < textbox.tby + tbh - 35 * z)
+      id = hit_box_knob;
+    else
+      id = hit_box_down;
+  }
+  user_interaction(id);
+}
+
+// Drags and button releases on the text box, and the press of this frame.
+// A press means the button was up before it, so whatever an earlier press
+// still holds is let go first. A release seen together with the press came
+// after it (the shell forgets a release when a press follows): a quick tap
+// drained in one batch, as touchpads send them. It lets go of what the
+// press took, just as a slow click's release does a frame later.
 static void garden_pointer() {
   pointer_state &in = *host.pointer;
-  if (textbox.tbpressed != press_none && in.enddragger) {
-    if (textbox.tbpressed == press_close) scene.tbclos = 1;
-    textbox.tbpressed = press_none;
-  }
-  if (scene.dragger) {
-    if (in.enddragger)
-      scene.dragger = 0;
-    else if (scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
-      textbox_drag(in.dragy);
-  }
-  if (scene.wdragger) {
-    if (in.enddragger) {
-      scene.wdragger = 0;
-    } else {
-      textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
-      if (textbox.tbx < 0) textbox.tbx = 0;
-      if (textbox.tbx > sw - tbw) textbox.tbx = sw - tbw;
-      if (textbox.tby < fontheight) textbox.tby = fontheight;
-      int horizon = (scene.ply - scene.plr) >> 8;
-      if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
-    }
+  if (in.clicked) {
+    release_holds();
+    press(in);
+    in.clicked = 0;
+    if (in.enddragger) release_holds();
+  } else if (in.enddragger) {
+    release_holds();
+  } else {
+    follow_pointer(in);
   }
   in.enddragger = 0;
-  if (in.clicked) {
-    int id = hit_none;
-    if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
-      id = draw.click[(size_t)in.clicky * sw + in.clickx];
-    if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
-      if (in.clicky <= textbox.tby + 34)
-        id = hit_box_up;
-      else if (in.clicky < textbox.tby + tbh - 35)
-        id = hit_box_knob;
-      else
-        id = hit_box_down;
-    }
-    user_interaction(id);
-    in.clicked = 0;
-  }
 }
 
 static void draw_sun() {
@@ -459,17 +489,17 @@ static void draw_intro(bool planet) {
 }
 
 static void draw_garden() {
+  bake_landed_petals();
   draw_sun();
   draw_clouds();
   if (do_fade(scene.fader)) nextauthnote();
   scene.fader = 0;
   draw_big_butterflies();
-  if (scene.tbon) draw_box();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
-  bake_landed_petals();
   for (fpet_rec &r : scene.fpt)
     if (r.flying) draw_fpet(r);
+  if (scene.tbon) draw_box();  // above the flowers and flying petals, below the small butterflies
   draw_small_butterflies();
   render_edges();
   volume_step();
@@ -481,10 +511,10 @@ static int draw_sunset() {
   draw_sun();
   draw_clouds();
   draw_big_butterflies();
-  if (scene.tbon) draw_box();
   draw_planet(128);
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
+  if (scene.tbon) draw_box();
   draw_small_butterflies();
   render_edges();
   volume_step();

@@ -73,10 +73,15 @@ failure "$bin/qblscore" /dev/zero
 failure "$bin/qblscore" --dump /dev/zero
 failure "$bin/qblrender" /dev/zero
 failure "$bin/qblrender" song.qbl -o ./song.qbl
-failure "$bin/qblrender" -l 1 song.qbl -o /dev/full
+# As root a faulty build would replace the machine's /dev/full with a plain
+# file: write to a private node of the same device instead.
+full=/dev/full
+mknod devfull c 1 7 2>/dev/null && full=$PWD/devfull
+failure "$bin/qblrender" -l 1 song.qbl -o "$full"
 failure "$bin/qblscore" --dump song.qbl -o song.qbl
 cmp -s song.qbl before.qbl || { echo "FAIL: song.qbl changed"; failures=$((failures + 1)); }
-[ -c /dev/full ] || { echo "FAIL: /dev/full is no longer a device"; failures=$((failures + 1)); }
+[ -c "$full" ] || { echo "FAIL: $full is no longer a device"; failures=$((failures + 1)); }
+rm -f devfull
 extra=$(ls -A | grep -v -x -e song.qbl -e before.qbl -e out.txt -e err.txt -e help.txt)
 [ -z "$extra" ] || { echo "FAIL: files left behind: $extra"; failures=$((failures + 1)); }
 

@@ -37,7 +37,10 @@ std::vector<std::string> tune_captions(int k) {
 TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
   struct {
     int w, h;
-  } screens[] = {{256, 192}, {320, 240}, {640, 480}};
+  } screens[] = {{256, 192}, {320, 240}, {640, 480},
+                 // the big font on a screen narrower than 640, a tall one,
+                 // and the zoomed fonts
+                 {560, 600}, {256, 1000}, {1920, 1080}, {3440, 1440}};
   for (auto s : screens) {
     text_screen ts(s.w, s.h);
     ASSERT_TRUE(ts.ok);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/build_dir.h"
+#include "support/devices.h"
 
 #include <SDL/SDL.h>
 #include <dirent.h>
@@ -234,13 +235,14 @@ TEST(AtomicFile, SymlinksAreWrittenThroughAndStayLinks) {
 
 TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
   temp_dir dir;
+  const std::string null_dev = test_dev_null(dir.path), full_dev = test_dev_full(dir.path);
   std::string error;
-  EXPECT_TRUE(write_whole_file("/dev/null", "x", 1, &error)) << error;
-  EXPECT_FALSE(write_whole_file("/dev/full", "x", 1, &error));
-  EXPECT_NE(error.find("cannot write /dev/full: No space left"), std::string::npos) << error;
-  for (const char *dev : {"/dev/null", "/dev/full"}) {
+  EXPECT_TRUE(write_whole_file(null_dev, "x", 1, &error)) << error;
+  EXPECT_FALSE(write_whole_file(full_dev, "x", 1, &error));
+  EXPECT_NE(error.find("cannot write " + full_dev + ": No space left"), std::string::npos) << error;
+  for (const std::string &dev : {null_dev, full_dev}) {
     struct stat st;
-    ASSERT_EQ(stat(dev, &st), 0);
+    ASSERT_EQ(stat(dev.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << dev << " must stay a device";
   }
 
@@ -334,6 +336,8 @@ TEST(Qblscore, NeverOverwritesItsInputOrReadsUnbounded) {
   put(dir / "s.qbs", text);
   ASSERT_EQ(qblscore("-q '" + (dir / "s.qbs") + "' -o '" + (dir / "s.qbl") + "'").status, 0);
   std::string image = contents(dir / "s.qbl");
+  temp_dir devices;  // apart, so that dir holds only what qblscore may write
+  const std::string full_dev = test_dev_full(devices.path);
   struct bad_case {
     std::string args;
     int status;
@@ -344,7 +348,7 @@ TEST(Qblscore, NeverOverwritesItsInputOrReadsUnbounded) {
       {"--dump '" + (dir / "s.qbl") + "' -o '" + (dir / "s.qbl") + "'", 1, "is the input itself"},
       {"/dev/zero", 1, "qblscore: /dev/zero: not a regular file"},
       {"--dump /dev/zero", 1, "qblscore: /dev/zero: not a regular file"},
-      {"'" + (dir / "s.qbs") + "' -o /dev/full", 1, "No space left on device"},
+      {"'" + (dir / "s.qbs") + "' -o " + full_dev, 1, "No space left on device"},
       {"--dump --generate", 2, "not both"},
       {"--generate -o x", 2, "not -o"},
       {"a b", 2, "more than one input"},

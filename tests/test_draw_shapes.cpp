@@ -77,15 +77,17 @@ TEST(ShapeScale, At320Wide) {
   }
 }
 
-TEST(ShapeScale, StarmaxAndCloudRadiiByWidth) {
+// Shapes scale with the width of a 4:3 screen of the same height, or with
+// the screen's width when it is narrower than that.
+TEST(ShapeScale, StarmaxAndCloudRadiiByUnit) {
   struct width_case {
-    int w, starmax, clr1, clr2, clr3;
+    int w, h, starmax, clr1, clr2, clr3;
   } cases[] = {
-      {256, 15, 16, 12, 11}, {320, 19, 20, 16, 14}, {640, 38, 40, 32, 28},
-      {1920, 115, 120, 96, 84},
+      {256, 192, 15, 16, 12, 11}, {320, 240, 19, 20, 16, 14}, {640, 480, 38, 40, 32, 28},
+      {1920, 1440, 115, 120, 96, 84}, {1920, 240, 19, 20, 16, 14}, {320, 1000, 19, 20, 16, 14},
   };
   for (const auto &c : cases) {
-    draw_screen s(c.w, 200);
+    draw_screen s(c.w, c.h);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(starmax, c.starmax) << c.w;
     EXPECT_EQ(clr1, c.clr1) << c.w;
@@ -283,7 +285,7 @@ TEST(Star, TipAndIdentifier) {
       {320, 1, 3.14159265f, 100, 100, 100, 100 + 32},
   };
   for (const auto &c : cases) {
-    draw_screen s(c.w, 240);
+    draw_screen s(c.w, c.w * 3 / 4);
     ASSERT_TRUE(s.ok);
     draw_star(c.size, c.angle, c.x, c.y, 0x5555, 1);
     EXPECT_EQ(star[2].sx, c.tipx) << c.w << " size " << c.size;
@@ -447,7 +449,7 @@ std::vector<std::string> cell_rows(const uint16_t *cell, int w, int h) {
 
 TEST(Volume, CellImages) {
   {
-    draw_screen s(320, 399);
+    draw_screen s(600, 399);
     ASSERT_TRUE(s.ok);
     EXPECT_EQ(cell_rows(volon, 6, 8),
               (std::vector<std::string>{"WWWWWW", "WBBBBW", "WBBBBW", "WBBBBW", "WBBBBW",
@@ -456,7 +458,7 @@ TEST(Volume, CellImages) {
               (std::vector<std::string>{"WWWWWW", "WBBBBW", "WBWWBW", "WBWWBW", "WBWWBW",
                                         "WBWWBW", "WBBBBW", "WWWWWW"}));
   }
-  draw_screen s(320, 400);
+  draw_screen s(600, 400);
   ASSERT_TRUE(s.ok);
   std::vector<std::string> on(16, "WBBBBBBW"), off(16, "WBWWWWBW");
   on[0] = on[15] = off[0] = off[15] = "WWWWWWWW";
@@ -472,7 +474,9 @@ TEST(Volume, BarPlaceAndFilledCells) {
   } cases[] = {
       {320, 240, 5, 220, 315, 4, 11, 6, 8},
       {640, 480, 0, 508, 635, 4, 19, 8, 16},
-      {320, 400, 16, 188, 315, 4, 19, 8, 16},
+      {600, 400, 16, 468, 595, 4, 19, 8, 16},
+      {320, 400, 16, 220, 315, 4, 11, 6, 8},      // a narrow stage keeps the small bar
+      {1920, 1080, 3, 1656, 1911, 8, 39, 16, 32},  // zoomed twice with the text
   };
   for (const auto &c : cases) {
     draw_screen s(c.w, c.h);
@@ -489,9 +493,10 @@ TEST(Volume, BarPlaceAndFilledCells) {
     EXPECT_EQ(b.x1, c.x1) << c.w << "x" << c.h;
     EXPECT_EQ(b.y0, c.y0) << c.w << "x" << c.h;
     EXPECT_EQ(b.y1, c.y1) << c.w << "x" << c.h;
-    EXPECT_EQ(c.x1, c.w - 5) << "four columns stay free";
+    int zoom = draw.layout.textscale;
+    EXPECT_EQ(c.x1, c.w - 1 - 4 * zoom) << "four columns stay free, zoomed";
     for (int i = 0; i < 16; i++) {
-      uint16_t centre = s.px(c.x0 + c.cw * i + c.cw / 2, 4 + c.ch / 2);
+      uint16_t centre = s.px(c.x0 + c.cw * i + c.cw / 2, c.y0 + c.ch / 2);
       EXPECT_EQ(centre, i < c.vol ? draw.pal[0] : draw.pal[4]) << "cell " << i << " at volume " << c.vol;
     }
     for (size_t i = 0; i < 2 * draw.se; i++) ASSERT_EQ(draw.layers[i], 0) << "no layer or hit id";

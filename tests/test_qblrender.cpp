@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/build_dir.h"
+#include "support/devices.h"
 #include "tools/lib/read_file.h"
 #include "tools/lib/resample.h"
 #include <dirent.h>
@@ -513,12 +514,13 @@ TEST(Qblrender, NeverClobbersWhatIsNotItsOutput) {
   EXPECT_EQ(wav_frames(dir / "real.wav"), 44100);
 
   // Devices are written into, never replaced; a full one is an error.
-  EXPECT_EQ(qblrender("-l 1 -o /dev/null " + song).status, 0);
-  run_result r = qblrender("-l 1 -o /dev/full " + song);
+  const std::string null_dev = test_dev_null(dir.path), full_dev = test_dev_full(dir.path);
+  EXPECT_EQ(qblrender("-l 1 -o " + null_dev + " " + song).status, 0);
+  run_result r = qblrender("-l 1 -o " + full_dev + " " + song);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.output.find("No space left"), std::string::npos) << r.output;
-  for (const char *dev : {"/dev/null", "/dev/full"}) {
-    ASSERT_EQ(stat(dev, &st), 0);
+  for (const std::string &dev : {null_dev, full_dev}) {
+    ASSERT_EQ(stat(dev.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode)) << dev;
   }
 

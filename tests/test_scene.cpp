@@ -62,21 +62,35 @@ class Scene : public ::testing::Test {
   }
 };
 
-TEST(ScenePlanet, TargetHeightFollowsTheScreenShape) {
+// The planet ends where the layout puts it: on a 4:3 screen at 2.5 heights
+// down with radius 4/3 of the width, as the show always had it; on other
+// shapes its top, the horizon, stays at 13/18 of the height, and a wide
+// screen gets a wider, flatter planet whose ground still reaches the left
+// edge as far down as on 4:3.
+TEST(ScenePlanet, LayoutPlacesTheGround) {
   struct {
-    int w, h, ptrg;
+    int w, h;
+    int unit, stageh, stagey, planetr, planety;
   } cases[] = {
-      {320, 240, 600},     // no special shape
-      {1280, 1024, 2389},  // 5:4
-      {1280, 800, 2133},   // 16:10
-      {1280, 720, 2160},   // 16:9
+      {320, 240, 320, 240, 0, 426, 600},       {640, 480, 640, 480, 0, 853, 1200},
+      {256, 192, 256, 192, 0, 341, 480},       {1024, 768, 1024, 768, 0, 1365, 1920},
+      {1080, 1920, 1080, 810, 801, 1440, 2826}, {3440, 1440, 1920, 1440, 0, 8217, 9257},
+      {600, 600, 600, 450, 108, 800, 1233},
   };
   for (const auto &c : cases) {
-    sw = c.w, sh = c.h, draw.midx = sw / 2, draw.midy = sh / 2;
-    start_part(2);
-    start_part(3);
-    EXPECT_EQ(scene.ptrg, c.ptrg) << c.w << "x" << c.h;
+    screen_layout l = derive_layout(c.w, c.h);
+    EXPECT_EQ(l.unit, c.unit) << c.w << "x" << c.h;
+    EXPECT_EQ(l.stageh, c.stageh) << c.w << "x" << c.h;
+    EXPECT_EQ(l.stagey, c.stagey) << c.w << "x" << c.h;
+    EXPECT_EQ(l.planetr, c.planetr) << c.w << "x" << c.h;
+    EXPECT_EQ(l.planety, c.planety) << c.w << "x" << c.h;
+    EXPECT_NEAR(l.planety - l.planetr, c.h * 13 / 18, 2) << c.w << "x" << c.h << ": the horizon";
+    // the ground's top at the left edge, as a share of the stage below the horizon
+    double dx = 0.7 * c.w, left = l.planety - std::sqrt((double)l.planetr * l.planetr - dx * dx);
+    EXPECT_NEAR((left - (l.planety - l.planetr)) / l.stageh, 0.265, 0.02) << c.w << "x" << c.h;
   }
+  screen_layout huge = derive_layout(60000, 192);
+  EXPECT_LT((int64_t)huge.planety * 256, INT32_MAX) << "the centre fits 24.8";
 }
 
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {

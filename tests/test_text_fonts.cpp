@@ -1,5 +1,7 @@
 // Fonts: the sizes chosen by screen size, glyph widths and blank cells, and
 // the printers' clipping at both screen edges.
+#include "draw/render.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,7 +31,9 @@ TEST(TextInit, SizesFollowTheScreen) {
   } cases[] = {
       {320, 240, 12, 4, 180, 96, 158, 4}, {256, 192, 12, 4, 166, 88, 142, 4},
       {319, 399, 12, 4, 166, 88, 142, 4}, {2000, 192, 12, 4, 180, 96, 158, 4},
-      {640, 480, 24, 8, 360, 192, 316, 8}, {256, 400, 24, 8, 360, 192, 316, 8},
+      {640, 480, 24, 8, 360, 192, 316, 8}, {600, 400, 24, 8, 360, 192, 316, 8},
+      {256, 400, 12, 4, 166, 88, 142, 4},  // the stage of a narrow screen is low: small text
+      {1920, 1080, 48, 16, 720, 384, 632, 16}, {3840, 2160, 96, 32, 1440, 768, 1264, 32},  // zoomed
   };
   for (auto &k : cases) {
     text_screen s(k.w, k.h);
@@ -58,7 +62,7 @@ TEST(Measuring, WidthsAndBlankCells) {
       {240, '^', 4},  {240, 0xe9, 4}, {480, '|', 8},
   };
   for (auto &k : cases) {
-    text_screen s(320, k.h);
+    text_screen s(k.h * 4 / 3, k.h);
     EXPECT_EQ(charwidth(k.c), k.width) << "char " << k.c << " at height " << k.h;
   }
   text_screen s(320, 240);
@@ -66,6 +70,25 @@ TEST(Measuring, WidthsAndBlankCells) {
   EXPECT_EQ(textlen("     "), 5 * 4);
   EXPECT_EQ(textlen("Now"), 4 + 9 + 10);
   EXPECT_EQ(textlen("\xc3\xa9t\xc3\xa9"), 4 * 4 + 7);
+}
+
+// From 960 rows of stage up, the big font is zoomed by a whole factor,
+// every glyph pixel a square block of its original shade.
+TEST(Printing, ZoomedFontIsTheBigFontInBlocks) {
+  text_screen big(640, 480);
+  std::vector<uint16_t> one;
+  textprint(3, 2, "aw,", shade_palette);
+  int w1 = textlen("aw,");
+  one = big.rows(2, 2 + 24);
+  text_screen zoomed(1920, 1440);  // text scale 3
+  ASSERT_EQ(draw.layout.textscale, 3);
+  EXPECT_EQ(textlen("aw,"), 3 * w1);
+  EXPECT_EQ(fontheight, 72);
+  textprint(9, 6, "aw,", shade_palette);
+  std::vector<uint16_t> three = zoomed.rows(6, 6 + 72);
+  for (int y = 0; y < 72; y++)
+    for (int x = 0; x < 3 * w1; x++)
+      ASSERT_EQ(three[(size_t)y * 1920 + 9 + x], one[(size_t)(y / 3) * 640 + 3 + x / 3]) << x << "," << y;
 }
 
 TEST(Printing, NowIsABlankThenOw) {

@@ -36,13 +36,21 @@ TEST(IntroSetup, CentresTheTitles) {
     int w, h;
     int x0, x1, x2;
     float start;
-  } cases[] = {{320, 240, 24, 111, 97, 4.0f}, {640, 480, 48, 221, 194, 8.0f}, {256, 192, -8, 79, 65, 4.0f}};
+    int split, second;  // first slot of the first title's second line (18: one line), its x
+  } cases[] = {{320, 240, 24, 111, 97, 4.0f, 18, 0},
+               {640, 480, 48, 221, 194, 8.0f, 18, 0},
+               // 292 pixels do not fit: "the seed" over "gardeners"
+               {256, 192, 74, 79, 65, 4.0f, 9, 62},
+               {1920, 1440, 144, 663, 582, 24.0f, 18, 0}};  // zoomed three times
   for (auto &k : cases) {
     text_screen s(k.w, k.h);
     EXPECT_EQ(intro.introdat[0].x, k.x0) << k.w;
     EXPECT_EQ(intro.introdat[1].x, k.x1) << k.w;
     EXPECT_EQ(intro.introdat[2].x, k.x2) << k.w;
     EXPECT_EQ(intro.introdat[3].count, 0);
+    EXPECT_EQ(intro.split[0], k.split) << k.w;
+    EXPECT_EQ(intro.x2[0], k.second) << k.w;
+    EXPECT_EQ(intro.split[1], intro.introdat[1].count) << k.w;
     for (int i = 0; i < introslots; i++) {
       EXPECT_EQ(intro.introappear[i], -3 * (i + 1));
       EXPECT_EQ(intro.introzoom[i], k.start);

@@ -6,6 +6,8 @@
 #include "draw/render.h"
 #include "text/text.h"
 
+#include <vector>
+
 // ---- State -------------------------------------------------------------------
 // The glyph order and column tables are in assets/fonttab.cpp.
 
@@ -13,6 +15,21 @@ const uint8_t *fdat = fontsmall;
 const int32_t *foffs = foffss;
 int fm = 367, fontheight = 12, spcw = 4;
 int tbw = 180, tbh = 96, tbaw = 158, tbbrd = 4;
+
+// The big font zoomed by the layout's text scale, pixel by pixel, for
+// screens of 960 rows and more; printing and measuring read it like the
+// compiled-in strips.
+static std::vector<uint8_t> zoomed_strip;
+static int32_t zoomed_offs[55];
+
+static void zoom_big_font(int z) {
+  const int w = 714, h = 24;
+  zoomed_strip.assign((size_t)w * z * h * z, 4);
+  for (int y = 0; y < h * z; y++)
+    for (int x = 0; x < w * z; x++) zoomed_strip[(size_t)y * w * z + x] = fontbig[(y / z) * w + x / z];
+  for (int i = 0; i < 55; i++) zoomed_offs[i] = foffsb[i] * z;
+  fdat = zoomed_strip.data(), foffs = zoomed_offs, fm = w * z, fontheight = h * z, spcw = 8 * z;
+}
 
 
 // ---- Small functions --------------------------------------------------------
@@ -76,9 +93,13 @@ int text_init() {
   textbox_reset();
   captions_reset();
   intro_reset();
-  if (sh >= 400) {
+  // The font follows the height of the garden's stage, not of the screen:
+  // a tall narrow screen keeps the small font and a box that fits its width.
+  if (draw.layout.bigtext) {
+    int z = draw.layout.textscale;
     fdat = fontbig, foffs = foffsb, fm = 714, fontheight = 24, spcw = 8;
-    tbw = 360, tbh = 192, tbaw = 316, tbbrd = 8;
+    if (z > 1) zoom_big_font(z);
+    tbw = 360 * z, tbh = 192 * z, tbaw = 316 * z, tbbrd = 8 * z;
   } else {
     fdat = fontsmall, foffs = foffss, fm = 367, fontheight = 12, spcw = 4;
     if (sw >= 320)

@@ -8,15 +8,18 @@
 // The glyph order fntab and the column tables foffsb, foffss.
 #include "assets/fonttab.h"
 
-// The active font, chosen by text_init from sh (big from sh >= 400).
+// The active font, chosen by text_init from the layout's stage (big from 400
+// rows of stage, which is sh >= 400 on a 4:3 screen; from 960 rows the big
+// font zoomed by the text scale, every metric times that scale).
 extern const uint8_t *fdat;   // strip: fontheight rows of fm bytes, shade 4 paper .. 19 ink
 extern const int32_t *foffs;  // its column table (foffsb or foffss)
-extern int fm;                // strip width and row stride: 714 or 367
-extern int fontheight;        // glyph rows: 24 or 12
-extern int spcw;              // blank cell width: 8 or 4
+extern int fm;                // strip width and row stride: 714 or 367 (big: times the scale)
+extern int fontheight;        // glyph rows: 24 or 12 (big: times the scale)
+extern int spcw;              // blank cell width: 8 or 4 (big: times the scale)
 
-// Text box sizes in pixels, set with the font:
-//          sh >= 400 | sh < 400, sw >= 320 | sh < 400, sw < 320
+// Text box sizes in pixels, set with the font (the big box times the text
+// scale):
+//            big     | small, sw >= 320    | small, sw < 320
 //   tbw       360    |        180          |        166
 //   tbh       192    |         96          |         88
 //   tbaw      316    |        158          |        142
@@ -27,7 +30,8 @@ extern int tbaw;   // text area width = text box bitmap width
 extern int tbbrd;  // inset of the text area from the box's left edge
 
 // Returns the text box, the captions and the intro titles to their
-// start-up values, then chooses the font and the box sizes from sh and sw;
+// start-up values, then chooses the font and the box sizes from the layout
+// and sw;
 // returns 1.
 // Call once after the drawing buffers exist, before anything is measured.
 int text_init();

@@ -8,19 +8,28 @@
 
 
 // The geometry of the two layouts. The small box samples the big images at
-// every other pixel of every other row.
+// every other pixel of every other row; the big one shows them zoomed by
+// the layout's text scale (1 up to 959 rows), every figure times zoom.
 struct box_layout {
   int H;        // drawn height at full opening
-  int E;        // image rows per edge
-  int step;     // source pixels per output pixel: 1 big, 2 small
+  int E;        // output rows per edge
+  int step;     // source pixels per output pixel: 2 small, else 1 / zoom
+  int zoom;     // output pixels per source pixel: 1 small
   int inset;    // text origin and close button offset from the corner
   int border;   // rows of the panel that are not text: tbvis = n - border
   int track;    // tbstop = top + track; tbsch = n - 2 * track
   int knob;     // knob radius
   int arrows;   // drawn height from which the arrows are drawn
 };
-static const box_layout big_box = {192, 35, 1, 8, 16, 42, 6, 70};
-static const box_layout small_box = {96, 17, 2, 4, 8, 21, 4, 35};
+
+static box_layout layout_now() {
+  if (tbw <= 180) return {96, 17, 2, 1, 4, 8, 21, 4, 35};
+  int z = draw.layout.textscale;
+  return {192 * z, 35 * z, 1, z, 8 * z, 16 * z, 42 * z, 6 * z, 70 * z};
+}
+
+// Source pixel (row or column) of output pixel i.
+static inline int src_of(const box_layout &L, int i) { return L.step == 2 ? 2 * i : i / L.zoom; }
 
 // Screen write of one box pixel, clipped: colour, and layer and id unless
 // the image is written to the screen only (id < 0).
@@ -39,14 +48,14 @@ static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
 // the arrows and the track left.
 static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer, int id) {
   if ((unsigned)y >= (unsigned)sh) return;
-  int width = L.step == 1 ? 360 : tbw;
+  int width = L.step == 1 ? 360 * L.zoom : tbw;
   int skip = L.step == 1 ? 0 : 180 - tbw;
   int c0 = textbox.tbx < 0 ? -textbox.tbx : 0;
   int c1 = textbox.tbx + width > sw ? sw - textbox.tbx : width;
   uint16_t *px = (uint16_t *)screen->pixels + y * draw.rs;
   uint8_t *lay = draw.layers + y * sw, *hit = draw.click + y * sw;
   for (int c = c0; c < c1; c++) {
-    uint8_t b = src ? src[L.step * (c < 80 ? c : c + skip)] : 4;
+    uint8_t b = src ? src[src_of(L, c < 80 ? c : c + skip)] : 4;
     if (b == 20) continue;
     px[textbox.tbx + c] = draw.pal[b];
     lay[textbox.tbx + c] = (uint8_t)layer;
@@ -54,14 +63,14 @@ static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer,
   }
 }
 
-// An opaque image of w x h source pixels, sampled by the layout's step, its
-// first `rows` output rows at (x, y).
+// An opaque image of w x h source pixels, sampled or zoomed by the layout,
+// its first `rows` output rows at (x, y).
 static void blit(const box_layout &L, const uint8_t *img, int w, int h, int rows, int x, int y,
                  int layer, int id) {
-  int ow = w / L.step, oh = h / L.step;
+  int ow = L.step == 2 ? w / 2 : w * L.zoom, oh = L.step == 2 ? h / 2 : h * L.zoom;
   if (rows > oh) rows = oh;
   for (int r = 0; r < rows; r++)
-    for (int c = 0; c < ow; c++) box_pixel(x + c, y + r, img[r * L.step * w + c * L.step], layer, id);
+    for (int c = 0; c < ow; c++) box_pixel(x + c, y + r, img[src_of(L, r) * w + src_of(L, c)], layer, id);
 }
 
 static int scroll_max() {
@@ -71,7 +80,7 @@ static int scroll_max() {
 
 void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyid,
                       int pointerx, int pointery) {
-  const box_layout &L = tbw > 180 ? big_box : small_box;
+  const box_layout L = layout_now();
   int n = (int)(scale * L.H);
   int half = n / 2;
   if (half <= 0) return;
@@ -79,14 +88,15 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   int E = L.E;
 
   int up = half < E ? half : E;
-  for (int r = 0; r < up; r++) panel_row(L, sboxtop + r * L.step * 360, top + r, layer, bodyid);
+  for (int r = 0; r < up; r++) panel_row(L, sboxtop + src_of(L, r) * 360, top + r, layer, bodyid);
   for (int r = 0; r < n - 2 * E; r++) panel_row(L, nullptr, top + E + r, layer, bodyid);
   // The lower edge's source rows: all for big; 1, 3, .., 33 for small.
   int low = L.step == 1 ? 0 : 1;
+  auto lowrow = [&](int r) { return L.step == 1 ? r / L.zoom : low + r * L.step; };
   int lowtop = half > E ? top + 2 * half - E : textbox.tby + L.H / 2;
   int first = half > E ? 0 : E - half;
   for (int r = first; r < E; r++)
-    panel_row(L, sboxbot + (low + r * L.step) * 360, lowtop + r - first, layer, bodyid);
+    panel_row(L, sboxbot + lowrow(r) * 360, lowtop + r - first, layer, bodyid);
 
   textbox.tbvis = n - L.border;
   if (textbox.tbab && textbox.tbauh > 0 && textbox.tbvis > 0) {
@@ -106,8 +116,9 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   textbox.tbsch = n - 2 * L.track;
   textbox.tbstop = top + L.track;
   if (textbox.tbsch > 0) {
-    textbox.tbscx = L.step == 1 ? textbox.tbx + 338 : textbox.tbx + tbw - 11;
-    for (int r = 0; r < textbox.tbsch; r++) box_pixel(textbox.tbscx, textbox.tbstop + r, 11, 0, -1);
+    textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + tbw - 11;
+    for (int r = 0; r < textbox.tbsch; r++)
+      for (int c = 0; c < L.zoom; c++) box_pixel(textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
     textbox.tbscy = textbox.tbvis < textbox.tbauh ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.tbauh + 24 - textbox.tbvis) : textbox.tbstop;
     circle(textbox.tbscx, textbox.tbscy, L.knob, draw.pal[11], layer, knobid);
   }
@@ -121,15 +132,15 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
          layer, closeid);
 
   if (n < L.arrows) return;
-  int arrowx = L.step == 1 ? textbox.tbx + 325 : textbox.tbx + tbw - 18;
+  int arrowx = L.step == 1 ? textbox.tbx + 325 * L.zoom : textbox.tbx + tbw - 18;
   if (textbox.tbpressed == press_up) {
     textbox.tbyo -= fontheight / 4;
     if (textbox.tbyo < 0) textbox.tbyo = 0;
-    blit(L, sboxupp, 28, 26, 26, arrowx, top + (L.step == 1 ? 10 : 5), 0, -1);
+    blit(L, sboxupp, 28, 26, 26 * L.zoom, arrowx, top + (L.step == 1 ? 10 * L.zoom : 5), 0, -1);
   } else if (textbox.tbpressed == press_down) {
     textbox.tbyo += fontheight / 4;
     if (textbox.tbyo > scroll_max()) textbox.tbyo = scroll_max();
-    blit(L, sboxdownp, 28, 26, 26, arrowx, top + 2 * half - E, 0, -1);
+    blit(L, sboxdownp, 28, 26, 26 * L.zoom, arrowx, top + 2 * half - E, 0, -1);
   }
 }
 

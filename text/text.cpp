@@ -209,25 +209,50 @@ int do_fade(int step) {
 
 // ---- Intro titles -------------------------------------------------------------
 
-static float later_start_zoom() { return sh < 400 ? 3.0f : 6.0f; }
+// The letters grow with the layout's text scale on large screens.
+static float title_zoom() { return draw.layout.bigtext ? (float)draw.layout.textscale : 1.0f; }
+static float later_start_zoom() { return draw.layout.bigtext ? 6.0f * title_zoom() : 3.0f; }
+
+// Width of slots a .. b - 1 of title t as the centring counts it.
+static int slots_width(int t, int a, int b) {
+  int width = 0;
+  for (int i = a; i < b; i++) width += llorder[intro.introdat[t].first + i] > 0 ? intro.is2 : intro.is1;
+  return width;
+}
+
+// Column of the centre of the first of slots a .. b - 1, centred alone.
+static int centred_x(int t, int a, int b) { return intro.is1 + draw.midx - slots_width(t, a, b) / 2; }
 
 void intro_setup() {
   intro.intropart = 0;
   intro.introdoing = 0;
-  int big = sh >= 400;
-  intro.is1 = big ? 20 : 10;
-  intro.is2 = big ? 34 : 17;
-  intro.introzoomsub = big ? 0.4444444f : 0.2222222f;
-  intro.introzoomtarg = big ? 2.0f : 1.0f;
+  int big = draw.layout.bigtext;
+  float z = title_zoom();
+  int iz = (int)z;
+  intro.is1 = big ? 20 * iz : 10;
+  intro.is2 = big ? 34 * iz : 17;
+  intro.introzoomsub = big ? 0.4444444f * z : 0.2222222f;
+  intro.introzoomtarg = big ? 2.0f * z : 1.0f;
+  intro.lineh = (int)(24.0f * intro.introzoomtarg);
   for (int t = 0; t < 3; t++) {
-    int width = 0;
-    for (int i = 0; i < intro.introdat[t].count; i++)
-      width += llorder[intro.introdat[t].first + i] > 0 ? intro.is2 : intro.is1;
-    intro.introdat[t].x = intro.is1 + draw.midx - width / 2;
+    int n = intro.introdat[t].count;
+    intro.introdat[t].x = centred_x(t, 0, n);
+    intro.split[t] = n;
+    intro.x2[t] = 0;
+    // One line when it fits; else break at the gap nearest the middle.
+    if (slots_width(t, 0, n) <= sw) continue;
+    int best = -1;
+    for (int i = 1; i + 1 < n; i++)
+      if (llorder[intro.introdat[t].first + i] < 0 && (best < 0 || abs(2 * i - n) < abs(2 * best - n))) best = i;
+    if (best < 0) continue;
+    intro.introdat[t].x = centred_x(t, 0, best);
+    intro.split[t] = best + 1;
+    intro.x2[t] = centred_x(t, best + 1, n);
   }
+  intro.split[3] = 0, intro.x2[3] = 0;
   for (int i = 0; i < introslots; i++) {
     intro.introappear[i] = -3 * (i + 1);
-    intro.introzoom[i] = big ? 8.0f : 4.0f;
+    intro.introzoom[i] = big ? 8.0f * z : 4.0f;
   }
 }
 
@@ -277,16 +302,19 @@ void render_intro_text(int title) {
   if (title < 0 || title > 3) return;
   const title_rec &t = intro.introdat[title];
   int pen = t.x;
+  bool two = intro.split[title] < t.count;
+  int row = draw.midy - 10 - (two ? intro.lineh / 2 : 0);
   for (int i = 0; i < t.count; i++) {
+    if (two && i == intro.split[title]) pen = intro.x2[title], row += intro.lineh;
     int c = llorder[t.first + i];
     if (c < 0) {
-      pen += 10;
+      pen += 10 * (int)title_zoom();  // a gap is 10 pixels at every unzoomed size
       continue;
     }
     if (intro.introappear[i] >= 0)
-      logoletter(pen, draw.midy - 10, intro.introappear[i] / 4, intro.introzoom[i], c);
+      logoletter(pen, row, intro.introappear[i] / 4, intro.introzoom[i], c);
     else if (intro.introdoing == 1)
-      logoletter(pen, draw.midy - 10, 6, intro.introzoom[i], c);
+      logoletter(pen, row, 6, intro.introzoom[i], c);
     pen += c == 0 ? intro.is1 : intro.is2;
   }
 }
@@ -321,6 +349,17 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
     if (left > sw - 40) left = sw - 40;
     for (int r = 0; r < 40; r++)
       for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
+    return;
+  }
+  // Zoomed titles settle at 2 x the text scale: within 0.1 of a whole scale
+  // there, each image pixel is an even k x k block.
+  int k = (int)(zoom + 0.5f);
+  if (draw.layout.textscale > 1 && k > 2 && zoom > k - 0.1f && zoom < k + 0.1f) {
+    int size = 20 * k;
+    int left = x - size / 2 < 0 ? 0 : x - size / 2;
+    if (left > sw - size) left = sw - size;
+    for (int r = 0; r < size; r++)
+      for (int c = 0; c < size; c++) logo_pixel(px, left + c, y - size / 2 + r, img[(r / k) * 20 + c / k]);
     return;
   }
   int size = (int)(20.0f * zoom);

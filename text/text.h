@@ -99,10 +99,17 @@ struct intro_state {
   float introzoom[introslots];  // per slot scale: 1.0 is 20 x 20 pixels
   int intropart;                // title shown 0..2, 3 when all are done
   int introdoing;               // phase: 0 appear, 1 shine, 2 vanish
-  float introzoomtarg = 1.0f;   // scale letters settle at: 1.0 (sh < 400) or 2.0
+  float introzoomtarg = 1.0f;   // scale letters settle at: 1.0 (small text) or 2.0 x text scale
+  // With the big text, the next three are times the text scale.
   float introzoomsub = 0.2222222f;  // scale change per tick: 2/9 or 4/9
   int is1 = 10;                 // pen advance after letter 0 (and a gap when centring): 10 or 20
   int is2 = 17;                 // pen advance after any other letter: 17 or 34
+  // A title wider than the screen is set on two lines, broken at the gap
+  // nearest its middle: slots from split[t] on (count when it fits on one
+  // line) go on the second line, which starts at x2[t].
+  int split[4];
+  int x2[4];
+  int lineh;                    // rows between the two lines' centres
 };
 extern intro_state intro;
 

@@ -31,6 +31,8 @@ static const char usage[] =
     "                                    petals, 9..16 text petals, 17 18 heads,\n"
     "                                    19 sun, 22 box, 100 101 butterflies,\n"
     "                                    200..203 clouds)\n"
+    "                     tap@T:A        press and release at A (X,Y or #N)\n"
+    "                                    in one batch on tick T\n"
     "                     drag@T:A:X,Y   press at A (X,Y or #N), move to X,Y\n"
     "                                    over 10 ticks, release\n"
     "  -f, --frames L   write the frame after each tick of the comma list L\n"

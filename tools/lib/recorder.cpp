@@ -81,6 +81,9 @@ int rec_parse_event(const char *text, rec_event &e, std::string *error) {
   } else if (ok && kind == "click") {
     e.kind = rec_event::click;
     ok = parse_place(s, e) && !*s;
+  } else if (ok && kind == "tap") {
+    e.kind = rec_event::tap;
+    ok = parse_place(s, e) && !*s;
   } else if (ok && kind == "drag") {
     e.kind = rec_event::drag;
     ok = parse_place(s, e) && *s++ == ':' && parse_point(s, e.x2, e.y2) && !*s;
@@ -157,7 +160,7 @@ static void expand(recorder &r, const rec_event &e) {
   }
   later(r, r.tick, mouse_event(SDL_MOUSEMOTION, x, y));
   later(r, r.tick, mouse_event(SDL_MOUSEBUTTONDOWN, x, y));
-  int end = r.tick + 1;
+  int end = e.kind == rec_event::tap ? r.tick : r.tick + 1;
   if (e.kind == rec_event::drag) {
     int n = e.steps > 0 ? e.steps : 1;
     for (int k = 1; k <= n; k++)
@@ -167,7 +170,8 @@ static void expand(recorder &r, const rec_event &e) {
     logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
   } else {
     bool on = draw.click && x >= 0 && x < sw && y >= 0 && y < sh;
-    logf(r, "click %d,%d (id %d)", x, y, on ? (int)draw.click[(size_t)y * sw + x] : (int)hit_none);
+    logf(r, "%s %d,%d (id %d)", e.kind == rec_event::tap ? "tap" : "click", x, y,
+         on ? (int)draw.click[(size_t)y * sw + x] : (int)hit_none);
   }
   later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
                             e.kind == rec_event::drag ? e.y2 : y));
@@ -265,7 +269,8 @@ int rec_step(recorder &r) {
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle_event(ev, res);
   int done = 0;
-  if (res.frame) {
+  int every = r.cfg.frame_every > 1 ? r.cfg.frame_every : 1;
+  if (res.frame && r.tick % every == 0) {
     r.frames++;
     done = render();
   }

@@ -18,10 +18,10 @@
 
 // One scripted action at a tick.
 struct rec_event {
-  enum kind_t { key, click, drag } kind = key;
+  enum kind_t { key, click, drag, tap } kind = key;
   int tick = 0;            // the tick whose batch carries it (1 = first tick)
   int sym = 0;             // key: SDL key symbol
-  int x = 0, y = 0;        // click or drag start, pixels
+  int x = 0, y = 0;        // click, tap or drag start, pixels
   int id = -1;             // a hit_id: start on the object with that id instead (-1: at x, y)
   int x2 = 0, y2 = 0;      // drag end, pixels
   int steps = 10;          // drag: ticks the pointer takes from start to end
@@ -38,6 +38,9 @@ struct rec_config {
   // stereo, frames sample frames), for a listener that measures the sound.
   void (*audio_tap)(const int16_t *samples, int frames, void *ctx) = nullptr;
   void *audio_ctx = nullptr;
+  // Compose a frame only on every n-th tick (1: every tick), like a machine
+  // too slow to draw them all: time runs on, input waits for the next frame.
+  int frame_every = 1;
 };
 
 struct recorder {
@@ -63,6 +66,8 @@ struct recorder {
 //   key@T:NAME      NAME: return escape space shift f f1, or a key number
 //   click@T:X,Y     press at X,Y on tick T, release on tick T + 1
 //   click@T:#N      the same on the object with hit id N (see rec_find_hit)
+//   tap@T:X,Y       press and release together on tick T, drained in one
+//                   batch as touchpads send them (X,Y or #N)
 //   drag@T:A:X,Y    press at A (X,Y or #N), move to X,Y, release
 int rec_parse_event(const char *text, rec_event &e, std::string *error);
 

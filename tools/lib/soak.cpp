@@ -97,8 +97,14 @@ void key(recorder &r, int sym, int after) {
 }
 
 // One restless action: anything in the garden but the sun.
+bool close_next = false;  // the pointer was moved onto the box to close it
+
 bool act(recorder &r, std::mt19937 &rng) {
   auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
+  if (close_next) {
+    close_next = false;
+    if (press(r, hit_box_close)) return true;
+  }
   switch (pick(10)) {
   case 0: case 1: case 2: return press(r, hit_petal0 + pick(8));  // a tune petal
   case 3: return press(r, hit_petal1 + pick(8));                   // a text petal
@@ -110,7 +116,14 @@ bool act(recorder &r, std::mt19937 &rng) {
     case 0: return drag(r, hit_box_body, pick(sw), pick(sh));
     case 1: return drag(r, hit_box_knob, shell.dragx, pick(sh));
     case 2: return press(r, hit_box_up + pick(2));
-    default: return press(r, hit_box_close);
+    default: {
+      // The close button shows only while the pointer is over the box: a
+      // listener who cannot see it moves onto the box first, then closes.
+      if (press(r, hit_box_close)) return true;
+      int x, y;
+      close_next = rec_find_hit(hit_box_body, x, y) && drag(r, hit_box_body, x, y);
+      return close_next;
+    }
     }
   case 8:                                                // volume, kept audible
     key(r, shell.volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
@@ -150,6 +163,7 @@ int soak_lead_in(int n) {
 
 bool soak_run(const soak_config &cfg, soak_report &rep) {
   rep = soak_report{};
+  close_next = false;
   recorder r;
   ear e;
   rec_config rc;

@@ -1,0 +1,143 @@
+// Faults the recorder's frames once showed in the garden, each pinned by
+// the frame that showed it.
+#include "tools/lib/recorder.h"
+
+#include "draw/render.h"
+#include "scene/render.h"
+#include "text/fonts.h"
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int later_position() { return 6; }  // the intro's titles are skipped
+int late_row() { return 6 * 64; }
+
+struct garden : testing::Test {
+  recorder r;
+  void SetUp() override {
+    rec_config cfg;
+    cfg.w = 320, cfg.h = 240, cfg.seed = 3;
+    ASSERT_TRUE(rec_start(r, cfg));
+    intro_songpos = late_row;
+    host.song_position = later_position;
+  }
+  void TearDown() override { rec_finish(r); }
+
+  // Steps until the part is entered; the frame of that step is on screen.
+  void until_part(int part) {
+    for (int i = 0; i < 3000 && scene.part.load() < part; i++) rec_step(r);
+    ASSERT_EQ(scene.part.load(), part);
+  }
+  void steps(int n) {
+    for (int i = 0; i < n; i++) rec_step(r);
+  }
+  void act(rec_event::kind_t kind, int id, int x2 = 0, int y2 = 0) {
+    rec_event e;
+    e.kind = kind;
+    e.tick = r.tick + 1;
+    e.id = id, e.x2 = x2, e.y2 = y2;
+    rec_schedule(r, e);
+  }
+  uint16_t screen_px(int x, int y) { return ((uint16_t *)screen->pixels)[(size_t)y * draw.rs + x]; }
+  uint8_t layer_at(int x, int y) { return draw.layers[(size_t)y * sw + x]; }
+  uint8_t id_at(int x, int y) { return draw.click[(size_t)y * sw + x]; }
+  void open_box(int petal = hit_petal1) {  // a plucked petal cannot open it again
+    act(rec_event::click, petal);
+    steps(50);
+    ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
+  }
+  void move_pointer(int x, int y) {
+    SDL_Event ev{};
+    ev.type = SDL_MOUSEMOTION;
+    ev.motion.x = (Uint16)x, ev.motion.y = (Uint16)y;
+    SDL_PushEvent(&ev);
+  }
+};
+
+// Entering the garden drew the planet once more over the frame, cutting
+// the flowers off at the horizon for that frame.
+TEST_F(garden, FirstGardenFrameKeepsTheStalks) {
+  until_part(7);
+  for (const flower_rec &f : scene.flwr)
+    EXPECT_EQ(screen_px(f.x, f.y - 2), draw.pal[3]) << "the foot of the stalk at " << f.x << " is covered";
+}
+
+// A landed petal was copied into the background with everything drawn over
+// its rectangle that frame, freezing a piece of the swaying stalk.
+TEST_F(garden, LandedPetalBakesOnlyItself) {
+  until_part(7);
+  steps(2);
+  const flower_rec &f = scene.flwr[1];
+  fpet_rec &p = scene.fpt[0];
+  p = fpet_rec{};
+  p.flying = 1, p.len = 1.0f, p.wid = 1.0f;
+  p.x = f.x, p.groundy = f.y - 12, p.y = (p.groundy - 1) * 256;
+  steps(4);
+  ASSERT_FALSE(p.flying);
+  ASSERT_FALSE(p.landed) << "not baked";
+  int petal = 0, stalk = 0;
+  for (int y = p.by0; y <= p.by1; y++)
+    for (int x = p.bx0; x <= p.bx1; x++) {
+      uint16_t c = draw.bg[(size_t)y * draw.rs + x];
+      petal += c == draw.pal[4];
+      stalk += c == draw.pal[3];
+    }
+  EXPECT_GT(petal, 10) << "the petal is in the ground";
+  EXPECT_EQ(stalk, 0) << "a piece of the stalk went into the ground";
+}
+
+// The box was drawn under the flowers; it belongs above the flowers and the
+// flying petals and below the small butterflies.
+TEST_F(garden, BoxLiesOverFlowersAndPetalsUnderButterflies) {
+  until_part(7);
+  open_box();
+  int hx = scene.flwr[0].petals[0].px, hy = scene.flwr[0].petals[0].py;  // a petal of the first flower
+  textbox.tbx = hx - tbw / 2, textbox.tby = hy - tbh / 2;
+  fpet_rec &p = scene.fpt[5];
+  p = fpet_rec{};
+  p.flying = 1, p.len = 1.0f, p.wid = 1.0f;
+  p.x = hx - 30, p.groundy = sh, p.y = hy * 256;
+  bfly_rec &b = scene.bflys[0];
+  b.x = (hx + 30) * 256, b.y = (hy + 20) * 256;
+  b.falling = 1;  // stays where it is put for a tick or two
+  steps(1);
+  EXPECT_EQ(id_at(hx, hy - 4), hit_box_body) << "a petal shows through the box";
+  EXPECT_EQ(layer_at(hx - 30, hy - 5), 5) << "a flying petal shows through the box";
+  int bx = b.x >> 8, by = (b.y >> 8) - (int)(b.wing * scene.bfbnc);
+  EXPECT_EQ(id_at(bx, by - 3), hit_bfly) << "the small butterfly is hidden by the box";
+}
+
+// A quick tap (press and release drained in one batch) left the close
+// button pressed, or the box following the pointer until the next click.
+TEST_F(garden, TapActsAsAClick) {
+  until_part(7);
+  struct {
+    rec_event::kind_t kind;
+    const char *name;
+  } ways[] = {{rec_event::click, "click"}, {rec_event::tap, "tap"}};
+  int petal = hit_petal1;
+  for (const auto &w : ways) {
+    SCOPED_TRACE(w.name);
+    open_box(petal++);
+    int x0 = textbox.tbx, y0 = textbox.tby;
+    act(w.kind, hit_box_body);
+    steps(3);
+    move_pointer(x0 + 60, y0 + 40);
+    steps(2);
+    EXPECT_FALSE(scene.wdragger) << "still holding the box";
+    EXPECT_EQ(textbox.tbx, x0) << "the box followed the pointer";
+    EXPECT_EQ(textbox.tby, y0);
+    int x, y;
+    ASSERT_TRUE(rec_find_hit(hit_box_close, x, y)) << "no close button with the pointer over the box";
+    act(w.kind, hit_box_close);
+    steps(3);
+    EXPECT_EQ(textbox.tbpressed, press_none) << "the close button stays pressed";
+    EXPECT_TRUE(scene.tbclos) << "the box does not close";
+    steps(60);
+    EXPECT_FALSE(scene.tbon);
+  }
+}
+
+}  // namespace
