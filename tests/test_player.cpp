@@ -3,6 +3,7 @@
 // status block.
 #include "replayer/qbl_replay.h"
 #include "support/module_builder.h"
+#include "support/temp_dir.h"
 #include "support/play_fixture.h"
 #include "tools/lib/module_source.h"
 #include "tools/lib/player.h"
@@ -40,16 +41,6 @@ const char tiny_score[] =
     "  01 1 0 0 0\n"
     "  02 1+2 0 0 0\n"
     "  03 1 0 0 0\n";
-
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/florisong-play-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string &f) const { return path + "/" + f; }
-};
 
 void write_file(const std::string &path, const std::string &bytes) {
   FILE *f = fopen(path.c_str(), "wb");

@@ -2,6 +2,7 @@
 // block, a save picked up while playing, and the terminal given back on
 // every way out.
 #include "support/build_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -117,16 +118,6 @@ struct pty_run {
     struct termios t;
     return tcgetattr(slave, &t) == 0 && (t.c_lflag & ICANON) && (t.c_lflag & ECHO);
   }
-};
-
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/florisong-qblplay-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string &f) const { return path + "/" + f; }
 };
 
 TEST(Qblplay, GivesTheTerminalBackOnEveryWayOut) {
