@@ -11,6 +11,8 @@
 #include "replayer/qbl_internal.h"
 #include "support/worst_case_module.h"
 
+#include "bench/timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,12 +21,6 @@
 #include <vector>
 
 namespace {
-
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point t0) {
-  return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
 
 // ---- The minimal mixer -------------------------------------------------------
 
@@ -103,22 +99,6 @@ qbl_tune *load(const uint8_t *image, size_t length, unsigned frequency) {
   return qbl_reset(image, (uint32_t)length, 4, frequency, 0);
 }
 
-// Mean seconds per call of f in a tight loop of at least `budget` seconds,
-// after one call to warm the caches.
-template <typename F>
-double mean_seconds(F f, double budget) {
-  f();
-  long n = 0;
-  const clock_type::time_point t0 = clock_type::now();
-  double elapsed = 0;
-  do {
-    f();
-    n++;
-    elapsed = seconds_since(t0);
-  } while (elapsed < budget || n < 3);
-  return elapsed / n;
-}
-
 // Decodes the tune 1/50 s per iteration, the way qbl_DecodeFrame does it
 // (one replayer frame, then its share of the samples, speed-multiplier
 // times), timing the mixing and the whole separately. The minimal mixer
@@ -146,10 +126,10 @@ void measure(benchmark::State &state, qbl_tune *t, long restart_frames) {
       qbl_InitSubsong(t, 0);
       frames = 0;
     }
-    const clock_type::time_point t0 = clock_type::now();
+    const bench_clock::time_point t0 = bench_clock::now();
     for (unsigned k = 0; k < m; k++) {
       qbl_play_irq(t);
-      const clock_type::time_point t1 = clock_type::now();
+      const bench_clock::time_point t1 = bench_clock::now();
       qbl_mixchunk(t, (int)s, &left[k * s], &right[k * s], 2);
       mix += seconds_since(t1);
     }

@@ -10,6 +10,8 @@
 #include "draw/render.h"
 #include "scene/render.h"
 
+#include "bench/timing.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,12 +62,6 @@ bool reach_part(int w, int h, int wanted) {
   return scene.part.load() == wanted;
 }
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point t0) {
-  return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
-
 // The least work of a frame of w x h 16-bit pixels: clear two bytes per
 // pixel (the layer and hit maps) and copy two (the background).
 struct clear_copy {
@@ -79,22 +75,6 @@ struct clear_copy {
   }
 };
 
-// Mean seconds per call of f in a tight loop of at least `budget` seconds,
-// after one call to warm the caches.
-template <typename F>
-double mean_seconds(F f, double budget) {
-  f();
-  long n = 0;
-  const clock_type::time_point t0 = clock_type::now();
-  double elapsed = 0;
-  do {
-    f();
-    n++;
-    elapsed = seconds_since(t0);
-  } while (elapsed < budget || n < 3);
-  return elapsed / n;
-}
-
 void frame_in_part(benchmark::State &state, int w, int h, int p) {
   if (!reach_part(w, h, p)) {
     state.SkipWithError("the show did not reach this part");
@@ -106,7 +86,7 @@ void frame_in_part(benchmark::State &state, int w, int h, int p) {
   double reference = mean_seconds([&] { least.frame(); }, 0.02);
   double frames = 0;
   for (auto _ : state) {
-    const clock_type::time_point t0 = clock_type::now();
+    const bench_clock::time_point t0 = bench_clock::now();
     benchmark::DoNotOptimize(render());
     const double d = seconds_since(t0);
     frames += d;

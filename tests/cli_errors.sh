@@ -31,7 +31,7 @@ expect() {
 usage_error() { expect 2 2 "$@"; }
 failure() { expect 1 1 "$@"; }
 
-for tool in qblrender qblscore florisong-shots florisong-soak drawpicture textshots \
+for tool in qblplay qblrender qblscore florisong-shots florisong-soak drawpicture textshots \
             mkfont mkletters mkboxes; do
   usage_error "$bin/$tool" --no-such-option
   usage_error "$bin/$tool" -Z

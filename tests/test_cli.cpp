@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/build_dir.h"
+#include "support/temp_dir.h"
 #include "support/devices.h"
 
 #include <SDL/SDL.h>
@@ -93,26 +94,6 @@ TEST(Cli, SizesAreTwoBoundedWholeNumbers) {
 }
 
 // ---- Output files --------------------------------------------------------------
-
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/florisong-cli-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string &f) const { return path + "/" + f; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> v;
-    if (DIR *d = opendir(path.c_str())) {
-      while (dirent *e = readdir(d))
-        if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) v.push_back(e->d_name);
-      closedir(d);
-    }
-    std::sort(v.begin(), v.end());
-    return v;
-  }
-};
 
 std::string contents(const std::string &path) {
   std::string s;

@@ -2,6 +2,7 @@
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 #include "support/module_builder.h"
+#include "support/temp_dir.h"
 #include "support/play_fixture.h"
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
@@ -152,16 +153,6 @@ TEST(Fade, FallsInAStraightLineToSilenceAtTheEnd) {
 }
 
 // ---- WAV files ---------------------------------------------------------------
-
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/florisong-r2-XXXXXX";
-    path = mkdtemp(name);
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string operator/(const std::string &f) const { return path + "/" + f; }
-};
 
 bool exists(const std::string &path) {
   struct stat st;

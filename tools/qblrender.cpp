@@ -1,11 +1,11 @@
-// qblrender: renders a QBL or AHX module file, or the program's tunes, to
-// 16-bit stereo WAV files, or prints what a module holds.
+// qblrender: renders a QBL or AHX module file, a score, or the program's
+// tunes, to 16-bit stereo WAV files, or prints what a module holds.
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 #include "tools/lib/atomic_file.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/meter.h"
-#include "tools/lib/read_file.h"
+#include "tools/lib/module_source.h"
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
 
@@ -22,11 +22,11 @@
 static const char prog[] = "qblrender";
 
 static const char usage[] =
-    "usage: qblrender [options] MODULE\n"
+    "usage: qblrender [options] MODULE|SCORE\n"
     "       qblrender [options] --tune N\n"
     "       qblrender [--rate HZ] [--fade S] [--loops N] --album DIR\n"
-    "Renders a QBL or AHX module to a 16-bit stereo WAV file (44100 Hz unless\n"
-    "--rate says otherwise), or prints what the module holds.\n"
+    "Renders a QBL or AHX module, or a score (.qbs), to a 16-bit stereo WAV file\n"
+    "(44100 Hz unless --rate says otherwise), or prints what the module holds.\n"
     "\n"
     "  -t, --tune N       render the program's tune N (0..8) instead of a file\n"
     "  -o, --output FILE  the WAV file to write, - for standard output (default:\n"
@@ -63,13 +63,6 @@ static const double album_fade_seconds = 10;
 static int fail(const std::string &what) {
   fprintf(stderr, "%s: %s\n", prog, what.c_str());
   return 1;
-}
-
-// "QBL" or "AHX" from a module's first bytes; empty if it is neither.
-static std::string image_format(const std::string &image) {
-  if (!image.compare(0, 3, "QBL")) return "QBL";
-  if (!image.compare(0, 3, "THX")) return "AHX";
-  return "";
 }
 
 static std::string wav_name(const std::string &module) {
@@ -152,16 +145,17 @@ static long render_length(qbl_tune *t, unsigned subsong, double seconds, long lo
   return loop_samples(t, subsong, (int)loops, max_search_seconds);
 }
 
-// Reads a module file whole (bounded) and loads it; null with the reason.
+// Reads a module file whole (bounded), or compiles a score, and loads it;
+// null with the reason. The score compiler's warnings go to stderr.
 static qbl_tune *load_module(const char *path, long stereo, std::string &format,
                              std::string &error) {
-  std::string image;
-  if (!read_input_file(path, image, &error)) return nullptr;
-  format = image_format(image);
-  // The loader says why an image does not load on standard output.
-  qbl_tune *t = qbl_reset((const unsigned char *)image.data(), (uint32_t)image.size(),
-                          (int32_t)stereo, wav_rate, 0);
-  if (!t) error = std::string("cannot load ") + path;
+  std::vector<uint8_t> image;
+  std::vector<std::string> warnings;
+  if (!read_module_image(path, image, error, &warnings)) return nullptr;
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  format = module_image_format(image);
+  qbl_tune *t = load_module_image(image, wav_rate, (int32_t)stereo, error);
+  if (!t) error = std::string(path) + ": " + error;
   return t;
 }
 

@@ -146,7 +146,8 @@ int soak_lead_in(int n) {
   if (!t) return -1;
   qbl_InitSubsong(t, 0);
   // Measured at full volume, whatever the listener chose.
-  qbl_SetOutputVolume(16);  int16_t left[882], right[882];
+  qbl_SetOutputVolume(16);
+  int16_t left[882], right[882];
   int lead = -1;
   for (int frame = 0; frame < 50 * 30 && lead < 0; frame++) {
     qbl_DecodeFrame(t, left, right, 2);
