@@ -5,12 +5,18 @@
 #                                       sanitizers and run every test in both; then check the
 #                                       threads under the thread sanitizer
 #   ./build.sh build                    only build, into build/
+#   ./build.sh web                      build the page for browsers into build-web/ (index.html,
+#                                       index.js, index.wasm: copy them to any web server)
+#   ./build.sh web serve [PORT]         build it, then serve build-web/ on 127.0.0.1 (port 8000)
 set -eu
 cd "$(dirname "$0")"
 
 # The one list of Debian packages the project needs (CI installs through here too).
 packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev libebur128-dev)
 test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core desktop-file-utils man-db)
+# The browser build (Debian's emscripten, with its own SDL 1.2) and the browser test's Chromium.
+web_packages=(emscripten python3)
+browser_test_packages=(chromium)
 
 # Installs the Debian packages that are missing: with apt-get when run as
 # root, otherwise names them and stops.
@@ -31,12 +37,30 @@ need() {
   fi
 }
 
+# Node.js and npm may come from Debian or from elsewhere (one package with
+# both): only when the commands are missing are Debian's packages asked for.
+need_node() {
+  command -v node >/dev/null || need nodejs
+  command -v npm >/dev/null || need npm
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 
 build() {
   local dir=$1; shift
   cmake -S . -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The page, built by emscripten into build-web/; its CMake tree (and the
+# Node programs: qblrender.js, bench_replayer_wasm.js) is build-emcc/.
+# emcc's JavaScript optimiser finds its modules only through NODE_PATH.
+build_web() {
+  need "${web_packages[@]}"
+  need_node
+  export NODE_PATH=/usr/share/nodejs
+  emcmake cmake -S . -B build-emcc -DCMAKE_BUILD_TYPE=Release -DFLORISONG_PAGE_DIR="$PWD/build-web" >/dev/null
+  cmake --build build-emcc -j "$jobs"
 }
 
 run_tests() {
@@ -57,9 +81,20 @@ case "${1:-run}" in
     need "${packages[@]}"
     build build
     ;;
+  web)
+    build_web
+    if [ "${2:-}" = serve ]; then
+      port=${3:-8000}
+      echo "Florisong is at http://127.0.0.1:$port/ (Ctrl-C ends the server)"
+      exec python3 -m http.server --bind 127.0.0.1 "$port" --directory build-web
+    fi
+    echo "The page is in build-web/: ./build.sh web serve shows it"
+    ;;
   test)
-    need "${packages[@]}" "${test_packages[@]}"
+    need "${packages[@]}" "${test_packages[@]}" "${web_packages[@]}" "${browser_test_packages[@]}"
+    need_node
     build build
+    build_web   # the browser tests of the plain build use it
     run_tests build
     build build-asan -DFLORISONG_SANITIZE=ON -DFLORISONG_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
@@ -70,7 +105,7 @@ case "${1:-run}" in
     run_tests build-tsan -L threads
     ;;
   *)
-    sed -n '2,7p' "$0"
+    sed -n '2,10p' "$0"
     exit 2
     ;;
 esac

@@ -127,7 +127,7 @@ static void handle_key(SDLKey key) {
     break;
   case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol
   case SDLK_F1:
-    if (screen) SDL_WM_ToggleFullScreen(screen);
+    toggle_full_screen();
     break;
   default:
     break;

@@ -1,11 +1,12 @@
-// The program's life: start-up in order, the event loop, and shut-down.
+// The program's life: start-up in order, the clock and the batches of
+// events the platform's loop hands in, and shut-down.
 #include "app/shell.h"
 
 #include "app/audio.h"
 #include "app/modules.h"
+#include "app/platform.h"
 #include "replayer/qbl_replay.h"
 
-#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -14,26 +15,6 @@
 // Set when no audio device opened: the loop then plays the song silently.
 static bool silent = false;
 static uint32_t next_silent_frame;
-
-// Blocks for the first event of a batch, drains the rest, answers the batch.
-// Returns 0 when the show ended, exit_failed when the event system failed.
-static int event_loop() {
-  int status = 0;
-  for (;;) {
-    SDL_Event ev;
-    if (!SDL_WaitEvent(&ev)) {  // the event system has failed: stop
-      status = exit_failed;
-      break;
-    }
-    event_batch_result res{0, 0};
-    handle_event(ev, res);
-    while (SDL_PollEvent(&ev)) handle_event(ev, res);
-    if (silent) play_silently(SDL_GetTicks(), next_silent_frame);
-    if (finish_batch(res, render)) break;
-  }
-  SDL_PauseAudio(1);
-  return status;
-}
 
 void play_silently(uint32_t now, uint32_t &next_frame) {
   constexpr uint32_t frame_ms = 20;
@@ -55,28 +36,24 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
 }
 
 // SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
-// would fire every 30 ms and the show would lag the music. A 10 ms timer
-// instead runs one scene tick for every 22 ms of clock time.
+// would fire every 30 ms and the show would lag the music. The clock runs
+// one scene tick for every 22 ms of clock time instead, however often it is
+// called.
 static uint32_t next_tick;
 
-// SDL runs a timer callback without its own lock held and does not wait for
-// it when the timer is removed, so the shut-down waits here: no tick may push
-// an event into a queue that SDL_Quit is tearing down.
-static std::atomic<bool> clock_stopping{false};
-static std::atomic<int> clock_running{0};
+void reset_clock() { next_tick = SDL_GetTicks() + 22; }
 
-static Uint32 tick_clock(Uint32 interval, void *) {
-  clock_running++;
-  if (!clock_stopping)
-    for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
-  clock_running--;
-  return interval;
+void clock_step() {
+  for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
 }
 
-// After this returns, no tick runs and none will start.
-static void stop_clock() {
-  clock_stopping = true;
-  while (clock_running) SDL_Delay(1);
+int answer_events(const SDL_Event *first, int (*compose)()) {
+  event_batch_result res{0, 0};
+  if (first) handle_event(*first, res);
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) handle_event(ev, res);
+  if (silent) play_silently(SDL_GetTicks(), next_silent_frame);
+  return finish_batch(res, compose);
 }
 
 // ---------------------------------------------------------------- start and end
@@ -130,7 +107,7 @@ int shell_main(int argc, char **argv) {
     puts("Out of memory");
     return exit_failed;
   }
-  screen = SDL_SetVideoMode(sw, sh, 16, flags);
+  screen = open_screen(sw, sh, flags);
   if (!screen) return sdl_failed();
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
@@ -152,11 +129,11 @@ int shell_main(int argc, char **argv) {
   silent = SDL_OpenAudio(&wanted, nullptr) < 0;
   if (silent) say_sdl_error();
 
-  next_tick = SDL_GetTicks() + 22;
-  if (!SDL_AddTimer(10, tick_clock, nullptr)) return sdl_failed();
+  reset_clock();
+  if (!start_clock()) return sdl_failed();
 
   qbl_InitReplayer();
   if (!start_tune(0)) return exit_failed;
   next_silent_frame = SDL_GetTicks();
-  return event_loop();
+  return run_show();
 }

@@ -37,7 +37,7 @@ static const uint8_t source_palette[56][3] = {
 // ---------------------------------------------------------------- helpers
 
 static uint16_t map_rgb(int r, int g, int b) {
-  return (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
+  return screen_colour(r, g, b);
 }
 
 static uint16_t *screen_pixels() { return (uint16_t *)screen->pixels; }

@@ -12,7 +12,8 @@
 static_assert(sizeof(qbl_plist_entry) == 8, "a performance-list entry is 8 bytes");
 static_assert(sizeof(qbl_position) == 32, "a position entry is 32 bytes");
 static_assert(sizeof(qbl_step) == 6, "a step is 6 bytes");
-static_assert(sizeof(qbl_instrument) == 168, "an instrument record is 168 bytes");
+static_assert(sizeof(qbl_instrument) == 160 + sizeof(qbl_plist_entry *),
+              "an instrument record is 160 bytes and its list pointer (168 on 64 bits)");
 static_assert(sizeof(qbl_tune) % 8 == 0, "the parts after the record stay aligned");
 
 // --- Tables ------------------------------------------------------------------

@@ -235,7 +235,7 @@ static void sunrise_step() {
   if (scene.gcount < 256) {
     scene.pl_r += scene.pl_rd, scene.pl_g += scene.pl_gd, scene.gcount += 2;
     int r = (scene.pl_r >> 8) & 255, g = (scene.pl_g >> 8) & 255;
-    draw.pal[1] = (uint16_t)SDL_MapRGB(screen->format, r, g, r);
+    draw.pal[1] = screen_colour(r, g, r);
     draw.spal[1][0] = (uint8_t)r, draw.spal[1][1] = (uint8_t)g, draw.spal[1][2] = (uint8_t)r;
   }
 }
@@ -581,11 +581,9 @@ static int draw_part(int p) {
 int render() {
   std::lock_guard<std::mutex> hold(scene_lock);
   memset(draw.layers, 0, 2 * draw.se);
-  bool lock = SDL_MUSTLOCK(screen);
-  if (lock && SDL_LockSurface(screen) < 0) return 0;
+  if (!lock_screen()) return 0;
   memcpy(screen->pixels, draw.bg, draw.bss);
   int done = draw_part(scene.part.load(std::memory_order_acquire));
-  if (lock) SDL_UnlockSurface(screen);
-  SDL_Flip(screen);
+  show_screen();
   return done;
 }

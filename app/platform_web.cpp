@@ -1,0 +1,159 @@
+// The show in the browser. A page may not block, so the event loop is a
+// function the browser calls once per display frame: it runs the ticks that
+// are due by the clock, then answers the events queued since the last frame
+// as one batch. The audio callback runs from Web Audio; there are no
+// threads, so the scene lock and the caption mutex are never contended.
+//
+// The page (web/shell.html) starts the program on the listener's first
+// click, tap or key, and calls the functions marked EMSCRIPTEN_KEEPALIVE.
+#include "app/platform.h"
+
+#include "app/audio.h"
+#include "app/modules.h"
+#include "app/shell.h"
+#include "draw/render.h"
+#include "scene/render.h"
+#include "text/text.h"
+
+#include <cstdio>
+#include <emscripten.h>
+#include <string>
+
+// ---------------------------------------------------------------- frames drawn
+
+// Frames drawn since the start (the test hook reports it). With ?stats the
+// page also asks for the cost of each (the compositor and the conversion
+// to the canvas), summed up and printed to the console every 2 s.
+static int frames_drawn;
+static int stats_on;
+static int stats_frames;
+static double stats_sum, stats_max, stats_since;
+
+static int compose() {
+  frames_drawn++;
+  if (!stats_on) return render();
+  double start = emscripten_get_now();
+  int done = render();
+  double now = emscripten_get_now(), ms = now - start;
+  stats_frames++;
+  stats_sum += ms;
+  if (ms > stats_max) stats_max = ms;
+  if (now - stats_since >= 2000) {
+    printf("frames at %dx%d, scene part %d: %d drawn, %.2f ms mean, %.2f ms max\n", sw, sh,
+           scene.part.load(), stats_frames, stats_sum / stats_frames, stats_max);
+    stats_frames = 0, stats_sum = stats_max = 0, stats_since = now;
+  }
+  return done;
+}
+
+// ---------------------------------------------------------------- the frame
+
+static void end_show() {
+  emscripten_cancel_main_loop();
+  SDL_PauseAudio(1);
+  EM_ASM(if (Module.florisongEnded) Module.florisongEnded());
+}
+
+// Test hook (only the browser test sets it): ticks still to run ahead of
+// the clock. Each runs with 22 ms of its tune decoded and dropped and one
+// frame drawn, so the show and the song move on together: the intro's
+// titles and cues follow the song. 100 a display frame at most.
+static int skip_ticks;
+
+static int skip_ahead() {
+  static Uint8 sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz
+  for (int i = 0; i < 100 && skip_ticks > 0; i++, skip_ticks--) {
+    do_the_music(nullptr, sound, sizeof sound);
+    timing(22, nullptr);
+    if (answer_events(nullptr, compose)) return skip_ticks = 0, 1;
+  }
+  return 0;
+}
+
+static void frame() {
+  clock_step();
+  if ((skip_ticks && skip_ahead()) || answer_events(nullptr, compose)) end_show();
+}
+
+int start_clock() { return 1; }  // frame() runs the clock
+void stop_clock() {}
+
+int run_show() {
+  emscripten_set_main_loop(frame, 0, 0);
+  return 0;
+}
+
+// ---------------------------------------------------------------- called by the page
+
+extern "C" {
+
+// A hidden tab gets no display frames, but keeps its timers while it plays
+// sound: the frame function then runs from a 22 ms timeout, so the show
+// goes on with the music and is where it belongs when the tab is shown.
+EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
+  if (hidden) emscripten_set_main_loop_timing(EM_TIMING_SETTIMEOUT, 22);
+  else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
+}
+
+EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
+
+// "play again" on the end screen: the modules start afresh, as in a new
+// process, on the same screen, and tune 0 starts the show from the stars.
+EMSCRIPTEN_KEEPALIVE void florisong_play_again() {
+  SDL_Surface *surface = screen;
+  SDL_Event ev;
+  while (SDL_PollEvent(&ev)) {
+  }  // what the end screen was sent is not for the new show
+  modules_shut();
+  modules_reset();
+  if (!modules_init(surface)) return;
+  SDL_ShowCursor(0);
+  skip_ticks = 0;
+  reset_clock();
+  start_tune(0);
+  emscripten_set_main_loop(frame, 0, 0);
+}
+
+// ---- test hooks: only the browser test (tests/web) calls these.
+
+// Runs n ticks ahead of the clock (see skip_ahead).
+EMSCRIPTEN_KEEPALIVE void florisong_test_skip(int n) { skip_ticks = n > 0 ? n : 0; }
+
+// Where hit id (0..255) was drawn in the last frame: the pixel of that id
+// nearest the middle of all of them, as x * 65536 + y, or -1 if none.
+EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
+  if (!draw.click) return -1;
+  long long sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < sh; y++)
+    for (int x = 0; x < sw; x++)
+      if (draw.click[(size_t)y * sw + x] == id) sx += x, sy += y, n++;
+  if (!n) return -1;
+  long long mx = sx / n, my = sy / n, best = -1, bx = 0, by = 0;
+  for (int y = 0; y < sh; y++)
+    for (int x = 0; x < sw; x++)
+      if (draw.click[(size_t)y * sw + x] == id) {
+        long long d = (x - mx) * (x - mx) + (y - my) * (y - my);
+        if (best < 0 || d < best) best = d, bx = x, by = y;
+      }
+  return (int)(bx * 65536 + by);
+}
+
+// The show's state as JSON: scene part, frames drawn, tune playing, pause,
+// volume, the text box (shown, corner, scroll offset) and the caption.
+EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
+  static std::string json;
+  std::string caption;
+  for (const char *c = captions.fadetext; c && *c; c++) {
+    if (*c == '"' || *c == '\\') caption += '\\';
+    if ((unsigned char)*c >= 32) caption += *c;
+  }
+  char head[200];
+  snprintf(head, sizeof head,
+           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
+           scene.part.load(), frames_drawn, audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
+           textbox.tbx, textbox.tby, textbox.tbyo);
+  json = std::string(head) + "\"caption\":\"" + caption + "\"}";
+  return json.c_str();
+}
+
+}  // extern "C"
