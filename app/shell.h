@@ -20,10 +20,6 @@ struct shell_state : pointer_state {
 };
 extern shell_state shell;
 
-// The mixer still reads the output volume by this name until it takes the
-// volume as a setting of its own.
-inline std::atomic<int> &volume = shell.volume;
-
 // Returns the shell's state to its start-up values.
 void shell_reset();
 

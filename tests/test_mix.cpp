@@ -87,7 +87,7 @@ class Mix : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     qbl_InitReplayer();
-    volume = 16;
+    qbl_SetOutputVolume(16);
     for (int i = 0; i < 9; i++) mixes[i] = measure_tune(i);
   }
   static tune_mix mixes[9];

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/shell.h"
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 #include "text/fonts.h"
@@ -103,7 +102,7 @@ class TunePlay : public ::testing::TestWithParam<promise> {
  protected:
   static void SetUpTestSuite() {
     qbl_InitReplayer();
-    volume = 16;
+    qbl_SetOutputVolume(16);
   }
 };
 
