@@ -49,10 +49,17 @@ void clock_step() {
 
 int answer_events(const SDL_Event *first, int (*compose)()) {
   event_batch_result res{0, 0};
+  const int was_paused = shell.paused;
   if (first) handle_event(*first, res);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle_event(ev, res);
-  if (silent) play_silently(SDL_GetTicks(), next_silent_frame);
+  if (silent) {
+    // While paused no timer events come, so the silent song's clock was
+    // last read when the pause began: on resuming it restarts from now, as
+    // a device's would, instead of catching the pause up.
+    if (was_paused && !shell.paused) next_silent_frame = SDL_GetTicks();
+    play_silently(SDL_GetTicks(), next_silent_frame);
+  }
   return finish_batch(res, compose);
 }
 
