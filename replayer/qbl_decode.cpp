@@ -28,8 +28,8 @@ static int channel_count(const qbl_tune *t) { return t->channels < 16 ? t->chann
 
 static void set_pan(qbl_voice *v, int pos) {
   v->pan = pos;
-  v->pan_mul_left = panning_left[pos];
-  v->pan_mul_right = panning_right[pos];
+  v->pan_mul_left = qbl_panning_left[pos];
+  v->pan_mul_right = qbl_panning_right[pos];
 }
 
 // Pan commands map 0x80 to hard left, 0x00 to the centre, 0x7F to hard right.
@@ -39,7 +39,7 @@ static int pan_from_param(int p) { return p < 128 ? p + 128 : p - 128; }
 // been triggered) and anything else outside 1..63 read the plain set.
 static const int8_t *wave_set(int filter_pos) {
   int set = filter_pos >= 1 && filter_pos <= 63 ? filter_pos - 1 : qbl_plain_set;
-  return waves + set * qbl_set_size;
+  return qbl_waves + set * qbl_set_size;
 }
 
 // ---- Row steps -------------------------------------------------------------
@@ -106,11 +106,11 @@ static void trigger(qbl_voice *v, const qbl_instrument *in) {
 }
 
 // Tone portamento toward note n (3xx, and the slide half of 5xx). Notes
-// above 60 fit the step byte but not period_tab: they slide to note 60.
+// above 60 fit the step byte but not qbl_period_tab: they slide to note 60.
 static void tone_portamento(qbl_voice *v, int p, int *n) {
   if (p) v->slide_speed = (int16_t)p;
   if (*n) {
-    int d = period_tab[clampi(v->note, 0, 60)] - period_tab[clampi(*n, 0, 60)];
+    int d = qbl_period_tab[clampi(v->note, 0, 60)] - qbl_period_tab[clampi(*n, 0, 60)];
     if (d + v->slide_offset != 0) v->slide_target = (int16_t)-d;
     *n = 0;
   }
@@ -414,10 +414,10 @@ static void sweep_init(int16_t pos, int16_t lower, int16_t upper, int16_t &sign,
   }
 }
 
-// period_tab[n] for a note sum clamped to 0..60, bent by the offsets, then
+// qbl_period_tab[n] for a note sum clamped to 0..60, bent by the offsets, then
 // clamped to the playable range. The two stores mirror the 16-bit field.
 static int16_t bent_period(int n, int fixed, int slide_offset, int more) {
-  int16_t p = period_tab[clampi(n, 0, 60)];
+  int16_t p = qbl_period_tab[clampi(n, 0, 60)];
   if (!fixed) p = (int16_t)(p + slide_offset);
   return (int16_t)clampi(p + more, 113, 3424);
 }
@@ -516,7 +516,7 @@ static void vibrato(qbl_voice *v) {
     v->vibrato_delay--;
     return;
   }
-  v->vibrato_offset = (int16_t)((vib_tab[v->vibrato_index] * v->vibrato_depth) >> 7);
+  v->vibrato_offset = (int16_t)((qbl_vib_tab[v->vibrato_index] * v->vibrato_depth) >> 7);
   v->new_period = 1;
   v->vibrato_index = (int16_t)((v->vibrato_index + v->vibrato_speed) & 63);
 }
@@ -614,7 +614,7 @@ static void noise_refresh(qbl_voice *v) {
 static void ring_waveform(const qbl_tune *t, qbl_voice *v) {
   if (!v->ring_on) return;
   if (v->ring_waveform >= 2) v->ring_waveform = 1;
-  v->ring_wave = t->waveforms[v->ring_waveform] + Offsets[v->wave_length];
+  v->ring_wave = t->waveforms[v->ring_waveform] + qbl_Offsets[v->wave_length];
 }
 
 static void waveform_source(const qbl_tune *t, qbl_voice *v) {
@@ -623,7 +623,7 @@ static void waveform_source(const qbl_tune *t, qbl_voice *v) {
   if (v->waveform != 2) {
     p += wave_set(v->filter_pos) - wave_set(32);
     if (v->waveform < 2) {
-      p += Offsets[v->wave_length];
+      p += qbl_Offsets[v->wave_length];
     } else {
       // An even offset of at most 1278: 640 bytes stay inside the noise.
       p += v->noise_seed & 0x4FE;

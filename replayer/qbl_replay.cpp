@@ -18,15 +18,15 @@ static_assert(sizeof(qbl_tune) % 8 == 0, "the parts after the record stay aligne
 
 // --- Tables ------------------------------------------------------------------
 
-int8_t waves[63 * qbl_set_size];
-int32_t panning_left[256];
-int32_t panning_right[256];
+int8_t qbl_waves[63 * qbl_set_size];
+int32_t qbl_panning_left[256];
+int32_t qbl_panning_right[256];
 
-const int32_t stereopan_left[5] = {128, 96, 64, 32, 0};
-const int32_t stereopan_right[5] = {128, 160, 193, 225, 255};
+const int32_t qbl_stereopan_left[5] = {128, 96, 64, 32, 0};
+const int32_t qbl_stereopan_right[5] = {128, 160, 193, 225, 255};
 
 // Five octaves of semitones, note 1 the lowest.
-const int16_t period_tab[61] = {
+const int16_t qbl_period_tab[61] = {
     0,    3424, 3232, 3048, 2880, 2712, 2560, 2416, 2280, 2152, 2032, 1920, 1812,
     1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960,  906,
     856,  808,  762,  720,  678,  640,  604,  570,  538,  508,  480,  453,
@@ -34,7 +34,7 @@ const int16_t period_tab[61] = {
     214,  202,  190,  180,  170,  160,  151,  143,  135,  127,  120,  113};
 
 // 255 * sin(2 * pi * i / 64), truncated toward zero.
-const int16_t vib_tab[64] = {
+const int16_t qbl_vib_tab[64] = {
     0,    24,   49,   74,   97,   120,  141,  161,  180,  197,  212,  224,  235,
     244,  250,  253,  255,  253,  250,  244,  235,  224,  212,  197,  180,  161,
     141,  120,  97,   74,   49,   24,   0,    -24,  -49,  -74,  -97,  -120, -141,
@@ -42,9 +42,9 @@ const int16_t vib_tab[64] = {
     -235, -224, -212, -197, -180, -161, -141, -120, -97,  -74,  -49,  -24};
 
 // Sum of the cycles 4, 8, ... shorter than 4 * 2^L.
-const uint8_t Offsets[6] = {0, 4, 12, 28, 60, 124};
+const uint8_t qbl_Offsets[6] = {0, 4, 12, 28, 60, 124};
 
-const uint16_t LengthTable[45] = {
+const uint16_t qbl_LengthTable[45] = {
     3,   7,   15,  31,  63,  127,                               // triangles
     3,   7,   15,  31,  63,  127,                               // sawtooths
     127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, 127, // 32 squares
@@ -59,13 +59,13 @@ void qbl_GenPanningTables() {
   // addition, which is what puts 254 (not 255) at the hard-left end.
   double a = 1.5707963705062866, b = 0.0;
   for (int i = 0; i < 256; i++) {
-    panning_left[i] = (int32_t)(255.0 * std::sin(a));
-    panning_right[i] = (int32_t)(255.0 * std::sin(b));
+    qbl_panning_left[i] = (int32_t)(255.0 * std::sin(a));
+    qbl_panning_right[i] = (int32_t)(255.0 * std::sin(b));
     a += 0.00613592314453125;
     b += 0.00613592314453125;
   }
-  panning_left[255] = 0;
-  panning_right[0] = 0;
+  qbl_panning_left[255] = 0;
+  qbl_panning_right[0] = 0;
 }
 
 void qbl_GenSawtooth(int8_t *buf, int len) {
@@ -126,7 +126,7 @@ void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high) {
     const int8_t *s = src;
     int8_t *lo = low + step * qbl_set_size, *hi = high + step * qbl_set_size;
     for (int w = 0; w < 45; w++) {
-      const int n = LengthTable[w] + 1;
+      const int n = qbl_LengthTable[w] + 1;
       // Each waveform is filtered as a loop played twice: the first pass
       // only settles the state.
       double mid = 0.0, lw = 0.0, h;
@@ -148,13 +148,13 @@ void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high) {
 }
 
 int qbl_InitReplayer() {
-  int8_t *set = waves + qbl_plain_set * qbl_set_size;
+  int8_t *set = qbl_waves + qbl_plain_set * qbl_set_size;
   qbl_GenPanningTables();
-  for (int l = 0; l < 6; l++) qbl_GenSawtooth(set + qbl_saw_start + Offsets[l], 4 << l);
-  for (int l = 0; l < 6; l++) qbl_GenTriangle(set + Offsets[l], 4 << l);
+  for (int l = 0; l < 6; l++) qbl_GenSawtooth(set + qbl_saw_start + qbl_Offsets[l], 4 << l);
+  for (int l = 0; l < 6; l++) qbl_GenTriangle(set + qbl_Offsets[l], 4 << l);
   qbl_GenSquare(set + qbl_square_start);
   qbl_GenWhiteNoise(set + qbl_noise_start, qbl_noise_length);
-  qbl_GenFilterWaves(set, waves, waves + 32 * qbl_set_size);
+  qbl_GenFilterWaves(set, qbl_waves, qbl_waves + 32 * qbl_set_size);
   return 1;
 }
 
@@ -372,7 +372,7 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   t->subsongs = (uint16_t *)(t->instruments + instrument_count + 1);
   qbl_plist_entry *next_entry = (qbl_plist_entry *)(t->subsongs + subsong_count);
 
-  const int8_t *plain = waves + qbl_plain_set * qbl_set_size;
+  const int8_t *plain = qbl_waves + qbl_plain_set * qbl_set_size;
   t->frequency = frequency;
   t->frequency_f = frequency;
   t->waveforms[0] = plain;
@@ -394,8 +394,8 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
     t->stereo_mode = clamp_stereo((int32_t)qbl_get(img, qbl_hdr_stereo_mode));
     t->mix_gain = (int32_t)qbl_get(img, qbl_hdr_mix_gain) * 256 / 100;
   }
-  t->pan_left = stereopan_left[t->stereo_mode];
-  t->pan_right = stereopan_right[t->stereo_mode];
+  t->pan_left = qbl_stereopan_left[t->stereo_mode];
+  t->pan_right = qbl_stereopan_right[t->stereo_mode];
 
   const uint32_t name_at = qbl_get(img, qbl_hdr_names_hi) << 8 | qbl_get(img, qbl_hdr_names_lo);
   uint32_t name_ptr = name_at < len ? copy_name(t->name, img, len, name_at) : len;
@@ -533,8 +533,8 @@ int qbl_InitSubsong(qbl_tune *tune, unsigned n) {
     // Left, right, right, left, repeated.
     int32_t p = (i % 4 == 0 || i % 4 == 3) ? tune->pan_left : tune->pan_right;
     v.pan = v.set_pan = p;
-    v.pan_mul_left = panning_left[p];
-    v.pan_mul_right = panning_right[p];
+    v.pan_mul_left = qbl_panning_left[p];
+    v.pan_mul_right = qbl_panning_right[p];
   }
   qbl_reset_some_stuff(tune);
   return 1;

@@ -12,7 +12,7 @@
 // Callers read the records below but do not write them.
 //
 // Units: "period" values are ticks of a 3 546 897 Hz clock per waveform
-// sample (see period_tab); 8.8 levels carry 8 fraction bits; 16.16
+// sample (see qbl_period_tab); 8.8 levels carry 8 fraction bits; 16.16
 // positions and steps carry 16.
 #pragma once
 
@@ -67,7 +67,7 @@ struct qbl_instrument {
   uint8_t square_upper;       // upper limit of the pulse-width sweep
   uint8_t square_speed;       // frames between pulse-width steps
   uint8_t vibrato_delay;      // frames before vibrato starts
-  uint8_t vibrato_speed;      // step through vib_tab per frame
+  uint8_t vibrato_speed;      // step through qbl_vib_tab per frame
   uint8_t vibrato_depth;      // 0..15
   uint8_t hardcut_release;    // 1: a hard cut fades through a release
   uint8_t hardcut_frames;     // 0..7 frames before the next triggering row; 0 = none
@@ -130,7 +130,7 @@ struct qbl_voice {
   int16_t plist_slide_offset; // period offset from performance-list slides
   uint8_t plist_slide_on;     // performance-list slide active
   int16_t vibrato_delay;      // frames left before vibrato starts
-  int16_t vibrato_speed;      // vib_tab step per frame
+  int16_t vibrato_speed;      // qbl_vib_tab step per frame
   int16_t vibrato_index;      // 0..63
   int16_t vibrato_depth;      // 0..15
   int16_t square_on;          // pulse-width sweep active
@@ -171,8 +171,8 @@ struct qbl_voice {
   uint8_t track_on;           // 1 after every reset; 0 silences and freezes the voice
   int32_t pan;                // pan position 0..255 (0 left, 128 centre, 255 right)
   int32_t set_pan;            // pan restored at each instrument trigger
-  int32_t pan_mul_left;       // panning_left[pan], 0..254
-  int32_t pan_mul_right;      // panning_right[pan], 0..254
+  int32_t pan_mul_left;       // qbl_panning_left[pan], 0..254
+  int32_t pan_mul_right;      // qbl_panning_right[pan], 0..254
   uint32_t ring_pos;          // 16.16 read position in ring_buffer
   uint32_t ring_step;         // 16.16 advance per output sample
   const int8_t *ring_src;     // ring_buffer while ring modulation is on, else null
@@ -220,7 +220,7 @@ struct qbl_tune {
   qbl_step tracks[256][64];     // tracks 0..track_max, rows 0..track_length-1 filled; rest empty
   qbl_instrument *instruments;  // instrument_count + 1 entries; [0] is never used
   qbl_voice voices[16];         // only the first `channels` are processed and mixed
-  int32_t stereo_mode;          // 0..4, index into stereopan_left/right
+  int32_t stereo_mode;          // 0..4, index into qbl_stereopan_left/right
   int32_t pan_left;             // pan of voices 0, 3, 4, 7, ... at a subsong start
   int32_t pan_right;            // pan of voices 1, 2, 5, 6, ...
   int32_t mix_gain;             // output gain, 256 = unity

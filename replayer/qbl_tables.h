@@ -7,8 +7,8 @@
 #include <cstdint>
 
 // A wave set: every basic waveform once, 6 520 bytes.
-//   0..251      triangles of 4, 8, 16, 32, 64, 128 samples (at Offsets[L])
-//   252..503    sawtooths of the same lengths (at 252 + Offsets[L])
+//   0..251      triangles of 4, 8, 16, 32, 64, 128 samples (at qbl_Offsets[L])
+//   252..503    sawtooths of the same lengths (at 252 + qbl_Offsets[L])
 //   504..4599   32 squares of 128 samples; square w is high for 2 + 2w samples
 //   4600..6519  1 920 bytes of white noise
 constexpr int qbl_set_size = 6520;
@@ -21,30 +21,30 @@ constexpr int qbl_plain_set = 31;  // set F - 1 serves filter position F; 32 is 
 // 63 wave sets: 0..30 low-pass (strongest first), 31 plain, 32..62 high-pass.
 // From a pointer p into set 31, the same sample for filter position F is
 // p + (F - 32) * qbl_set_size.
-extern int8_t waves[63 * qbl_set_size];
+extern int8_t qbl_waves[63 * qbl_set_size];
 
 // Gains 0..254 by pan position 0..255 (0 hard left, 128 centre: 180 both).
-extern int32_t panning_left[256];
-extern int32_t panning_right[256];
+extern int32_t qbl_panning_left[256];
+extern int32_t qbl_panning_right[256];
 
 // Pan positions by stereo mode 0..4 (0 all centre, 4 full separation).
-extern const int32_t stereopan_left[5];
-extern const int32_t stereopan_right[5];
+extern const int32_t qbl_stereopan_left[5];
+extern const int32_t qbl_stereopan_right[5];
 
 // Periods by note 0..60 (0 = no note); each entry a semitone above the last.
-extern const int16_t period_tab[61];
+extern const int16_t qbl_period_tab[61];
 
 // One sine cycle scaled to +-255, for vibrato.
-extern const int16_t vib_tab[64];
+extern const int16_t qbl_vib_tab[64];
 
 // Offset of the cycle of wave length L inside the triangle (or sawtooth) block.
-extern const uint8_t Offsets[6];
+extern const uint8_t qbl_Offsets[6];
 
 // Length - 1 of each of the 45 waveforms of a wave set, in set order.
-extern const uint16_t LengthTable[45];
+extern const uint16_t qbl_LengthTable[45];
 
 // The generators qbl_InitReplayer runs, in this order.
-void qbl_GenPanningTables();                       // fills panning_left/right
+void qbl_GenPanningTables();                       // fills qbl_panning_left/right
 void qbl_GenSawtooth(int8_t *buf, int len);        // one cycle of len bytes
 void qbl_GenTriangle(int8_t *buf, int len);        // one cycle, len a multiple of 4
 void qbl_GenSquare(int8_t *buf);                   // the 32 squares, 4 096 bytes

@@ -78,9 +78,9 @@ void expect_rich_header(const qbl_tune &t) {
   EXPECT_STREQ(t.name, "Garden Song");
   EXPECT_EQ(t.frequency, 44100u);
   EXPECT_EQ(t.frequency_f, 44100.0);
-  EXPECT_EQ(t.waveforms[0], waves + 202120);
-  EXPECT_EQ(t.waveforms[1], waves + 202372);
-  EXPECT_EQ(t.waveforms[3], waves + 206720);
+  EXPECT_EQ(t.waveforms[0], qbl_waves + 202120);
+  EXPECT_EQ(t.waveforms[1], qbl_waves + 202372);
+  EXPECT_EQ(t.waveforms[3], qbl_waves + 206720);
   EXPECT_EQ(t.speed_multiplier, 2);
   EXPECT_EQ(t.channels, 6);
   EXPECT_EQ(t.restart, 1);
@@ -554,8 +554,8 @@ TEST(AhxLoad, ModuleLoadsEveryField) {
   EXPECT_EQ(t.restart, 29);
   EXPECT_EQ(t.track_length, 4);
   EXPECT_EQ(t.track_max, 2);
-  EXPECT_EQ(t.waveforms[0], waves + 202120);
-  EXPECT_EQ(t.waveforms[3], waves + 206720);
+  EXPECT_EQ(t.waveforms[0], qbl_waves + 202120);
+  EXPECT_EQ(t.waveforms[3], qbl_waves + 206720);
   EXPECT_EQ(t.subsongs[0], 7);
   EXPECT_EQ(t.subsongs[1], 0) << "start 40 of 30 positions";
   EXPECT_EQ(t.positions[29].track[1], 2);

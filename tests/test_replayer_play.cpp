@@ -81,8 +81,8 @@ const row_case row_cases[] = {
      [](const qbl_tune *, const qbl_voice &v) {
        EXPECT_EQ(v.pan, 127);
        EXPECT_EQ(v.set_pan, 127);
-       EXPECT_EQ(v.pan_mul_left, panning_left[127]);
-       EXPECT_EQ(v.pan_mul_right, panning_right[127]);
+       EXPECT_EQ(v.pan_mul_left, qbl_panning_left[127]);
+       EXPECT_EQ(v.pan_mul_right, qbl_panning_right[127]);
      }},
     {"700 pans to the centre", {0, 0, 0x7, 0x00}, nullptr,
      [](const qbl_tune *, const qbl_voice &v) {
@@ -452,7 +452,7 @@ const plist_case plist_cases[] = {
     {"9 pans until the next trigger", 0x9, 0xFF, nullptr,
      [](const qbl_voice &v) {
        EXPECT_EQ(v.pan, 127);
-       EXPECT_EQ(v.pan_mul_left, panning_left[127]);
+       EXPECT_EQ(v.pan_mul_left, qbl_panning_left[127]);
        EXPECT_EQ(v.set_pan, 0);
      }},
     {"C 00..40 sets the note volume", 0xC, 0x20, nullptr,
@@ -543,7 +543,7 @@ TEST(Plist, WaveformsAboveFourSelectNothing) {
   loaded t(m);
   play::frames(t.t, 3);
   EXPECT_EQ(t.voice(0).waveform, 1);
-  EXPECT_EQ(t.voice(0).wave_src, t->waveforms[1] + Offsets[3]);
+  EXPECT_EQ(t.voice(0).wave_src, t->waveforms[1] + qbl_Offsets[3]);
 }
 
 TEST(Plist, NoiseTakesANewWindowEachFrame) {
@@ -572,7 +572,7 @@ TEST(Sweeps, FilterSpeedZeroMovesFiveStepsAndTurnsAtTheLimits) {
     play::frames(t.t, 1);
     const qbl_voice &v = t.voice(0);
     EXPECT_EQ(v.filter_pos, expect[f]) << "frame " << f;
-    EXPECT_EQ(v.wave_src, t->waveforms[0] + Offsets[3] + (expect[f] - 32) * qbl_set_size);
+    EXPECT_EQ(v.wave_src, t->waveforms[0] + qbl_Offsets[3] + (expect[f] - 32) * qbl_set_size);
   }
 }
 
@@ -620,7 +620,7 @@ TEST(Sweeps, SquareOnAVoiceNeverTriggeredReadsThePlainSet) {
   const qbl_voice &v = t.voice(0);
   EXPECT_EQ(v.filter_pos, 0);
   EXPECT_EQ(v.waveform, 2);
-  const int8_t *square = waves + qbl_plain_set * qbl_set_size + qbl_square_start;
+  const int8_t *square = qbl_waves + qbl_plain_set * qbl_set_size + qbl_square_start;
   for (int i = 0; i < 4; i++) EXPECT_EQ(v.square_buffer[i], square[i * 32]) << i;
 }
 

@@ -60,7 +60,7 @@ TEST(VoiceBuffer, HoldsWholeCyclesAndAGuardByte) {
     loaded t(m);
     play::frames(t.t, 1);
     const qbl_voice &v = t.voice(0);
-    const int8_t *saw = t->waveforms[1] + Offsets[L];
+    const int8_t *saw = t->waveforms[1] + qbl_Offsets[L];
     int len = 4 << L;
     for (int i = 0; i < 640; i++) ASSERT_EQ(v.voice_buffer[i], saw[i % len]) << "L " << L << " byte " << i;
     EXPECT_EQ(v.voice_buffer[640], v.voice_buffer[0]);
@@ -74,7 +74,7 @@ TEST(VoiceBuffer, RingModulatorCycleFollowsTheVoiceLength) {
   loaded t(m);
   play::frames(t.t, 1);
   const qbl_voice &v = t.voice(0);
-  EXPECT_EQ(v.ring_wave, t->waveforms[1] + Offsets[3]);
+  EXPECT_EQ(v.ring_wave, t->waveforms[1] + qbl_Offsets[3]);
   EXPECT_EQ(v.ring_period, 428);  // relative note 13 on note 25
   EXPECT_EQ(v.ring_step, 12315u);
   EXPECT_EQ(v.ring_src, v.ring_buffer);

@@ -18,7 +18,7 @@ class ReplayerTables : public testing::Test {
 };
 
 std::vector<int> bytes_at(int offset, int n) {
-  return std::vector<int>(waves + offset, waves + offset + n);
+  return std::vector<int>(qbl_waves + offset, qbl_waves + offset + n);
 }
 
 std::vector<int> repeat(int value, int n) { return std::vector<int>(n, value); }
@@ -30,7 +30,7 @@ std::vector<int> concat(std::vector<int> a, const std::vector<int> &b) {
 
 struct wave_case {
   const char *what;
-  int offset;  // byte offset in waves
+  int offset;  // byte offset in qbl_waves
   std::vector<int> expect;
 };
 
@@ -60,7 +60,7 @@ TEST_F(ReplayerTables, SawtoothsRiseEvenly) {
     int len, step, last;
   } cases[] = {{16, 17, 127}, {32, 8, 120}, {64, 4, 124}, {128, 2, 126}};
   for (auto c : cases) {
-    const int8_t *saw = waves + 202372 + Offsets[(int)std::log2(c.len) - 2];
+    const int8_t *saw = qbl_waves + 202372 + qbl_Offsets[(int)std::log2(c.len) - 2];
     EXPECT_EQ(saw[0], -128) << c.len;
     for (int i = 1; i < c.len; i++) ASSERT_EQ(saw[i] - saw[i - 1], c.step) << c.len << " at " << i;
     EXPECT_EQ(saw[c.len - 1], c.last) << c.len;
@@ -71,7 +71,7 @@ TEST_F(ReplayerTables, SawtoothsRiseEvenly) {
 TEST_F(ReplayerTables, TrianglesAreSymmetricCycles) {
   for (int l = 0; l < 6; l++) {
     const int len = 4 << l;
-    const int8_t *tri = waves + 202120 + Offsets[l];
+    const int8_t *tri = qbl_waves + 202120 + qbl_Offsets[l];
     EXPECT_EQ(tri[len / 4], 127) << len;
     EXPECT_EQ(tri[3 * len / 4], -128) << len;
     for (int i = 0; i < len / 2; i++)
@@ -83,11 +83,11 @@ TEST_F(ReplayerTables, TrianglesAreSymmetricCycles) {
 
 // A filtered set left unwritten would still be all zeros, or a copy.
 TEST_F(ReplayerTables, EveryFilteredSetIsWritten) {
-  const int8_t *plain = waves + 31 * 6520;
+  const int8_t *plain = qbl_waves + 31 * 6520;
   for (int k = 0; k < 63; k++) {
     if (k == 31) continue;
-    EXPECT_NE(memcmp(waves + k * 6520, plain, 6520), 0) << "set " << k;
-    const int8_t *noise = waves + k * 6520 + 4600;
+    EXPECT_NE(memcmp(qbl_waves + k * 6520, plain, 6520), 0) << "set " << k;
+    const int8_t *noise = qbl_waves + k * 6520 + 4600;
     EXPECT_NE(std::count(noise, noise + 1920, 0), 1920) << "set " << k;
   }
 }
@@ -99,59 +99,59 @@ TEST_F(ReplayerTables, PanningGains) {
                 {128, 180, 180}, {160, 141, 212}, {192, 97, 235}, {225, 48, 250},
                 {255, 0, 254}};
   for (auto p : points) {
-    EXPECT_EQ(panning_left[p.pos], p.left) << "left at " << p.pos;
-    EXPECT_EQ(panning_right[p.pos], p.right) << "right at " << p.pos;
+    EXPECT_EQ(qbl_panning_left[p.pos], p.left) << "left at " << p.pos;
+    EXPECT_EQ(qbl_panning_right[p.pos], p.right) << "right at " << p.pos;
   }
-  for (int i = 0; i <= 14; i++) EXPECT_EQ(panning_left[i], 254) << i;
-  EXPECT_LT(panning_left[15], 254);
-  EXPECT_LT(panning_right[241], 254);
-  EXPECT_EQ(panning_right[242], 254);
+  for (int i = 0; i <= 14; i++) EXPECT_EQ(qbl_panning_left[i], 254) << i;
+  EXPECT_LT(qbl_panning_left[15], 254);
+  EXPECT_LT(qbl_panning_right[241], 254);
+  EXPECT_EQ(qbl_panning_right[242], 254);
   for (int i = 1; i < 256; i++) {
-    ASSERT_LE(panning_left[i], panning_left[i - 1]) << i;
-    ASSERT_GE(panning_right[i], panning_right[i - 1]) << i;
+    ASSERT_LE(qbl_panning_left[i], qbl_panning_left[i - 1]) << i;
+    ASSERT_GE(qbl_panning_right[i], qbl_panning_right[i - 1]) << i;
   }
 }
 
 TEST_F(ReplayerTables, ConstantTablesAreConsistent) {
   // The waveform lengths fill one wave set exactly, in set order.
   int total = 0;
-  for (uint16_t l : LengthTable) total += l + 1;
+  for (uint16_t l : qbl_LengthTable) total += l + 1;
   EXPECT_EQ(total, 6520);
   for (int l = 0; l < 6; l++) {
-    EXPECT_EQ(LengthTable[l], (4 << l) - 1);
-    EXPECT_EQ(LengthTable[6 + l], (4 << l) - 1);
-    EXPECT_EQ(Offsets[l], (4 << l) - 4) << "sum of the shorter cycles";
+    EXPECT_EQ(qbl_LengthTable[l], (4 << l) - 1);
+    EXPECT_EQ(qbl_LengthTable[6 + l], (4 << l) - 1);
+    EXPECT_EQ(qbl_Offsets[l], (4 << l) - 4) << "sum of the shorter cycles";
   }
   // Each period is a semitone (2^(1/12)) below the one before, to within
   // the rounding of the integer table.
-  EXPECT_EQ(period_tab[0], 0);
-  EXPECT_EQ(period_tab[1], 3424);
-  EXPECT_EQ(period_tab[60], 113);
+  EXPECT_EQ(qbl_period_tab[0], 0);
+  EXPECT_EQ(qbl_period_tab[1], 3424);
+  EXPECT_EQ(qbl_period_tab[60], 113);
   for (int n = 2; n <= 60; n++) {
-    double ratio = (double)period_tab[n - 1] / period_tab[n];
+    double ratio = (double)qbl_period_tab[n - 1] / qbl_period_tab[n];
     EXPECT_NEAR(ratio, std::pow(2.0, 1.0 / 12), 0.005) << "note " << n;
   }
   // One sine cycle: quarter-wave symmetric, negated second half.
-  EXPECT_EQ(vib_tab[16], 255);
+  EXPECT_EQ(qbl_vib_tab[16], 255);
   for (int i = 0; i < 32; i++) {
-    EXPECT_EQ(vib_tab[i + 32], -vib_tab[i]) << i;
-    EXPECT_NEAR(vib_tab[i], 255 * std::sin(i * M_PI / 32), 1.0) << i;
+    EXPECT_EQ(qbl_vib_tab[i + 32], -qbl_vib_tab[i]) << i;
+    EXPECT_NEAR(qbl_vib_tab[i], 255 * std::sin(i * M_PI / 32), 1.0) << i;
   }
   const int left[5] = {128, 96, 64, 32, 0}, right[5] = {128, 160, 193, 225, 255};
   for (int m = 0; m < 5; m++) {
-    EXPECT_EQ(stereopan_left[m], left[m]) << m;
-    EXPECT_EQ(stereopan_right[m], right[m]) << m;
+    EXPECT_EQ(qbl_stereopan_left[m], left[m]) << m;
+    EXPECT_EQ(qbl_stereopan_right[m], right[m]) << m;
   }
 }
 
 TEST_F(ReplayerTables, SecondInitRebuildsIdenticalTables) {
-  std::vector<int8_t> before(waves, waves + sizeof waves);
-  std::vector<int32_t> left(panning_left, panning_left + 256);
-  memset(waves, 0x55, sizeof waves);
-  memset(panning_left, 0, sizeof panning_left);
+  std::vector<int8_t> before(qbl_waves, qbl_waves + sizeof qbl_waves);
+  std::vector<int32_t> left(qbl_panning_left, qbl_panning_left + 256);
+  memset(qbl_waves, 0x55, sizeof qbl_waves);
+  memset(qbl_panning_left, 0, sizeof qbl_panning_left);
   qbl_InitReplayer();
-  EXPECT_EQ(memcmp(before.data(), waves, sizeof waves), 0);
-  EXPECT_EQ(std::vector<int32_t>(panning_left, panning_left + 256), left);
+  EXPECT_EQ(memcmp(before.data(), qbl_waves, sizeof qbl_waves), 0);
+  EXPECT_EQ(std::vector<int32_t>(qbl_panning_left, qbl_panning_left + 256), left);
 }
 
 }  // namespace
