@@ -4,6 +4,7 @@
 #include "platform/record.h"
 
 #include <atomic>
+#include <cstdio>
 
 audio_state audio;
 
@@ -30,6 +31,7 @@ int start_tune(int n) {
   if (n >= 0 && n <= 8) {
     qbl_FreeTune(t);
     t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
+    if (!t) puts(qbl_GetLastErrorMessage());  // the replayer reports; the program prints
   }
   if (t) {
     qbl_InitSubsong(t, 0);

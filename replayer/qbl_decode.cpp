@@ -24,6 +24,11 @@ static std::atomic<int> output_volume{16};
 
 void qbl_SetOutputVolume(int volume) { output_volume.store(clampi(volume, 0, 16), std::memory_order_relaxed); }
 
+int qbl_volume_of(const qbl_tune *t) {
+  const int own = t->state ? t->state->volume.load(std::memory_order_relaxed) : -1;
+  return own >= 0 ? own : output_volume.load(std::memory_order_relaxed);
+}
+
 static int channel_count(const qbl_tune *t) { return t->channels < 16 ? t->channels : 16; }
 
 static void set_pan(qbl_voice *v, int pos) {
@@ -857,7 +862,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
 
   // The listener's volume is read once per call: a call is at most 1/50 s,
   // so a change is heard within a frame.
-  const int64_t g = (int64_t)output_volume.load(std::memory_order_relaxed) * t->mix_gain;
+  const int64_t g = (int64_t)qbl_volume_of(t) * t->mix_gain;
   char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
@@ -961,11 +966,19 @@ void qbl_play_irq(qbl_tune *t) {
 }
 
 void qbl_DecodeFrame(qbl_tune *t, int16_t *left, int16_t *right, int stride) {
+  if (!t || !left || !right || stride < 2 || stride % 2) {
+    qbl_fail(QBL_ERROR_ARGUMENT, !t ? "No tune given"
+                                    : stride < 2 || stride % 2 ? "The stride must be even and at least 2"
+                                                               : "No output buffer given");
+    return;
+  }
   const unsigned m = t->speed_multiplier;
   const unsigned s = t->frequency / 50 / m;
   for (unsigned k = 0; k < m; k++) {
     qbl_play_irq(t);
+    qbl_publish_status(t);
     qbl_mixchunk(t, (int)s, (int16_t *)((char *)left + k * s * stride),
                  (int16_t *)((char *)right + k * s * stride), stride);
   }
+  qbl_succeed();
 }

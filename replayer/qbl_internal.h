@@ -6,6 +6,47 @@
 
 #include "qbl_replay.h"
 
+#include <atomic>
+#include <cstddef>
+
+// --- The library's own part of a tune ------------------------------------------
+
+// The status words a qbl_status is made of, in its field order.
+constexpr int qbl_status_words = 8 + 3 * 16;
+
+// Lives in the tune's block after the module data, followed by a copy of
+// the module image (for lengths measured on a fresh copy).
+struct qbl_tune_state {
+  // The tune's own volume 0..16, or -1: the global one.
+  std::atomic<int> volume{-1};
+  // The clock of the qbl_Render calls: replayer frames started since the
+  // subsong start, and sample frames of the last one not yet mixed.
+  uint64_t irqs = 0;
+  uint32_t pending = 0;
+  // The status snapshot, written by the decoding thread under a sequence
+  // count (odd while it writes) and read by any thread.
+  std::atomic<uint32_t> sequence{0};
+  std::atomic<int32_t> status[qbl_status_words];
+  const uint8_t *image = nullptr;
+  uint32_t image_length = 0;
+};
+
+// Bytes the state and the image copy add to a tune block (aligned).
+size_t qbl_state_size(uint32_t image_length);
+// Builds the state at `at` (aligned for it) with a copy of the image.
+qbl_tune_state *qbl_state_init(void *at, const uint8_t *image, uint32_t length);
+
+// Publishes the tune's song clock and channels for qbl_GetStatus.
+void qbl_publish_status(qbl_tune *tune);
+
+// The volume the mixer applies to the tune now, 0..16.
+int qbl_volume_of(const qbl_tune *tune);
+
+// Set the calling thread's last error; qbl_fail returns 0 for the caller
+// to pass on.
+int qbl_fail(int code, const char *message);
+void qbl_succeed(void);
+
 // --- Subsong start -----------------------------------------------------------
 
 // Clears the playing state of all 16 voices (pans and buffers' last bytes

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 
@@ -147,7 +149,7 @@ void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high) {
   }
 }
 
-int qbl_InitReplayer() {
+static void build_tables() {
   int8_t *set = qbl_waves + qbl_plain_set * qbl_set_size;
   qbl_GenPanningTables();
   for (int l = 0; l < 6; l++) qbl_GenSawtooth(set + qbl_saw_start + qbl_Offsets[l], 4 << l);
@@ -155,6 +157,13 @@ int qbl_InitReplayer() {
   qbl_GenSquare(set + qbl_square_start);
   qbl_GenWhiteNoise(set + qbl_noise_start, qbl_noise_length);
   qbl_GenFilterWaves(set, qbl_waves, qbl_waves + 32 * qbl_set_size);
+}
+
+// Built once: a second call, or one racing a load on another thread, finds
+// the tables ready instead of rewriting them under a decoding tune.
+int qbl_InitReplayer() {
+  static std::once_flag built;
+  std::call_once(built, build_tables);
   return 1;
 }
 
@@ -203,7 +212,7 @@ static uint32_t copy_name(char *dst, const uint8_t *img, uint32_t len, uint32_t 
 }
 
 static qbl_tune *refuse() {
-  puts("Invalid file.");
+  qbl_fail(QBL_ERROR_FORMAT, "Invalid file.");
   return nullptr;
 }
 
@@ -318,7 +327,7 @@ static void read_instrument(reader &r, qbl_instrument &in) {
 }
 
 // Parses a complete image of either format into a new tune; never frees the
-// image. Prints the reason and returns null on refusal.
+// image. Leaves the reason in the last error and returns null on refusal.
 static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_mode,
                               uint32_t frequency, const module_format &fmt) {
   if (len < fmt.header) return refuse();
@@ -335,8 +344,11 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   const unsigned first_track = qbl_get(img, qbl_hdr_skip_track0);  // 1: track 0 is not stored
 
   if (position_count > 1000 || track_length > 64 || instrument_count > 64) {
-    printf("%d,%d,%d\n", (int)position_count, (int)track_length, (int)instrument_count);
-    return refuse();
+    char why[64];
+    snprintf(why, sizeof why, "%d,%d,%d\nInvalid file.", (int)position_count, (int)track_length,
+             (int)instrument_count);
+    qbl_fail(QBL_ERROR_FORMAT, why);
+    return nullptr;
   }
   // There are 16 voices, and a song needs at least one position to play.
   if (channels > 16 || position_count == 0) return refuse();
@@ -358,12 +370,12 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   }
   if (r.bad) return refuse();
 
-  const size_t size = sizeof(qbl_tune) + sizeof(qbl_position) * position_count +
-                      sizeof(qbl_instrument) * (instrument_count + 1) +
-                      sizeof(uint16_t) * subsong_count + sizeof(qbl_plist_entry) * entry_count;
-  uint8_t *block = (uint8_t *)calloc(1, size);
+  const size_t data_size = sizeof(qbl_tune) + sizeof(qbl_position) * position_count +
+                           sizeof(qbl_instrument) * (instrument_count + 1) +
+                           sizeof(uint16_t) * subsong_count + sizeof(qbl_plist_entry) * entry_count;
+  uint8_t *block = (uint8_t *)calloc(1, data_size + qbl_state_size(len));
   if (!block) {
-    puts("Out of memory!");
+    qbl_fail(QBL_ERROR_MEMORY, "Out of memory!");
     return nullptr;
   }
   qbl_tune *t = (qbl_tune *)block;
@@ -371,6 +383,7 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   t->instruments = (qbl_instrument *)(t->positions + position_count);
   t->subsongs = (uint16_t *)(t->instruments + instrument_count + 1);
   qbl_plist_entry *next_entry = (qbl_plist_entry *)(t->subsongs + subsong_count);
+  t->state = qbl_state_init(block + data_size, img, len);
 
   const int8_t *plain = qbl_waves + qbl_plain_set * qbl_set_size;
   t->frequency = frequency;
@@ -424,7 +437,28 @@ static qbl_tune *parse_module(const uint8_t *img, uint32_t len, int32_t stereo_m
   }
 
   qbl_InitSubsong(t, 0);
+  qbl_succeed();
   return t;
+}
+
+static bool frequency_ok(uint32_t frequency) {
+  if (frequency >= QBL_MIN_FREQUENCY && frequency <= QBL_MAX_FREQUENCY) return true;
+  char why[96];
+  snprintf(why, sizeof why, "Frequency %u Hz is outside %d..%d Hz", (unsigned)frequency,
+           QBL_MIN_FREQUENCY, QBL_MAX_FREQUENCY);
+  qbl_fail(QBL_ERROR_ARGUMENT, why);
+  return false;
+}
+
+// The checks both loaders make before parsing.
+static bool load_arguments_ok(const unsigned char *image, uint32_t length, uint32_t frequency) {
+  if (!image && length > 0) {
+    qbl_fail(QBL_ERROR_ARGUMENT, "No module image given");
+    return false;
+  }
+  if (!frequency_ok(frequency)) return false;
+  qbl_InitReplayer();
+  return true;
 }
 
 static void release(const unsigned char *image, int16_t owned) {
@@ -433,13 +467,19 @@ static void release(const unsigned char *image, int16_t owned) {
 
 qbl_tune *qbl_load_ahx(const unsigned char *image, uint32_t length, int32_t stereo_mode,
                        uint32_t frequency, int16_t owned) {
-  qbl_tune *t = parse_module(image, length, stereo_mode, frequency, ahx_format);
+  qbl_tune *t = load_arguments_ok(image, length, frequency)
+                    ? parse_module(image, length, stereo_mode, frequency, ahx_format)
+                    : nullptr;
   release(image, owned);
   return t;
 }
 
 qbl_tune *qbl_reset(const unsigned char *image, uint32_t length, int32_t stereo_mode,
                     uint32_t frequency, int16_t owned) {
+  if (!load_arguments_ok(image, length, frequency)) {
+    release(image, owned);
+    return nullptr;
+  }
   if (length >= 4 && memcmp(image, ahx_magic, 3) == 0 && qbl_get(image, qbl_hdr_version) < ahx_versions)
     return qbl_load_ahx(image, length, stereo_mode, frequency, owned);
   qbl_tune *t = nullptr;
@@ -452,16 +492,21 @@ qbl_tune *qbl_reset(const unsigned char *image, uint32_t length, int32_t stereo_
 }
 
 qbl_tune *qbl_LoadTune(const char *filename, uint32_t frequency, int32_t stereo_mode) {
+  if (!filename) {
+    qbl_fail(QBL_ERROR_ARGUMENT, "No file name given");
+    return nullptr;
+  }
+  if (!frequency_ok(frequency)) return nullptr;
   FILE *f = fopen(filename, "rb");
   if (!f) {
-    puts("Cannot open file");
+    qbl_fail(QBL_ERROR_FILE, "Cannot open file");
     return nullptr;
   }
   long size = -1;
   if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
   if (size < 0 || (unsigned long)size > 0xFFFFFFFFul || fseek(f, 0, SEEK_SET) != 0) {
     fclose(f);
-    puts("Unable to read from file!");
+    qbl_fail(QBL_ERROR_FILE, "Unable to read from file!");
     return nullptr;
   }
   // One byte at least, so that an empty file is refused as a module rather
@@ -469,14 +514,14 @@ qbl_tune *qbl_LoadTune(const char *filename, uint32_t frequency, int32_t stereo_
   unsigned char *buf = (unsigned char *)malloc(size ? (size_t)size : 1);
   if (!buf) {
     fclose(f);
-    puts("Out of memory!");
+    qbl_fail(QBL_ERROR_MEMORY, "Out of memory!");
     return nullptr;
   }
   size_t got = fread(buf, 1, (size_t)size, f);
   fclose(f);
   if (got != (size_t)size) {
     free(buf);
-    puts("Unable to read from file!");
+    qbl_fail(QBL_ERROR_FILE, "Unable to read from file!");
     return nullptr;
   }
   return qbl_reset(buf, (uint32_t)size, stereo_mode, frequency, 1);
@@ -516,7 +561,13 @@ void qbl_reset_some_stuff(qbl_tune *tune) {
 }
 
 int qbl_InitSubsong(qbl_tune *tune, unsigned n) {
-  if (n > tune->subsong_count) return 0;
+  if (!tune) return qbl_fail(QBL_ERROR_ARGUMENT, "No tune given");
+  if (n > tune->subsong_count) {
+    char why[64];
+    snprintf(why, sizeof why, "No subsong %u: the tune has %u besides the main song", n,
+             (unsigned)tune->subsong_count);
+    return qbl_fail(QBL_ERROR_ARGUMENT, why);
+  }
   tune->subsong = (int16_t)n;
   tune->position = (int16_t)(n == 0 ? 0 : tune->subsongs[n - 1]);
   tune->tempo = 6;
@@ -537,5 +588,11 @@ int qbl_InitSubsong(qbl_tune *tune, unsigned n) {
     v.pan_mul_right = qbl_panning_right[p];
   }
   qbl_reset_some_stuff(tune);
+  if (tune->state) {
+    tune->state->irqs = 0;
+    tune->state->pending = 0;
+    qbl_publish_status(tune);
+  }
+  qbl_succeed();
   return 1;
 }

@@ -1,15 +1,27 @@
 // The chip-synth replayer: loads QBL and AHX module images into one tune
-// record and synthesises up to 16 channels into 16-bit stereo, one 1/50 s
-// frame at a time, from 8-bit waveforms generated at start-up. It needs only
-// the C and C++ standard libraries, and this header is plain C: C programs
-// and other languages bind it as they are (link with -lstdc++ -lm, or
-// through pkg-config's florisong-replayer).
+// record and synthesises up to 16 channels into stereo, from 8-bit
+// waveforms generated once. It needs only the C and C++ standard libraries,
+// and this header is plain C: C programs and other languages bind it as
+// they are (pkg-config's florisong-replayer: the shared library, or
+// florisong-replayer-static).
 //
-// Call qbl_InitReplayer once before anything else. A tune is one heap block
-// made by qbl_reset (or qbl_LoadTune) and released whole by qbl_FreeTune.
-// qbl_DecodeFrame may run on another thread (an audio callback); a tune must
-// not be reset, restarted or freed while qbl_DecodeFrame may run on it.
-// Callers read the records below but do not write them.
+// A tune is one heap block made by qbl_reset (or qbl_LoadTune) and released
+// whole by qbl_FreeTune. One thread at a time decodes a tune (qbl_Render*,
+// qbl_DecodeFrame; an audio callback may be that thread); a tune must not be
+// reset, restarted, sought or freed while it decodes. qbl_GetStatus and the
+// volume calls are safe from any thread at any time.
+//
+// Errors: a call that can fail returns 0, -1 or null and leaves a code and a
+// one-line message in the calling thread's last error (qbl_GetLastError,
+// qbl_GetLastErrorMessage); it clears them when it succeeds. The library
+// prints nothing.
+//
+// The records: the fields of qbl_tune from `name` to `channels` and
+// `mix_gain`, and the whole of qbl_plist_entry, qbl_position, qbl_step and
+// qbl_instrument, are stable: they keep their meaning and offsets for this
+// SONAME. The voices and the song clock's fields (`voices`, `tempo`,
+// `row_wait`, `position`, `row`, ...) belong to the decoding thread: another
+// thread reads the song through qbl_GetStatus. Callers never write a record.
 //
 // Units: "period" values are ticks of a 3 546 897 Hz clock per waveform
 // sample (see qbl_period_tab); 8.8 levels carry 8 fraction bits; 16.16
@@ -224,21 +236,28 @@ struct qbl_tune {
   int32_t pan_left;             // pan of voices 0, 3, 4, 7, ... at a subsong start
   int32_t pan_right;            // pan of voices 1, 2, 5, 6, ...
   int32_t mix_gain;             // output gain, 256 = unity
+  struct qbl_tune_state *state; // the library's own (clocks, status, volume); opaque
 };
 
 // --- Entry points ------------------------------------------------------------
 
-// Builds the wave sets and panning tables. Call once, before any tune is
-// loaded. Returns 1.
+// Builds the wave sets and panning tables, once per process: further calls,
+// from any thread, find them built. The loaders call it themselves, so a
+// program need not. Returns 1.
 int qbl_InitReplayer(void);
 
+// Output rates a tune can be loaded for, in Hz.
+#define QBL_MIN_FREQUENCY 8000
+#define QBL_MAX_FREQUENCY 192000
+
 // Parses a QBL ("QBL", version 0) or AHX ("THX", version < 3) image of
-// `length` bytes into a new tune started at subsong 0; returns it, or prints
-// why not as one line on stdout and returns null. stereo_mode (0..4) is used
-// by AHX only; frequency in Hz (44100 gives 1/50 s frames of 882 samples).
+// `length` bytes into a new tune started at subsong 0; returns it, or null
+// with the reason in the last error ("Invalid file.", "Out of memory!").
+// stereo_mode (0..4) is used by AHX only; frequency in Hz, QBL_MIN_FREQUENCY
+// .. QBL_MAX_FREQUENCY (44100 gives 1/50 s frames of 882 samples).
 // owned != 0: the image came from malloc and is freed before return, on
 // every path; owned == 0: the image is never freed and may go once this
-// returns. Needs qbl_InitReplayer first.
+// returns.
 qbl_tune *qbl_reset(const unsigned char *image, uint32_t length,
                     int32_t stereo_mode, uint32_t frequency, int16_t owned);
 
@@ -248,29 +267,121 @@ qbl_tune *qbl_load_ahx(const unsigned char *image, uint32_t length,
                        int32_t stereo_mode, uint32_t frequency, int16_t owned);
 
 // Reads a module file whole and loads it with qbl_reset; returns the tune,
-// or null (and one line on stdout) if it cannot be read or loaded. Needs
-// qbl_InitReplayer first.
+// or null with the reason in the last error ("Cannot open file", "Unable to
+// read from file!", or what qbl_reset says).
 qbl_tune *qbl_LoadTune(const char *filename, uint32_t frequency,
                        int32_t stereo_mode);
 
 // Releases a tune's block; null is ignored. Stop decoding it first.
 void qbl_FreeTune(qbl_tune *tune);
 
-// Starts subsong n (0 = main song) from row 0: returns 1, or 0 and changes
-// nothing when n > subsong_count. Not while qbl_DecodeFrame runs on the tune.
+// Starts subsong n (0 = main song) from row 0 and the render clock from 0:
+// returns 1, or 0 (an error) and changes nothing when n > subsong_count.
 int qbl_InitSubsong(qbl_tune *tune, unsigned n);
 
 // Writes the next 1/50 s of sound: speed_multiplier * (frequency / 50 /
 // speed_multiplier) samples to each of left and right (882 at 44 100 Hz, 880
 // with a multiplier of 4); stride = bytes between output samples (2 for two
-// arrays, 4 for one interleaved stereo buffer). Returns nothing; the tune
-// must come from qbl_reset or qbl_LoadTune.
+// arrays, 4 for one interleaved stereo buffer; at least 2, even). With a
+// null tune or buffer or a bad stride it writes nothing and sets the error.
 void qbl_DecodeFrame(qbl_tune *tune, int16_t *left, int16_t *right, int stride);
 
-// Sets the output volume of every tune, 0 (silent) .. 16 (the module's own
-// level, the start value); values outside are clamped. Safe from any thread,
-// also while qbl_DecodeFrame runs: it takes effect from the next sample.
+// Sets the output volume of every tune that has none of its own, 0 (silent)
+// .. 16 (the module's own level, the start value); values outside are
+// clamped. Safe from any thread, also while a tune decodes: it takes effect
+// within 1/50 s.
 void qbl_SetOutputVolume(int volume);
+
+// --- Errors --------------------------------------------------------------------
+
+enum {
+  QBL_OK = 0,
+  QBL_ERROR_ARGUMENT = 1,  // a null pointer, or a value out of its range
+  QBL_ERROR_FILE = 2,      // a file that cannot be opened or read
+  QBL_ERROR_FORMAT = 3,    // not a module this replayer plays
+  QBL_ERROR_MEMORY = 4,    // out of memory
+  QBL_ERROR_NOT_FOUND = 5  // a seek target the song never reaches
+};
+
+// The code of the calling thread's last call that can fail (QBL_OK when it
+// succeeded), and its message ("" after success). The message is one line,
+// except for a refused module whose counts are out of range: then the first
+// line gives position count, track length and instrument count
+// ("1200,64,10\nInvalid file."). The string stays valid until the thread's
+// next call into the library.
+int qbl_GetLastError(void);
+const char *qbl_GetLastErrorMessage(void);
+
+// --- Output --------------------------------------------------------------------
+
+// Render the next `frames` sample frames (any number) of the tune as 16-bit
+// or float (-1 .. 1) stereo, interleaved (left, right, left, ...) or into
+// two arrays. Replayer frames (1/50 s / speed_multiplier) are cut where the
+// block ends and go on in the next call, and their lengths follow the rate
+// exactly: frame k ends at sample floor((k + 1) * frequency / (50 *
+// speed_multiplier)), so no rate drifts. Returns frames, or -1 (an error,
+// nothing written) for a null tune or buffer. These share one clock per
+// tune; qbl_DecodeFrame has its own: use one or the other on a tune.
+long qbl_RenderInt16(qbl_tune *tune, int16_t *interleaved, long frames);
+long qbl_RenderInt16Planar(qbl_tune *tune, int16_t *left, int16_t *right, long frames);
+long qbl_RenderFloat(qbl_tune *tune, float *interleaved, long frames);
+long qbl_RenderFloatPlanar(qbl_tune *tune, float *left, float *right, long frames);
+
+// The tune's own output volume, 0..16, or -1 to follow qbl_SetOutputVolume
+// again (the start value); any other value is an error. Safe from any
+// thread, also while the tune decodes. Returns 1, or 0 on error.
+int qbl_SetTuneVolume(qbl_tune *tune, int volume);
+// The volume the tune plays at now (its own, or the global one); -1 on error.
+int qbl_GetTuneVolume(const qbl_tune *tune);
+
+// --- Status, length and seeking -------------------------------------------------
+
+typedef struct qbl_channel_status {
+  int note;    // the row's note with the position's transpose, 1..60; 0 = none
+  int period;  // the period sounding, 113..3424 (0 before the first note)
+  int level;   // the volume the mixer applies, 0 (silent) .. 255
+} qbl_channel_status;
+
+typedef struct qbl_status {
+  int subsong;         // subsong playing, 0 = main song
+  int position;        // position of the row playing
+  int row;             // row playing
+  int tick;            // replayer frames of this row already played
+  int tempo;           // replayer frames per row (0: the row clock stopped)
+  int song_end;        // 1 once the song has wrapped, jumped back or stopped
+  uint32_t frames;     // replayer frames since the subsong started
+  int channels;        // channels in use; channel[] beyond them is zero
+  qbl_channel_status channel[16];
+} qbl_status;
+
+// Copies a consistent snapshot of the song, as it stood after the last
+// replayer frame decoded, into *out: safe from any thread while another
+// decodes. Returns 1, or 0 on error.
+int qbl_GetStatus(const qbl_tune *tune, qbl_status *out);
+
+typedef struct qbl_length {
+  uint64_t frames;        // sample frames until the song first comes back to a row it played
+  double seconds;         // the same in seconds
+  int64_t loop_frames;    // where it comes back to, in sample frames; -1: it stops instead
+  double loop_seconds;    // the same in seconds; -1 when it stops
+} qbl_length;
+
+// The length of subsong n in the clock of the qbl_Render calls, measured on
+// a copy: the tune itself is not touched (another thread may decode it).
+// A song that stops its row clock (tempo 0) ends at the frame that stops
+// it. Returns 1, or 0 on error (no such subsong, out of memory).
+int qbl_GetSubsongLength(const qbl_tune *tune, unsigned n, qbl_length *out);
+
+// Restart the current subsong and play silently up to a point, so that what
+// is rendered next is exactly what playing from the start would give there:
+// the first frame of row `row` of position `position` (the first time the
+// song reaches it), or sample frame `frame` (seconds * frequency, rounded
+// down) in the clock of the qbl_Render calls. Return 1, or 0 on error (a
+// row the song does not reach before it comes back to one it played: the
+// subsong is then left restarted).
+int qbl_SeekRow(qbl_tune *tune, unsigned position, unsigned row);
+int qbl_SeekFrame(qbl_tune *tune, uint64_t frame);
+int qbl_SeekTime(qbl_tune *tune, double seconds);
 
 #ifdef __cplusplus
 }

@@ -733,20 +733,23 @@ TEST(LoadTune, ReadsFilesAndReportsFailures) {
   struct {
     const char *what;
     std::string path;
-    const char *out;
+    const char *message;
+    int code;
     const char *title;  // null: refused
   } cases[] = {
-      {"QBL file", good, "", "Garden Song"},
-      {"AHX file", thx, "", "thx song"},
-      {"missing file", testing::TempDir() + "florisong_no_such_file", "Cannot open file\n", nullptr},
-      {"a directory", testing::TempDir(), "Unable to read from file!\n", nullptr},
-      {"not a module", junk, "Invalid file.\n", nullptr},
-      {"empty file", empty, "Invalid file.\n", nullptr},
+      {"QBL file", good, "", QBL_OK, "Garden Song"},
+      {"AHX file", thx, "", QBL_OK, "thx song"},
+      {"missing file", testing::TempDir() + "florisong_no_such_file", "Cannot open file", QBL_ERROR_FILE, nullptr},
+      {"a directory", testing::TempDir(), "Unable to read from file!", QBL_ERROR_FILE, nullptr},
+      {"not a module", junk, "Invalid file.", QBL_ERROR_FORMAT, nullptr},
+      {"empty file", empty, "Invalid file.", QBL_ERROR_FORMAT, nullptr},
   };
   for (auto &c : cases) {
     testing::internal::CaptureStdout();
     mb::tune_ptr t(qbl_LoadTune(c.path.c_str(), 44100, 4));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what << ": the replayer prints nothing";
+    EXPECT_STREQ(qbl_GetLastErrorMessage(), c.message) << c.what;
+    EXPECT_EQ(qbl_GetLastError(), c.code) << c.what;
     if (c.title) {
       ASSERT_TRUE(t) << c.what;
       EXPECT_STREQ(t->name, c.title) << c.what;

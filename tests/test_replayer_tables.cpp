@@ -144,14 +144,23 @@ TEST_F(ReplayerTables, ConstantTablesAreConsistent) {
   }
 }
 
-TEST_F(ReplayerTables, SecondInitRebuildsIdenticalTables) {
-  std::vector<int8_t> before(qbl_waves, qbl_waves + sizeof qbl_waves);
-  std::vector<int32_t> left(qbl_panning_left, qbl_panning_left + 256);
-  memset(qbl_waves, 0x55, sizeof qbl_waves);
-  memset(qbl_panning_left, 0, sizeof qbl_panning_left);
-  qbl_InitReplayer();
-  EXPECT_EQ(memcmp(before.data(), qbl_waves, sizeof qbl_waves), 0);
-  EXPECT_EQ(std::vector<int32_t>(qbl_panning_left, qbl_panning_left + 256), left);
+// The tables are built once: a second call (from any thread) must not
+// rewrite them under a tune that decodes. A fresh build into scratch
+// buffers gives the same bytes as the one in use.
+TEST_F(ReplayerTables, SecondInitKeepsTheTablesBuilt) {
+  std::vector<int8_t> fresh(sizeof qbl_waves);
+  int8_t *set = fresh.data() + qbl_plain_set * qbl_set_size;
+  for (int l = 0; l < 6; l++) qbl_GenSawtooth(set + qbl_saw_start + qbl_Offsets[l], 4 << l);
+  for (int l = 0; l < 6; l++) qbl_GenTriangle(set + qbl_Offsets[l], 4 << l);
+  qbl_GenSquare(set + qbl_square_start);
+  qbl_GenWhiteNoise(set + qbl_noise_start, qbl_noise_length);
+  qbl_GenFilterWaves(set, fresh.data(), fresh.data() + 32 * qbl_set_size);
+  EXPECT_EQ(memcmp(fresh.data(), qbl_waves, sizeof qbl_waves), 0);
+
+  qbl_waves[0] ^= 1;  // a mark a rebuild would wipe
+  EXPECT_EQ(qbl_InitReplayer(), 1);
+  EXPECT_NE(qbl_waves[0], fresh[0]) << "rebuilt";
+  qbl_waves[0] ^= 1;
 }
 
 }  // namespace

@@ -166,7 +166,10 @@ static int render_album(const std::string &dir, long loops, const render_output 
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(dir + ": not a directory");
   for (int n = 0; n < 9; n++) {
     qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, wav_rate, 0);
-    if (!t) return fail("tune " + std::to_string(n) + " does not load");
+    if (!t) {
+      puts(qbl_GetLastErrorMessage());  // the loader's words, as the replayer once printed them
+      return fail("tune " + std::to_string(n) + " does not load");
+    }
     long loop = loop_samples(t, 0, (int)loops, max_search_seconds);
     if (loop < 0) {
       qbl_FreeTune(t);
@@ -276,7 +279,10 @@ int main(int argc, char **argv) {
     out_name = output ? output : wav_name(module);
   } else {
     t = qbl_reset(tune_image[tune_n], (uint32_t)tune_length[tune_n], (int32_t)stereo, wav_rate, 0);
-    if (!t) return fail("tune " + std::to_string(tune_n) + " does not load");
+    if (!t) {
+      puts(qbl_GetLastErrorMessage());
+      return fail("tune " + std::to_string(tune_n) + " does not load");
+    }
     format = "QBL";
     out_name = output ? output : "tune" + std::to_string(tune_n) + ".wav";
   }

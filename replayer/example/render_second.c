@@ -42,9 +42,12 @@ int main(int argc, char **argv) {
     fprintf(stderr, "usage: render_second MODULE OUT.wav\n");
     return 2;
   }
-  qbl_InitReplayer();
-  qbl_tune *tune = qbl_LoadTune(argv[1], rate, 4); /* the replayer printed why not */
-  if (!tune) return 1;
+  qbl_tune *tune = qbl_LoadTune(argv[1], rate, 4);
+  if (!tune) {
+    /* The replayer prints nothing: the caller says why, where it likes. */
+    puts(qbl_GetLastErrorMessage());
+    return 1;
+  }
   FILE *out = fopen(argv[2], "wb");
   if (!out) {
     perror(argv[2]);

@@ -208,7 +208,9 @@ load_result load_image(const std::vector<uint8_t> &image, int32_t stereo_mode) {
   testing::internal::CaptureStdout();
   qbl_tune *t = qbl_reset(copy, (uint32_t)image.size(), stereo_mode, 44100, 1);
   load_result r;
-  r.out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the replayer prints nothing";
+  r.code = qbl_GetLastError();
+  if (!t) r.out = std::string(qbl_GetLastErrorMessage()) + "\n";
   r.tune.reset(t);
   return r;
 }

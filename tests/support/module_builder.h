@@ -124,7 +124,8 @@ using tune_ptr = std::unique_ptr<qbl_tune, tune_deleter>;
 
 struct load_result {
   tune_ptr tune;    // null when refused
-  std::string out;  // everything printed on stdout during the load
+  std::string out;  // what a program prints for a refusal: the last error's message and a newline
+  int code = 0;     // the last error's code after the load
 };
 
 // qbl_reset at 44 100 Hz on a copy of the image in a malloc block of exactly

@@ -3,8 +3,6 @@
 #include "tools/lib/read_file.h"
 #include "tools/lib/score.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -25,34 +23,18 @@ bool read_module_image(const std::string &path, std::vector<uint8_t> &image, std
   return score_compile(bytes, path, image, err, warnings);
 }
 
-// Runs the loader with standard output sent to a scratch file, so that its
-// one-line reasons come back as text instead of landing in the middle of a
-// tool's own output (qblplay's live display).
+// The loader's reason comes back as its last error, on one line (the counts
+// refusal's two lines joined by a space), so it can sit in a tool's own
+// output (qblplay's live display).
 qbl_tune *load_module_image(const std::vector<uint8_t> &image, uint32_t frequency,
                             int32_t stereo_mode, std::string &err) {
-  if (image.empty()) {
-    err = "Invalid file.";  // what the loader says for an empty file, without the call
-    return nullptr;
-  }
-  FILE *scratch = tmpfile();
-  int saved = scratch ? dup(STDOUT_FILENO) : -1;
-  fflush(stdout);
-  if (saved >= 0) dup2(fileno(scratch), STDOUT_FILENO);
   qbl_tune *t = qbl_reset(image.data(), (uint32_t)image.size(), stereo_mode, frequency, 0);
-  fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-  }
   err.clear();
-  if (scratch) {
-    rewind(scratch);
-    int c;
-    while ((c = fgetc(scratch)) != EOF) err += c == '\n' ? ' ' : (char)c;
-    fclose(scratch);
-    while (!err.empty() && err.back() == ' ') err.pop_back();
+  if (!t) {
+    err = qbl_GetLastErrorMessage();
+    for (char &c : err)
+      if (c == '\n') c = ' ';
   }
-  if (!t && err.empty()) err = "Invalid file.";
   return t;
 }
 

@@ -8,6 +8,7 @@
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -143,7 +144,10 @@ bool act(recorder &r, std::mt19937 &rng) {
 
 int soak_lead_in(int n) {
   qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
-  if (!t) return -1;
+  if (!t) {
+    puts(qbl_GetLastErrorMessage());
+    return -1;
+  }
   qbl_InitSubsong(t, 0);
   // Measured at full volume, whatever the listener chose.
   qbl_SetOutputVolume(16);
