@@ -2,8 +2,8 @@
 // record and synthesises up to 16 channels into stereo, from 8-bit
 // waveforms generated once. It needs only the C and C++ standard libraries,
 // and this header is plain C: C programs and other languages bind it as
-// they are (pkg-config's florisong-replayer: the shared library, or
-// florisong-replayer-static).
+// they are (pkg-config's florisong-replayer links the shared library;
+// `pkg-config --static` gives what the static archive needs besides).
 //
 // A tune is one heap block made by qbl_reset (or qbl_LoadTune) and released
 // whole by qbl_FreeTune. One thread at a time decodes a tune (qbl_Render*,

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The replayer as others get it: `cmake --install` of its component into a
+# The replayer as others get it: `cmake --install` of its components into a
 # fresh prefix, the example C program built with cc through pkg-config
 # against that, and run on a module compiled from one of the tunes' scores.
 # Its second of sound must be a whole second and the same bytes qblrender
-# writes for the same module, and not silent.
+# writes for the same module, and not silent; the Python example, binding
+# the installed shared library with ctypes, must write the same file.
 #   tests/replayer_example.sh BUILD_DIR WORK_DIR QBLSCORE QBLRENDER
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,11 +13,15 @@ rm -rf "$work"
 mkdir -p "$work"
 fail=0
 
-cmake --install "$build" --component replayer --prefix "$work/prefix" >"$work/install.log"
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+for component in replayer replayer-dev; do
+  cmake --install "$build" --component $component --prefix "$work/prefix" >>"$work/install.log"
+done
+pc=$(find "$work/prefix" -name florisong-replayer.pc)
+export PKG_CONFIG_PATH=$(dirname "$pc")
+libdir=$(pkg-config --variable=libdir florisong-replayer)
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$root/replayer/example/render_second.c" \
-  $(pkg-config --cflags --libs florisong-replayer) -o "$work/render_second"
+  $(pkg-config --cflags --libs florisong-replayer) -Wl,-rpath,"$libdir" -o "$work/render_second"
 
 "$qblscore" "$root/assets/tunes/1-garden.qbs" -o "$work/garden.qbl" >/dev/null
 "$work/render_second" "$work/garden.qbl" "$work/garden.wav"
@@ -31,6 +36,12 @@ fi
 peak=$(od -An -v -t d2 -j 44 "$work/garden.wav" |
        awk '{ for (i = 1; i <= NF; i++) { v = $i < 0 ? -$i : $i; if (v > m) m = v } } END { print m + 0 }')
 if [ "$peak" -lt 1000 ]; then echo "example's second is silent (peak $peak)"; fail=1; fi
+
+python3 "$root/replayer/example/render_second.py" "$work/garden.qbl" "$work/python.wav" \
+  "$libdir/libflorisong_replayer.so.2"
+if ! cmp -s "$work/python.wav" "$work/garden.wav"; then
+  echo "the Python example's second differs from the C example's"; fail=1
+fi
 
 # A module that cannot be read: the replayer's message and a failing exit.
 if out=$("$work/render_second" "$work/missing.qbl" "$work/missing.wav"); then
