@@ -144,6 +144,15 @@ TEST_F(ReplayerTables, ConstantTablesAreConsistent) {
   }
 }
 
+// The filtered sets come out of double arithmetic; a build that fuses
+// multiply-adds (or another compiler's rounding) changes some bytes. Their
+// hash is the one every machine must give.
+TEST_F(ReplayerTables, WaveBytesAreTheSameOnEveryMachine) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (int8_t b : qbl_waves) h = (h ^ (uint8_t)b) * 0x100000001b3u;
+  EXPECT_EQ(h, 0x13e08c6eb845a131u) << std::hex << h;
+}
+
 // The tables are built once: a second call (from any thread) must not
 // rewrite them under a tune that decodes. A fresh build into scratch
 // buffers gives the same bytes as the one in use.
