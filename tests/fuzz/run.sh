@@ -13,9 +13,9 @@ out=${2:-$root/build-fuzz}
 target=${3:-reset}
 mkdir -p "$out/corpus-$target"
 san="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+replayer="$root/replayer/qbl_replay.cpp $root/replayer/qbl_decode.cpp $root/replayer/qbl_library.cpp"
 case $target in
-  reset) srcs="$root/replayer/qbl_replay.cpp" ;;
-  play) srcs="$root/replayer/qbl_replay.cpp $root/replayer/qbl_decode.cpp" ;;
+  reset | play) srcs=$replayer ;;
   score) ;;
   *) echo "run.sh: unknown target $target (reset, play or score)" >&2; exit 2 ;;
 esac
@@ -36,9 +36,11 @@ fi
 # shellcheck disable=SC2086
 clang++ -std=c++17 -O1 -g $san -I"$root" \
   "$root/tests/fuzz/fuzz_qbl_$target.cpp" $srcs -o "$out/fuzz_qbl_$target"
+# shellcheck disable=SC2086
 g++ -std=c++17 -O1 -I"$root" -I"$root/tests" \
   "$root/tests/fuzz/make_seeds.cpp" "$root/tests/support/module_builder.cpp" \
-  "$root/replayer/qbl_replay.cpp" -lgtest -pthread -o "$out/make_seeds"
+  $replayer -lgtest -pthread -o "$out/make_seeds"
 "$out/make_seeds" "$out/corpus-$target"
-# Loader messages go to stdout; keep the fuzzer's own report on stderr.
+# The replayer prints nothing; keep stdout closed all the same, so that a
+# stray print would not mix into the fuzzer's report on stderr.
 "$out/fuzz_qbl_$target" -max_total_time="$secs" -close_fd_mask=1 -max_len=4096 "$out/corpus-$target"
