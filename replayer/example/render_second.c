@@ -1,14 +1,17 @@
-/* render_second: loads a QBL or AHX module file and writes its first second
- * as a 44 100 Hz 16-bit stereo WAV file, through the replayer's C interface.
+/* render_second: loads a QBL or AHX module file and writes one second of it
+ * as a 44 100 Hz 16-bit stereo WAV file, through the replayer's C interface;
+ * tells the song's length on stderr. With a start time in seconds it seeks
+ * there first.
  *
  *   cc render_second.c $(pkg-config --cflags --libs florisong-replayer) -o render_second
- *   ./render_second song.qbl song.wav
+ *   ./render_second song.qbl song.wav [START]
  */
 #include <florisong/qbl_replay.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 
-enum { rate = 44100, frames_per_second = 50 };
+enum { rate = 44100 };
 
 static void put16(FILE *f, unsigned v) {
   fputc(v & 255, f);
@@ -38,34 +41,39 @@ static void put_wav_header(FILE *f, unsigned long samples) {
 }
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: render_second MODULE OUT.wav\n");
+  static int16_t second[2 * rate]; /* left, right, left, ... */
+  qbl_tune *tune;
+  qbl_length length;
+  FILE *out;
+  long k;
+  if (argc != 3 && argc != 4) {
+    fprintf(stderr, "usage: render_second MODULE OUT.wav [START]\n");
     return 2;
   }
-  qbl_tune *tune = qbl_LoadTune(argv[1], rate, 4);
+  tune = qbl_LoadTune(argv[1], rate, 4);
   if (!tune) {
     /* The replayer prints nothing: the caller says why, where it likes. */
     puts(qbl_GetLastErrorMessage());
     return 1;
   }
-  FILE *out = fopen(argv[2], "wb");
-  if (!out) {
-    perror(argv[2]);
+  if (qbl_GetSubsongLength(tune, 0, &length))
+    fprintf(stderr, "%s: %.1f s, then again from %.1f s\n", tune->name, length.seconds,
+            length.loop_seconds);
+  if (argc == 4 && !qbl_SeekTime(tune, atof(argv[3]))) {
+    fprintf(stderr, "%s\n", qbl_GetLastErrorMessage());
     qbl_FreeTune(tune);
     return 1;
   }
-
-  /* One call decodes 1/50 s: 882 samples, or 880 at a speed multiplier of 4.
-   * Left and right go into one interleaved buffer: stride 4 bytes. */
-  unsigned m = tune->speed_multiplier;
-  unsigned per_call = m * (tune->frequency / frames_per_second / m);
-  int16_t frame[2 * (rate / frames_per_second)];
-  put_wav_header(out, (unsigned long)per_call * frames_per_second);
-  for (int i = 0; i < frames_per_second; i++) {
-    qbl_DecodeFrame(tune, frame, frame + 1, 4);
-    for (unsigned k = 0; k < 2 * per_call; k++) put16(out, (uint16_t)frame[k]);
-  }
-
+  /* Any number of frames per call; the 1/50 s steps are the replayer's. */
+  qbl_RenderInt16(tune, second, rate);
   qbl_FreeTune(tune);
+
+  out = fopen(argv[2], "wb");
+  if (!out) {
+    perror(argv[2]);
+    return 1;
+  }
+  put_wav_header(out, rate);
+  for (k = 0; k < 2 * rate; k++) put16(out, (uint16_t)second[k]);
   return fclose(out) == 0 ? 0 : 1;
 }
