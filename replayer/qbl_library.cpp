@@ -84,7 +84,9 @@ static void fill_status(const qbl_tune *t, int32_t *w) {
 
 // A sequence lock: the one writer makes the count odd, stores the words and
 // makes it even again; a reader retries until it saw the same even count
-// before and after its copy.
+// before and after its copy. Release stores of the words (and acquire loads)
+// keep the odd count before them and the second look at the count after
+// them, without fences (which the thread sanitizer cannot follow).
 void qbl_publish_status(qbl_tune *t) {
   qbl_tune_state *st = t->state;
   if (!st) return;
@@ -92,8 +94,7 @@ void qbl_publish_status(qbl_tune *t) {
   fill_status(t, w);
   const uint32_t s = st->sequence.load(std::memory_order_relaxed);
   st->sequence.store(s + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  for (int i = 0; i < qbl_status_words; i++) st->status[i].store(w[i], std::memory_order_relaxed);
+  for (int i = 0; i < qbl_status_words; i++) st->status[i].store(w[i], std::memory_order_release);
   st->sequence.store(s + 2, std::memory_order_release);
 }
 
@@ -104,8 +105,7 @@ int qbl_GetStatus(const qbl_tune *t, qbl_status *out) {
   int32_t w[qbl_status_words];
   for (;;) {
     const uint32_t before = st->sequence.load(std::memory_order_acquire);
-    for (int i = 0; i < qbl_status_words; i++) w[i] = st->status[i].load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    for (int i = 0; i < qbl_status_words; i++) w[i] = st->status[i].load(std::memory_order_acquire);
     if (!(before & 1) && st->sequence.load(std::memory_order_relaxed) == before) break;
   }
   out->subsong = w[0];
