@@ -230,9 +230,17 @@ static void status(void) {
   long reads = 0, wrong = 0;
   decoding_done = 0;
   pthread_create(&thread, NULL, decode_thread, t);
-  /* Only the snapshot is read here: the records belong to the decoder. */
+  /* Only the snapshot is read here: the records belong to the decoder.
+   * Starting the tables again, loading another tune and turning the
+   * volumes must not disturb it either. */
   do {
     int c;
+    if (reads % 64 == 0) {
+      qbl_FreeTune(qbl_LoadTune(module_path, 22050, 4));
+      qbl_InitReplayer();
+      qbl_SetTuneVolume(t, (int)(reads / 64 % 17));
+      qbl_SetOutputVolume((int)(reads / 64 % 17));
+    }
     qbl_GetStatus(t, &s);
     reads++;
     wrong += s.frames < last_frames || s.position < 0 || s.row < 0 || s.row > 63 || s.tick < 0 ||
@@ -242,6 +250,8 @@ static void status(void) {
     last_frames = s.frames;
   } while (!__atomic_load_n(&decoding_done, __ATOMIC_ACQUIRE));
   pthread_join(thread, NULL);
+  qbl_SetTuneVolume(t, -1);
+  qbl_SetOutputVolume(16);
   CHECK(wrong == 0, "%ld of %ld snapshots inconsistent", wrong, reads);
   qbl_GetStatus(t, &s);
   CHECK(s.frames == 20u * 50 * t->speed_multiplier, "%u replayer frames", (unsigned)s.frames);
