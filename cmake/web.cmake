@@ -43,3 +43,20 @@ foreach(t decode_tune bench_replayer_wasm)
   target_link_options(${t} PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
     -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
 endforeach()
+
+# The replayer for any web page: an ES module (replayer/florisong-replayer.js)
+# over the WebAssembly build of the C library (qbl_replayer.js and .wasm),
+# an AudioWorklet that plays what it renders, and an example page; all in
+# FLORISONG_PAGE_DIR/replayer/.
+set(qbl_web_dir "${FLORISONG_PAGE_DIR}/replayer")
+add_executable(qbl_replayer_js web/replayer/qbl_web.cpp)
+target_link_libraries(qbl_replayer_js PRIVATE florisong_replayer)
+set_target_properties(qbl_replayer_js PROPERTIES OUTPUT_NAME qbl_replayer SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY "${qbl_web_dir}")
+target_link_options(qbl_replayer_js PRIVATE
+  -sMODULARIZE=1 -sEXPORT_ES6=1 -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sFILESYSTEM=0
+  "-sEXPORTED_FUNCTIONS=_malloc,_free,_qbl_reset,_qbl_FreeTune,_qbl_RenderFloatPlanar,_qbl_GetStatus,_qbl_SeekTime,_qbl_GetLastErrorMessage"
+  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString,HEAPU8,HEAP32,HEAPF32")
+foreach(f florisong-replayer.js qbl-worklet.js example.html)
+  configure_file(${CMAKE_SOURCE_DIR}/web/replayer/${f} ${qbl_web_dir}/${f} COPYONLY)
+endforeach()
