@@ -54,6 +54,7 @@ void do_the_music(void *userdata, Uint8 *stream, int len) {
     if (i >= audio.quiblyLength) {
       qbl_DecodeFrame(t, audio.quiblyLeft, audio.quiblyRight, 2);
       audio.quiblyLength = decoded_samples(t);
+      output_stage_run(audio.stage, audio.quiblyLeft, audio.quiblyRight, audio.quiblyLength, 2);
       publish_clock(t);
       i = 0;
     }

@@ -182,8 +182,8 @@ TEST(Meter, FiguresPieceByPieceEqualOneCallAndTruePeakIsOptional) {
   EXPECT_DOUBLE_EQ(pieces.true_peak_dbtp, whole.true_peak_dbtp);
   EXPECT_NEAR(pieces.balance_db, whole.balance_db, 1e-9);
   for (int side = 0; side < 2; side++) {
-    EXPECT_NEAR(pieces.dc_dbfs[side], whole.dc_dbfs[side], 1e-6);
-    EXPECT_NEAR(pieces.sub20_db[side], whole.sub20_db[side], 1e-6);
+    EXPECT_DOUBLE_EQ(pieces.dc_dbfs[side], whole.dc_dbfs[side]);
+    EXPECT_DOUBLE_EQ(pieces.sub20_db[side], whole.sub20_db[side]);
   }
 }
 
