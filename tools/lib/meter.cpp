@@ -17,12 +17,6 @@ struct biquad {
     s2 = b2 * x - a2 * y;
     return y;
   }
-  // The state of a section that has had x at its input for ever (its gain
-  // at DC is 1).
-  void settle(double x) {
-    s1 = x - b0 * x;
-    s2 = b2 * x - a2 * x;
-  }
 };
 
 // An eighth-order Butterworth low-pass at 20 Hz, as four sections: 48 dB an
@@ -115,11 +109,6 @@ bool meter_add(meter *m, const int16_t *interleaved, size_t frames) {
   m->ok = ebur128_add_frames_short(m->st, interleaved, frames) == EBUR128_SUCCESS &&
           ebur128_add_frames_short(m->side[0], interleaved, frames) == EBUR128_SUCCESS &&
           ebur128_add_frames_short(m->side[1], interleaved, frames) == EBUR128_SUCCESS;
-  // The band below 20 Hz starts as if the first sample had always been
-  // there: an offset that is there from the start is DC, not a step.
-  if (m->frames == 0 && frames > 0)
-    for (int c = 0; c < 2; c++)
-      for (biquad &section : m->lp[c]) section.settle(interleaved[c] / 32768.0);
   for (size_t i = 0; i < 2 * frames; i++) {
     double v = interleaved[i] / 32768.0, low = v;
     for (biquad &section : m->lp[i & 1]) low = section.run(low);
