@@ -35,6 +35,7 @@ int start_tune(int n) {
     qbl_InitSubsong(t, 0);
     publish_clock(t);
   }
+  audio.stage = output_stage{};
   audio.tune.store(t, std::memory_order_release);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);

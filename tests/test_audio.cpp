@@ -159,8 +159,8 @@ TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
   start_tune(1);
   callbacks({4 * 882 * 3 + 400});  // 100 samples into the third decoded frame
   std::vector<int16_t> rest(audio.quiblyLeft + 100, audio.quiblyLeft + quibly_frame);
-  // The stage keeps its charge from one tune to the next.
-  first = through_stage(first, audio.stage);
+  // The new tune starts the output stage afresh.
+  first = through_stage(first);
   start_tune(2);
   std::vector<int16_t> got = callbacks({4 * 882 * 2});
   for (int i = 0; i < 782; i++) ASSERT_EQ(got[2 * i], rest[i]) << i;
