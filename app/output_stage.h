@@ -4,8 +4,9 @@
 // sweep), so its raw mix carries a DC offset and a slow wander below 20 Hz
 // that a speaker cannot play but that eats headroom. Two first-order
 // high-pass stages with their corner at 20 Hz take it out, as two
-// capacitors in line would; from 35 Hz (the lowest note the tunes play) up
-// the sound is all but untouched. Integer arithmetic, as in the mixer.
+// capacitors in line would. The music's own range pays little: 35 Hz (the
+// lowest note the tunes play) loses 2.4 dB, 50 Hz 1.3 dB, 100 Hz and up
+// under 0.4 dB. Integer arithmetic, as in the mixer.
 //
 // The program, the page and the tools all play through it; the tools'
 // --raw option gives the replayer's own samples.
