@@ -37,6 +37,7 @@ int start_tune(int n) {
     qbl_InitSubsong(t, 0);
     publish_clock(t);
   }
+  audio.stage = output_stage{};
   audio.tune.store(t, std::memory_order_release);
   SDL_UnlockAudio();
   SDL_PauseAudio(0);
@@ -56,6 +57,7 @@ void do_the_music(void *userdata, Uint8 *stream, int len) {
     if (i >= audio.quiblyLength) {
       qbl_DecodeFrame(t, audio.quiblyLeft, audio.quiblyRight, 2);
       audio.quiblyLength = decoded_samples(t);
+      output_stage_run(audio.stage, audio.quiblyLeft, audio.quiblyRight, audio.quiblyLength, 2);
       publish_clock(t);
       i = 0;
     }

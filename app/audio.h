@@ -8,6 +8,7 @@
 // tune_position() and tune_row(), never from the tune record.
 #pragma once
 
+#include "app/output_stage.h"
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 
@@ -33,6 +34,10 @@ struct audio_state {
   // Samples the last decode wrote: 882, or 880 for a speed multiplier of 4
   // (4 x 220). Starts at 882 for the silent frame before the first decode.
   int quiblyLength = quibly_frame;
+  // The coupling capacitors every decoded frame passes on its way out. Each
+  // tune starts them at rest, as a render by the tools does, so a tune is
+  // heard sample for sample as qblrender writes it.
+  output_stage stage;
 
   // The song clock as the audio thread last saw it; a stale read only
   // delays a title or a scene cue by one frame, so relaxed order is enough.

@@ -25,7 +25,7 @@ cc -std=c99 -Wall -Wextra -Werror "$root/replayer/example/render_second.c" \
 
 "$qblscore" "$root/assets/tunes/1-garden.qbs" -o "$work/garden.qbl" >/dev/null
 "$work/render_second" "$work/garden.qbl" "$work/garden.wav"
-"$qblrender" "$work/garden.qbl" -l 1 -o "$work/reference.wav" >/dev/null
+"$qblrender" --raw "$work/garden.qbl" -l 1 -o "$work/reference.wav" >/dev/null
 
 size=$(stat -c %s "$work/garden.wav")
 want=$((44 + 44100 * 4))

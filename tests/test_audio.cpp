@@ -30,8 +30,16 @@ struct fresh_stream {
     audio.quiblyLength = quibly_frame;
     memset(audio.quiblyLeft, 0, sizeof audio.quiblyLeft);
     memset(audio.quiblyRight, 0, sizeof audio.quiblyRight);
+    audio.stage = output_stage{};
   }
 };
+
+// Interleaved sound as it leaves the output stage, from the state given
+// (a stage at rest unless said otherwise).
+std::vector<int16_t> through_stage(std::vector<int16_t> sound, output_stage stage = {}) {
+  output_stage_run(stage, sound.data(), sound.data() + 1, (int)sound.size() / 2, 4);
+  return sound;
+}
 
 // Runs the callback over buffers of the given byte sizes and returns what
 // they received, back to back.
@@ -77,6 +85,7 @@ TEST(AudioStream, SilentFrameFirstThenFramesCarriedAcrossBuffers) {
   // Buffer ends fall before, inside and after frame ends.
   std::vector<int16_t> got = callbacks({1000, 16384, 4, 3528, 7052, 16384, 16384});
   std::vector<int16_t> want(2 * quibly_frame, 0);
+  decoded = through_stage(decoded);
   want.insert(want.end(), decoded.begin(), decoded.end());
   ASSERT_LE(got.size(), want.size());
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
@@ -110,7 +119,7 @@ TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
   play_module(m);
   audio.quiblyIndex = quibly_frame;  // no silent frame: straight to decoding
   std::vector<int16_t> got = callbacks({16384, 16384});
-  std::vector<int16_t> want = play::decode(twin.t, 10);
+  std::vector<int16_t> want = through_stage(play::decode(twin.t, 10));
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
   EXPECT_EQ(audio.quiblyLength, 880);
 }
@@ -150,6 +159,8 @@ TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
   start_tune(1);
   callbacks({4 * 882 * 3 + 400});  // 100 samples into the third decoded frame
   std::vector<int16_t> rest(audio.quiblyLeft + 100, audio.quiblyLeft + quibly_frame);
+  // The new tune starts the output stage afresh.
+  first = through_stage(first);
   start_tune(2);
   std::vector<int16_t> got = callbacks({4 * 882 * 2});
   for (int i = 0; i < 782; i++) ASSERT_EQ(got[2 * i], rest[i]) << i;

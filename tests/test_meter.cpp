@@ -77,6 +77,63 @@ TEST(Meter, BalanceIgnoresDcOffset) {
   EXPECT_NEAR(measure(s).balance_db, -6.0, 0.01);
 }
 
+TEST(Meter, BalanceIsKWeighted) {
+  // The same level at 4 kHz on the left and 500 Hz on the right: plain RMS
+  // reads them equal, but the K-weighting's shelf hears the high side about
+  // 4 dB louder, as a listener does.
+  std::vector<int16_t> s;
+  const size_t n = 5 * rate;
+  for (size_t i = 0; i < n; i++) {
+    s.push_back(int16_t(std::lround(3000 * std::sin(2 * M_PI * 4000 * double(i) / rate))));
+    s.push_back(int16_t(std::lround(3000 * std::sin(2 * M_PI * 500 * double(i) / rate))));
+  }
+  double b = measure(s).balance_db;
+  EXPECT_GT(b, 3.0);
+  EXPECT_LT(b, 5.0);
+}
+
+// Adds a sine of the given frequency and peak (in samples) to both channels
+// of what s already holds.
+void mix_in(std::vector<int16_t> &s, double hz, double peak) {
+  for (size_t i = 0; i < s.size(); i++)
+    s[i] = int16_t(s[i] + std::lround(peak * std::sin(2 * M_PI * hz * double(i / 2) / rate)));
+}
+
+TEST(Meter, DcAndTheBandBelow20Hz) {
+  struct case_ {
+    double low_hz;  // a second tone of the same level, 0 for none
+    double dc;      // offset of the right channel, in samples
+    double sub20_db, dc_right_dbfs;
+  } cases[] = {
+      {0, 0, -INFINITY, -INFINITY},    // a 1 kHz tone alone: nothing below 20 Hz
+      {0, 3277, -INFINITY, -20.0},     // an offset is DC, not rumble (only its
+                                       // step out of silence at the start is)
+      {5, 0, -3.01, -INFINITY},        // half the power wanders at 5 Hz
+      {12, 0, -3.01, -INFINITY},
+      {40, 0, -INFINITY, -INFINITY},   // a low bass note is not rumble
+      {70, 1036, -INFINITY, -30.0},
+  };
+  for (const case_ &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.low_hz << " Hz, offset " << c.dc);
+    std::vector<int16_t> s(2 * 10 * rate, 0);
+    mix_in(s, 1000, 8000);
+    if (c.low_hz > 0) mix_in(s, c.low_hz, 8000);
+    for (size_t i = 1; i < s.size(); i += 2) s[i] = int16_t(s[i] + c.dc);
+    meter_figures m = measure(s);
+    for (int side = 0; side < 2; side++) {
+      if (std::isinf(c.sub20_db))
+        EXPECT_LT(m.sub20_db[side], -25) << "side " << side;
+      else
+        EXPECT_NEAR(m.sub20_db[side], c.sub20_db, 0.3) << "side " << side;
+    }
+    EXPECT_LT(m.dc_dbfs[0], -60);
+    if (std::isinf(c.dc_right_dbfs))
+      EXPECT_LT(m.dc_dbfs[1], -60);
+    else
+      EXPECT_NEAR(m.dc_dbfs[1], c.dc_right_dbfs, 0.05);
+  }
+}
+
 TEST(Meter, LoudnessRangeOfTwoAlternatingLevels) {
   // Ten-second stretches at -20 and -30: the short-term loudness spends most
   // of its time at the two levels, so the 10th to 95th percentile spans 10 LU.
@@ -97,7 +154,9 @@ TEST(Meter, SilenceAndNothing) {
   EXPECT_EQ(m.loudness_lufs, -INFINITY);
   EXPECT_EQ(m.sample_peak_dbfs, -INFINITY);
   EXPECT_EQ(m.balance_db, 0);
-  meter_figures untouched{1, 2, 3, 4, 5};
+  EXPECT_EQ(m.dc_dbfs[0], -INFINITY);
+  EXPECT_EQ(m.sub20_db[1], -INFINITY);
+  meter_figures untouched{1, 2, 3, 4, 5, {6, 6}, {7, 7}};
   EXPECT_FALSE(meter_measure(s.data(), 0, rate, untouched));
   EXPECT_EQ(untouched.loudness_lufs, 1);
 }
@@ -123,6 +182,10 @@ TEST(Meter, FiguresPieceByPieceEqualOneCallAndTruePeakIsOptional) {
   EXPECT_DOUBLE_EQ(pieces.range_lu, whole.range_lu);
   EXPECT_DOUBLE_EQ(pieces.true_peak_dbtp, whole.true_peak_dbtp);
   EXPECT_NEAR(pieces.balance_db, whole.balance_db, 1e-9);
+  for (int side = 0; side < 2; side++) {
+    EXPECT_DOUBLE_EQ(pieces.dc_dbfs[side], whole.dc_dbfs[side]);
+    EXPECT_DOUBLE_EQ(pieces.sub20_db[side], whole.sub20_db[side]);
+  }
 }
 
 }  // namespace

@@ -313,12 +313,20 @@ TEST(Player, PlaysOnceThenSilenceWithoutALoop) {
   for (int16_t v : out) ASSERT_EQ(v, 0) << "after the end";
 }
 
+// Decoded sound as the player hands it out: through the output stage, from
+// rest at the start of play.
+std::vector<int16_t> as_heard(std::vector<int16_t> sound) {
+  output_stage stage{};
+  output_stage_run(stage, sound.data(), sound.data() + 1, (int)sound.size() / 2, 4);
+  return sound;
+}
+
 TEST(Player, FillHandsOutEveryDecodedSampleAcrossOddPieces) {
   loaded a(timed(4)), b(timed(4));
   player p;
   player_start(p, a.t, 0);
   qbl_InitSubsong(b.t, 0);
-  std::vector<int16_t> want = play::decode(b.t, 10);
+  std::vector<int16_t> want = as_heard(play::decode(b.t, 10));
   std::vector<int16_t> got;
   for (int piece : {1, 881, 1000, 7, 2000, 3000, 1931}) {
     std::vector<int16_t> out(2 * (size_t)piece);
@@ -354,7 +362,7 @@ TEST(PlayerReload, TheNewTuneGoesOnWhereTheOldOneWas) {
 
   // From here on the sound is the edited song's, sample for sample, as if
   // it had played from the start: the new note comes in at row 6.
-  std::vector<int16_t> want = play::decode(reference.t, played + 12);
+  std::vector<int16_t> want = as_heard(play::decode(reference.t, played + 12));
   want.erase(want.begin(), want.begin() + 2 * 882 * played);
   std::vector<int16_t> got;
   for (int f = 0; f < 12; f++) {

@@ -75,11 +75,17 @@ TEST(RenderTune, BufferHoldsExactlyTheFramesAskedForAsDecoded) {
   for (int multiplier : {1, 4}) {
     mb::module m = timed_module(4, 2);
     m.speed_multiplier = multiplier;
-    loaded a(m), b(m);
-    std::vector<int16_t> got = render_to_buffer(a.t, 3000);
-    ASSERT_EQ(got.size(), 6000u);
-    std::vector<int16_t> want = play::decode(b.t, 4);
-    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "x" << multiplier << " value " << i;
+    for (bool raw : {true, false}) {
+      loaded a(m), b(m);
+      std::vector<int16_t> got = render_to_buffer(a.t, 3000, raw);
+      ASSERT_EQ(got.size(), 6000u);
+      std::vector<int16_t> want = play::decode(b.t, 4);
+      // Unless asked for raw, the sound leaves through the program's output stage.
+      output_stage stage{};
+      if (!raw) output_stage_run(stage, want.data(), want.data() + 1, (int)want.size() / 2, 4);
+      for (size_t i = 0; i < got.size(); i++)
+        ASSERT_EQ(got[i], want[i]) << "x" << multiplier << (raw ? " raw" : "") << " value " << i;
+    }
   }
 }
 

@@ -80,14 +80,14 @@ struct volume_guard {
 TEST(GoldenOutput, DiskTunesRenderAsBefore) {
   const render_case cases[] = {
       {"tune 0", 0x1098010983fa2d74u},
-      {"tune 1", 0x6293d89d78b97c23u},
-      {"tune 2", 0xd8db4cc849fc7b52u},
-      {"tune 3", 0x77f9199ed9b78649u},
-      {"tune 4", 0x33f85ef5dd40c9e8u},
+      {"tune 1", 0xca967a970d911731u},
+      {"tune 2", 0x826481dca2d7f2ecu},
+      {"tune 3", 0x0e921bada57709e6u},
+      {"tune 4", 0x8f6e9c42c4c61a50u},
       {"tune 5", 0x8461c6f2bb6066f3u},
-      {"tune 6", 0xd3861ce060de9933u},
-      {"tune 7", 0xf50c805cf3442843u},
-      {"tune 8", 0xb7f3d12f8951ae50u},
+      {"tune 6", 0x8308cefd8a3beb07u},
+      {"tune 7", 0xa0365e487ca8d9cbu},
+      {"tune 8", 0x70bc8d34cf136ae5u},
   };
   play::tables();
   volume_guard restore;

@@ -34,6 +34,8 @@ static const char usage[] =
     "  -L, --loop A-B     loop positions A to B: leaving them jumps back to A;\n"
     "                     without it the song plays once: qblplay ends when it\n"
     "                     wraps, jumps back or stops\n"
+    "      --raw          the replayer's own samples: without the output stage that\n"
+    "                     takes out DC and rumble below 20 Hz, as the program does\n"
     "  -h, --help         show this text\n"
     "  -V, --version      print the version\n"
     "\n"
@@ -298,6 +300,7 @@ int main(int argc, char **argv) {
       {"loop", required_argument, nullptr, 'L'},
       {"help", no_argument, nullptr, 'h'},
       {"version", no_argument, nullptr, 'V'},
+      {"raw", no_argument, nullptr, 'R'},
       {nullptr, 0, nullptr, 0},
   };
   opterr = 0;
@@ -310,6 +313,9 @@ int main(int argc, char **argv) {
       case 'L':
         if (!parse_range(optarg, loop_a, loop_b))
           cli_usage_error(prog, "--loop wants two positions A-B with A <= B, such as 2-5: %s", optarg);
+        break;
+      case 'R':
+        the_player.raw = true;
         break;
       case 'h':
         fputs(usage, stdout);

@@ -195,10 +195,10 @@ static int render_album(const std::string &dir, long loops, const render_output 
 }
 
 // The meter's figures for the song until it wraps (nothing when it does not).
-static void print_loudness(qbl_tune *t, long wrap) {
+static void print_loudness(qbl_tune *t, long wrap, bool raw) {
   meter *m = wrap > 0 ? meter_open(t->frequency) : nullptr;
   if (!m) return;
-  render_tune(t, wrap, [&](const int16_t *s, size_t n) { return meter_add(m, s, n); });
+  render_tune(t, wrap, [&](const int16_t *s, size_t n) { return meter_add(m, s, n); }, raw);
   meter_figures f;
   if (meter_close(m, f)) fputs(meter_lines(f).c_str(), stdout);
 }
@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
   double seconds = 0, fade = -1;
-  bool info = false;
+  bool info = false, raw = false;
 
   static const option longs[] = {
       {"tune", required_argument, nullptr, 't'},   {"output", required_argument, nullptr, 'o'},
@@ -216,13 +216,14 @@ int main(int argc, char **argv) {
       {"rate", required_argument, nullptr, 'r'},   {"stereo", required_argument, nullptr, 'm'},
       {"album", required_argument, nullptr, 'a'},  {"info", no_argument, nullptr, 'i'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
-      {nullptr, 0, nullptr, 0}};
+      {"raw", no_argument, nullptr, 'R'},          {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":t:o:s:l:n:f:r:m:a:ihV", longs, nullptr)) != -1;) {
     switch (c) {
     case 'h': fputs(usage, stdout); return 0;
     case 'V': cli_print_version(prog); return 0;
     case 'i': info = true; break;
+    case 'R': raw = true; break;
     case 'o': output = optarg; break;
     case 'a': album = optarg; break;
     case 't':
@@ -257,12 +258,13 @@ int main(int argc, char **argv) {
 
   render_output o;
   o.rate = (int)rate;
+  o.raw = raw;
   progress_bar bar{isatty(STDERR_FILENO) != 0};
   qbl_InitReplayer();
 
   if (album) {
     if (module || tune_n >= 0 || output || seconds > 0 || subsong || info)
-      cli_usage_error(prog, "--album takes only --rate, --fade and --loops");
+      cli_usage_error(prog, "--album takes only --rate, --fade, --loops and --raw");
     o.fade_seconds = fade >= 0 ? fade : album_fade_seconds;
     return render_album(album, loops ? loops : 2, o, bar.on);
   }
@@ -297,7 +299,7 @@ int main(int argc, char **argv) {
     long wrap = loop_samples(t, (unsigned)subsong, 1, max_search_seconds);
     long total = render_length(t, (unsigned)subsong, seconds, loops);
     print_info(t, format, (unsigned)subsong, wrap, o, total);
-    print_loudness(t, wrap);
+    print_loudness(t, wrap, raw);
     qbl_FreeTune(t);
     return 0;
   }

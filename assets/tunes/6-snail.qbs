@@ -108,7 +108,7 @@ instrument 8 "ratchet"
    02 G-5  noi  036 ...
 
 track 1   ; tines, the tune
-   00 F-3  01  7C0 ...
+   00 F-3  01  7D8 ...
    04 A-3 01
    08 C-4 01
    12 F-4 01
@@ -120,7 +120,7 @@ track 1   ; tines, the tune
    36 E-3 01
 
 track 2   ; tines, its answer
-   00 E-3  01  7C0 ...
+   00 E-3  01  7D8 ...
    04 G-3 01
    08 A#3 01
    12 E-4 01
@@ -132,7 +132,7 @@ track 2   ; tines, its answer
    36 F-3 01
 
 track 3   ; tines, second strain
-   00 F-3  01  7C0 ...
+   00 F-3  01  7D8 ...
    04 A-3 01
    08 C-4 01
    12 F-4 01
@@ -145,7 +145,7 @@ track 3   ; tines, second strain
    44 A#3 01
 
 track 4   ; tines, second strain ending, with a run up
-   00 C-4  01  7C0 ...
+   00 C-4  01  7D8 ...
    04 A-3 01
    08 F-3 01
    12 A#3 01
@@ -160,7 +160,7 @@ track 4   ; tines, second strain ending, with a run up
    46 A-4 01
 
 track 5   ; tines, middle in c
-   00 G-4  01  7C0 ...
+   00 G-4  01  7D8 ...
    02 E-4 01
    04 C-4 01
    06 E-4 01
@@ -178,7 +178,7 @@ track 5   ; tines, middle in c
    36 E-4 01
 
 track 6   ; tines, middle, back towards f
-   00 F-4  01  7C0 ...
+   00 F-4  01  7D8 ...
    02 D-4 01
    04 A-3 01
    06 D-4 01
@@ -194,7 +194,7 @@ track 6   ; tines, middle, back towards f
    36 A#4 01
 
 track 7   ; tines, the tune with grace notes
-   00 F-3  01  7C0 ...
+   00 F-3  01  7D8 ...
    02 F-4 01
    04 A-3 01
    08 C-4 01
@@ -211,7 +211,7 @@ track 7   ; tines, the tune with grace notes
    40 C-4 01
 
 track 8   ; tines, its answer, ending on the top f
-   00 E-3  01  7C0 ...
+   00 E-3  01  7D8 ...
    04 G-3 01
    08 A#3 01
    12 E-4 01
@@ -226,7 +226,7 @@ track 8   ; tines, its answer, ending on the top f
    44 F-4 01
 
 track 9   ; tines, middle, up to the top c
-   00 G-4  01  7C0 ...
+   00 G-4  01  7D8 ...
    02 E-4 01
    04 C-4 01
    06 E-4 01
@@ -244,7 +244,7 @@ track 9   ; tines, middle, up to the top c
    36 C-5 01
 
 track 10   ; tines, middle, gliding down
-   00 F-4  01  7C0 ...
+   00 F-4  01  7D8 ...
    02 D-4 01
    04 A-3 01
    06 D-4 01

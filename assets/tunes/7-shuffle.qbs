@@ -118,7 +118,7 @@ instrument 9 "hat"
   attack  1 64
   decay   2 0
   plist   1
-   00 B-5  noi  03D ...
+   00 B-5  noi  03D 900
 
 instrument 10 "open hat"
   volume  18
@@ -128,7 +128,7 @@ instrument 10 "open hat"
   sustain 2
   release 8 0
   plist   1
-   00 A-5  noi  03A ...
+   00 A-5  noi  03A 900
 
 instrument 11 "horn"
   volume  36
@@ -144,7 +144,7 @@ instrument 11 "horn"
    00 +0   saw  00A 410
 
 track 1   ; lead, the tune
-   00 --- .. 7E0 C00
+   00 --- .. 7F0 C00
    02 E-4 01
    04 G-4 01
    05 --- .. C00
@@ -176,7 +176,7 @@ track 1   ; lead, the tune
    62 --- .. C00
 
 track 2   ; lead, the answer
-   00 --- .. 7E0 C00
+   00 --- .. 7F0 C00
    02 B-4 01
    04 A-4 01
    05 --- .. C00
@@ -204,7 +204,7 @@ track 2   ; lead, the answer
    54 E-4 01 E44
 
 track 3   ; lead, the middle
-   00 G-4  01  7E0 ...
+   00 G-4  01  7F0 ...
    06 E-4 01
    08 B-4 01
    16 C-5 01
@@ -219,7 +219,7 @@ track 3   ; lead, the middle
    60 B-3 01
 
 track 4   ; lead, the middle climbing back
-   00 C-5  01  7E0 ...
+   00 C-5  01  7F0 ...
    06 A-4 01
    08 E-4 01
    16 G-4 01
@@ -234,7 +234,7 @@ track 4   ; lead, the middle climbing back
    60 B-4 01 E43
 
 track 5   ; lead, the tune an octave up with bends
-   00 --- .. 7E0 C00
+   00 --- .. 7F0 C00
    02 D-5 01
    03 E-5 .. 360
    04 D-5 01

@@ -9,7 +9,7 @@ multiplier 1
 rows       32
 channels   6
 stereo     2
-gain       49
+gain       48
 restart    0
 
 instrument 1 "piccolo"

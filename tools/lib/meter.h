@@ -1,7 +1,9 @@
 // A loudness meter for rendered tunes: integrated loudness (ITU-R BS.1770,
-// K-weighted and gated), true peak, loudness range (EBU Tech 3342) and the
-// left-right balance of 16-bit stereo sound. The first three come from
-// libebur128; the tools link it, the program does not.
+// K-weighted and gated), true peak, loudness range (EBU Tech 3342), the
+// left-right balance of the same K-weighted loudness, and what a speaker
+// cannot play: each channel's DC offset and its slow wander below 20 Hz, of
+// 16-bit stereo sound. Loudness, peaks and range come from libebur128; the
+// tools link it, the program does not.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +15,12 @@ struct meter_figures {
   double true_peak_dbtp;    // highest true peak of either channel, dB of full scale
   double sample_peak_dbfs;  // highest sample of either channel, dB of full scale
   double range_lu;          // loudness range; 0 for a steady sound
-  double balance_db;        // RMS level of left minus right, DC removed: > 0 leans
-                            // left; +inf / -inf when one side is silent, 0 when both are
+  double balance_db;        // integrated loudness of left minus right (K-weighted and
+                            // gated, so DC and rumble do not count): > 0 leans left;
+                            // +inf / -inf when one side is silent, 0 when both are
+  double dc_dbfs[2];        // left, right: the mean sample, dB of full scale (-inf: none)
+  double sub20_db[2];       // left, right: power below 20 Hz, DC left out, in dB of the
+                            // channel's whole power without DC (-inf for silence)
 };
 
 // A running measurement, fed piece by piece (a whole song need not be in

@@ -116,6 +116,7 @@ void player_fill(player &p, int16_t *out, int frames) {
       }
       qbl_DecodeFrame(p.tune, p.frame, p.frame + 1, 4);
       p.frame_length = samples_per_decode(p.tune);
+      if (!p.raw) output_stage_run(p.stage, p.frame, p.frame + 1, p.frame_length, 4);
       p.frame_next = 0;
       after_frame(p);
     }

@@ -9,6 +9,7 @@
 // same way a position jump in the song moves it.
 #pragma once
 
+#include "app/output_stage.h"
 #include "replayer/qbl_replay.h"
 
 #include <cstdint>
@@ -63,6 +64,8 @@ struct player {
   int16_t frame[2 * player_frame_max];  // the last decoded frame, interleaved
   int frame_length = 0;                 // sample frames in it
   int frame_next = 0;                   // next sample frame to hand out
+  bool raw = false;                     // true: the replayer's samples as they are
+  output_stage stage{};                 // otherwise every frame passes through it
 };
 
 // Starts playing t at row 0 of `position` (which must exist) through

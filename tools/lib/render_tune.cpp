@@ -36,12 +36,14 @@ long loop_samples(qbl_tune *t, unsigned subsong, int loops, double max_seconds) 
   return irqs * per_irq;
 }
 
-bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink) {
+bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink, bool raw) {
+  output_stage stage{};
   int16_t left[max_decode], right[max_decode], both[2 * max_decode];
   const long per_decode = (long)t->speed_multiplier * samples_per_irq(t);
   if (per_decode > max_decode) return false;
   for (long done = 0; done < sample_frames;) {
     qbl_DecodeFrame(t, left, right, 2);
+    if (!raw) output_stage_run(stage, left, right, (int)per_decode, 2);
     long n = sample_frames - done < per_decode ? sample_frames - done : per_decode;
     for (long i = 0; i < n; i++) {
       both[2 * i] = left[i];
@@ -53,13 +55,13 @@ bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink) {
   return true;
 }
 
-std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames) {
+std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames, bool raw) {
   std::vector<int16_t> out;
   out.reserve(2 * (size_t)(sample_frames > 0 ? sample_frames : 0));
   render_tune(t, sample_frames, [&](const int16_t *s, size_t n) {
     out.insert(out.end(), s, s + 2 * n);
     return true;
-  });
+  }, raw);
   return out;
 }
 
@@ -115,7 +117,7 @@ bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const c
       piece.assign(s, s + 2 * n);
     }
     return emit();
-  });
+  }, o.raw);
   if (ok && resampling) {
     resampler_finish(rs, piece);
     ok = emit();

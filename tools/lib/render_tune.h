@@ -3,6 +3,7 @@
 // the program's audio callback does. Call qbl_InitReplayer first.
 #pragma once
 
+#include "app/output_stage.h"
 #include "replayer/qbl_replay.h"
 #include "tools/lib/wav.h"
 
@@ -28,6 +29,9 @@ long irqs_until_loops(qbl_tune *t, int loops, long max_irqs);
 // exist. Leaves subsong n started afresh when it exists.
 long loop_samples(qbl_tune *t, unsigned subsong, int loops, double max_seconds);
 
+// Every render passes through the program's output stage (app/output_stage.h)
+// unless it asks for the replayer's raw samples.
+
 // Receives each piece of rendered sound (interleaved left/right, `frames`
 // sample frames); returns false to stop the render.
 using render_sink = std::function<bool(const int16_t *interleaved, size_t frames)>;
@@ -36,15 +40,16 @@ using render_sink = std::function<bool(const int16_t *interleaved, size_t frames
 // pieces of one decoded 1/50 s (the last one cut short). Returns true when
 // all were delivered, false when the sink stopped it or the tune was loaded
 // for a rate above 44 100 Hz.
-bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink);
+bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink, bool raw = false);
 
 // The same, collected into one buffer of 2 x sample_frames values.
-std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames);
+std::vector<int16_t> render_to_buffer(qbl_tune *t, long sample_frames, bool raw = false);
 
 // How a render is shaped on its way into a WAV file.
 struct render_output {
   int rate = wav_rate;      // output rate; any other than 44 100 Hz is resampled
   double fade_seconds = 0;  // the last this many seconds fade out to silence
+  bool raw = false;         // the replayer's samples, without the output stage
   wav_tags tags;            // RIFF INFO tags
 };
 
