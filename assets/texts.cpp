@@ -74,6 +74,17 @@ static const char credits[] =
     "sans mono bold, two free fonts. our own little tools turn them into "
     "pixels for small screens.\n"
     "\n"
+    "the fonts are copyright (c) 2003 bitstream, inc., all rights reserved; "
+    "bitstream vera is a trademark of bitstream, inc., and the dejavu changes "
+    "are in the public domain. they keep their own licence, the bitstream "
+    "vera terms, which must go with every copy: it is in the file "
+    "assets/license.fonts of the source, in the copyright file of the "
+    "installed disk, and under licences on the page.\n"
+    "\n"
+    "the code of this disk is free under the mit licence, and the tunes, "
+    "texts and pictures under creative commons attribution 4.0 (cc by 4.0): "
+    "share them, change them, and name us. the file license tells all.\n"
+    "\n"
     "|made with love, tea and far too many late evenings.\n";
 
 static const char greetings[] =
