@@ -12,8 +12,11 @@ rm -rf "$work"
 mkdir -p "$work"
 fail=0
 
-cmake --install "$build" --component replayer --prefix "$work/prefix" >"$work/install.log"
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+for component in replayer replayer-dev; do
+  cmake --install "$build" --component $component --prefix "$work/prefix" >>"$work/install.log"
+done
+PKG_CONFIG_PATH=$(dirname "$(find "$work/prefix" -name florisong-replayer.pc)")
+export PKG_CONFIG_PATH
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$root/replayer/example/render_second.c" \
   $(pkg-config --cflags --libs florisong-replayer) -o "$work/render_second"
