@@ -271,6 +271,14 @@ TEST(Words, CreditsCarryTheFontsNotice) {
   }
 }
 
+// The "make a tune" box names every composer's tool the build makes, by
+// the path a reader types.
+TEST(Words, MakeATuneNamesEachComposersTool) {
+  const std::string tools = A.othertexts[3];
+  for (const char *tool : {"build/qblplay", "build/qblrender", "build/qblscore"})
+    EXPECT_NE(tools.find(tool), std::string::npos) << "the box does not name " << tool;
+}
+
 // Runs a generator from the build tree into a temporary file and compares
 // it with the committed one.
 void expect_generated(const char *tool, const char *committed, const char *font) {
