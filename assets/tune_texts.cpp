@@ -30,12 +30,13 @@ const char *const authnotes[9] = {
     "whistle wanders into the shade, just because it could^:)",
 
     "the long one. it sets off in e minor, climbs over the hills, gets lost in the "
-    "mist with nothing but bells, and then comes back a fourth higher with "
-    "everything at once. pack a sandwich^;)",
+    "mist where bells ring over soft chords and a pad, and then comes back a "
+    "fourth higher with everything at once. pack a sandwich^;)",
 
     "slow and soft, for lying in the grass. the flute is a plain triangle with a "
-    "late vibrato, the rippling chords are one instrument that plays its own "
-    "arpeggio, and the bells are ring modulation turned down very low.",
+    "late vibrato, the rippling chords are two instruments, one major and one "
+    "minor, each playing its own arpeggio, and the bells are ring modulation "
+    "turned down very low.",
 
     "as fast as a bee late for lunch. the bass is a sawtooth with a filter that "
     "snaps shut on every note, and the drums never sit still. turn it up and run "

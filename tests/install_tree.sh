@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what lands there:
 # the user programs in bin/ and nothing else, a manual page for each that
 # renders without warnings and names every option of the program's --help,
-# a valid desktop entry, and the icon at each size.
+# a valid desktop entry, the copyright file and the metainfo, and the icon
+# at each size.
 #   install_tree.sh BUILD_DIR
 set -u
 build=$1
@@ -23,7 +24,11 @@ allowed() {
     share/icons/hicolor/48x48/apps/florisong.png) return 0 ;;
     share/icons/hicolor/128x128/apps/florisong.png) return 0 ;;
     share/icons/hicolor/256x256/apps/florisong.png) return 0 ;;
-    share/man/man[1-9]/*.[1-9]) return 0 ;;
+    share/man/man[1-9]/*.[1-9].gz) return 0 ;;
+    share/metainfo/org.florisong.florisong.metainfo.xml) return 0 ;;
+    share/doc/florisong/copyright | share/doc/florisong/changelog.Debian.gz) return 0 ;;
+    share/doc/lib*/copyright | share/doc/lib*/changelog.Debian.gz) return 0 ;;
+    share/lintian/overrides/florisong | share/lintian/overrides/lib*) return 0 ;;
     lib*/lib*.a | lib*/lib*.so* | lib*/pkgconfig/*.pc | include/*) return 0 ;;
   esac
   return 1
@@ -32,7 +37,8 @@ while IFS= read -r f; do
   allowed "$f" || problem "unexpected file $f"
 done < <(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 
-for f in bin/florisong bin/qblrender bin/qblscore share/applications/florisong.desktop; do
+for f in bin/florisong bin/qblrender bin/qblscore share/applications/florisong.desktop \
+  share/doc/florisong/copyright share/metainfo/org.florisong.florisong.metainfo.xml; do
   [ -e "$prefix/$f" ] || problem "missing $f"
 done
 
@@ -45,7 +51,7 @@ help_options() {
 
 for prog in "$prefix"/bin/*; do
   name=$(basename "$prog")
-  page=$(ls "$prefix"/share/man/man[1-9]/"$name".[1-9] 2>/dev/null | head -n 1)
+  page=$(ls "$prefix"/share/man/man[1-9]/"$name".[1-9].gz 2>/dev/null | head -n 1)
   if [ -z "$page" ]; then problem "no manual page for $name"; continue; fi
   warnings=$(MANWIDTH=80 man -l --warnings "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || problem "$name's page: $warnings"

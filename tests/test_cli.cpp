@@ -310,6 +310,20 @@ run_result qblscore(const std::string &args) {
   return r;
 }
 
+// -q leaves only errors: a score's warnings go to standard error without it.
+TEST(Qblscore, QuietPrintsNoWarnings) {
+  temp_dir dir;
+  put(dir / "w.qbs", "channels 4\ninstrument 1 \"x\"\n  plist 1\n    00 +0 sqr ... ...\n"
+                     "track 1\n 00 A-5 01\npositions\n 00 1+3 0 0 0\n");
+  const std::string out = " -o '" + (dir / "w.qbl") + "'";
+  run_result loud = qblscore("'" + (dir / "w.qbs") + "'" + out);
+  EXPECT_EQ(loud.status, 0);
+  EXPECT_NE(loud.output.find("warning: position 0"), std::string::npos) << loud.output;
+  run_result quiet = qblscore("-q '" + (dir / "w.qbs") + "'" + out);
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+}
+
 TEST(Qblscore, NeverOverwritesItsInputOrReadsUnbounded) {
   temp_dir dir;
   const std::string score = "assets/tunes/8-brigade.qbs";  // tests run from the source root

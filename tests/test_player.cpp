@@ -389,6 +389,25 @@ TEST(PlayerReload, SwapCatchesUpWithFramesPlayedMeanwhile) {
   EXPECT_EQ(fresh->frame_count, old_tune->frame_count);
 }
 
+// The clock counts the time listened to: a reload after the loop has come
+// round keeps it, though the fresh tune was sought from the song's start.
+TEST(PlayerReload, TheClockRunsOnThroughLoopsAndReloads) {
+  loaded old_tune(timed(4)), fresh(timed(4));
+  player p;
+  player_start(p, old_tune.t, 0);
+  ASSERT_TRUE(player_set_loop(p, 0, 1));
+  std::vector<int16_t> out(2 * 882);
+  const int played = 3 * 2 * 8 * 3 + 5;  // three times round positions 0-1, and a little
+  for (int f = 0; f < played; f++) player_fill(p, out.data(), 882);
+  double before = status_of(p).seconds;
+  EXPECT_NEAR(before, played / 50.0, 0.05) << "the loop does not reset the clock";
+  seek_tune(fresh.t, place_of(old_tune.t), old_tune->tempo);
+  player_swap(p, fresh.t);
+  EXPECT_EQ(status_of(p).seconds, before) << "a reload keeps the clock";
+  for (int f = 0; f < 10; f++) player_fill(p, out.data(), 882);
+  EXPECT_NEAR(status_of(p).seconds, before + 10 / 50.0, 1e-9);
+}
+
 TEST(PlayerReload, AShorterSongKeepsTheNearestPlaceAndLoop) {
   loaded old_tune(timed(6)), fresh(timed(3));
   player p;
@@ -437,7 +456,7 @@ TEST(PlayerStatus, ShowsTheClockAndEveryChannelsSoundingNote) {
   ASSERT_EQ(lines.size(), 2u) << "the clock and one line of four channels";
   EXPECT_EQ(lines[0].substr(0, 43), "position   2/4    row  3/8   tempo  3   0:0");
   EXPECT_NE(lines[0].find("playing  loop 1-3"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], " 1 D-3 ########  64  2 --- ........   0  3 E-3 ########  64  4 --- ........   0");
+  EXPECT_EQ(lines[1], " 0 D-3 ########  64  1 --- ........   0  2 E-3 ########  64  3 --- ........   0");
   EXPECT_NE(status_lines(s, true)[0].find("paused"), std::string::npos);
 
   s.channels = 16;

@@ -1,8 +1,9 @@
-// The PNG encoder: its checksums against published check values, and a file
-// taken apart again chunk by chunk, with its stored deflate blocks undone.
+// The PNG encoder: its checksum against published check values, and a file
+// taken apart again chunk by chunk, its zlib stream inflated.
 #include "tools/lib/png_image.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -17,22 +18,15 @@ uint32_t be32(const uint8_t *p) {
 TEST(PngImage, ChecksumsMatchTheirCheckValues) {
   struct sum_case {
     const char *text;
-    uint32_t crc, adler;
+    uint32_t crc;
   };
-  const sum_case cases[] = {
-      {"", 0x00000000, 0x00000001},
-      {"123456789", 0xCBF43926, 0x091E01DE},
-      {"IEND", 0xAE426082, 0x02D70121},
-      {"Wikipedia", 0xADAAC02E, 0x11E60398},
-  };
+  const sum_case cases[] = {{"", 0x00000000}, {"123456789", 0xCBF43926}, {"IEND", 0xAE426082}, {"Wikipedia", 0xADAAC02E}};
   for (const sum_case &c : cases) {
     const uint8_t *p = (const uint8_t *)c.text;
     size_t n = strlen(c.text);
     EXPECT_EQ(png_crc32(p, n), c.crc) << c.text;
-    EXPECT_EQ(png_adler32(p, n), c.adler) << c.text;
     // Continuing a sum over a split input gives the sum of the whole.
     EXPECT_EQ(png_crc32(p + n / 2, n - n / 2, png_crc32(p, n / 2)), c.crc) << c.text;
-    EXPECT_EQ(png_adler32(p + n / 2, n - n / 2, png_adler32(p, n / 2)), c.adler) << c.text;
   }
 }
 
@@ -58,33 +52,18 @@ std::vector<chunk> read_chunks(const std::vector<uint8_t> &file) {
   return chunks;
 }
 
-// Undoes a zlib stream made only of stored blocks; counts the blocks.
-std::vector<uint8_t> inflate_stored(const std::vector<uint8_t> &z, int &blocks) {
-  std::vector<uint8_t> raw;
-  EXPECT_EQ(z[0] & 0x0F, 8);  // deflate
-  EXPECT_EQ((z[0] * 256 + z[1]) % 31, 0);
-  size_t pos = 2;
-  blocks = 0;
-  for (bool last = false; !last && pos + 5 <= z.size(); blocks++) {
-    last = z[pos] & 1;
-    EXPECT_EQ(z[pos] >> 1, 0) << "block " << blocks << " is not stored";
-    unsigned n = z[pos + 1] | z[pos + 2] << 8, notn = z[pos + 3] | z[pos + 4] << 8;
-    EXPECT_EQ(n ^ notn, 0xFFFFu);
-    pos += 5;
-    if (pos + n > z.size()) break;
-    raw.insert(raw.end(), z.begin() + (long)pos, z.begin() + (long)(pos + n));
-    pos += n;
-  }
-  EXPECT_EQ(pos + 4, z.size());
-  if (pos + 4 == z.size()) {
-    EXPECT_EQ(be32(&z[pos]), png_adler32(raw.data(), raw.size()));
-  }
+// Inflates a zlib stream of at most max bytes; zlib checks its Adler-32.
+std::vector<uint8_t> inflate_all(const std::vector<uint8_t> &z, size_t max) {
+  std::vector<uint8_t> raw(max);
+  uLongf n = (uLongf)max;
+  EXPECT_EQ(uncompress(raw.data(), &n, z.data(), (uLong)z.size()), Z_OK);
+  raw.resize(n);
   return raw;
 }
 
 TEST(PngImage, FileHoldsTheRowsBehindFilterBytes) {
-  // 131 x 127 pixels: 127 rows of 1 + 524 bytes, more than one stored block
-  // holds, so the split between blocks is crossed.
+  // 131 x 127 pixels of a pattern that hardly compresses: 127 rows of
+  // 1 + 524 bytes, more than one deflate block.
   const int w = 131, h = 127;
   std::vector<uint8_t> rgba((size_t)w * h * 4);
   for (size_t i = 0; i < rgba.size(); i++) rgba[i] = (uint8_t)(i * 7 + i / 97);
@@ -102,9 +81,7 @@ TEST(PngImage, FileHoldsTheRowsBehindFilterBytes) {
   EXPECT_EQ(std::vector<uint8_t>(ihdr.begin() + 8, ihdr.end()),
             (std::vector<uint8_t>{8, 6, 0, 0, 0}));
 
-  int blocks = 0;
-  std::vector<uint8_t> raw = inflate_stored(chunks[1].data, blocks);
-  EXPECT_EQ(blocks, 2);
+  std::vector<uint8_t> raw = inflate_all(chunks[1].data, (size_t)h * (1 + w * 4) + 1);
   ASSERT_EQ(raw.size(), (size_t)h * (1 + w * 4));
   for (int y = 0; y < h; y++) {
     const uint8_t *row = &raw[(size_t)y * (1 + w * 4)];
@@ -113,13 +90,24 @@ TEST(PngImage, FileHoldsTheRowsBehindFilterBytes) {
   }
 }
 
-TEST(PngImage, OnePixelImageIsOneShortBlock) {
+TEST(PngImage, SmallAndFlatImagesRoundTrip) {
   const uint8_t px[4] = {1, 2, 3, 4};
-  std::vector<chunk> chunks = read_chunks(png_encode_rgba(px, 1, 1));
+  std::vector<chunk> one = read_chunks(png_encode_rgba(px, 1, 1));
+  ASSERT_EQ(one.size(), 3u);
+  EXPECT_EQ(inflate_all(one[1].data, 6), (std::vector<uint8_t>{0, 1, 2, 3, 4}));
+  // An icon's flat colours and clear corners: the file is compressed, not
+  // stored (256 x 256 RGBA is 257 KiB raw).
+  std::vector<uint8_t> flat(256 * 256 * 4, 0);
+  for (size_t i = 0; i < flat.size() / 2; i += 4) flat[i] = flat[i + 3] = 255;
+  std::vector<uint8_t> file = png_encode_rgba(flat.data(), 256, 256);
+  EXPECT_LT(file.size(), 4000u);
+  std::vector<chunk> chunks = read_chunks(file);
   ASSERT_EQ(chunks.size(), 3u);
-  int blocks = 0;
-  EXPECT_EQ(inflate_stored(chunks[1].data, blocks), (std::vector<uint8_t>{0, 1, 2, 3, 4}));
-  EXPECT_EQ(blocks, 1);
+  std::vector<uint8_t> raw = inflate_all(chunks[1].data, 256 * 1025 + 1);
+  ASSERT_EQ(raw.size(), 256u * 1025);
+  EXPECT_EQ(raw[0], 0);
+  EXPECT_EQ(memcmp(&raw[1], &flat[0], 1024), 0);
+  EXPECT_EQ(memcmp(&raw[255 * 1025 + 1], &flat[255 * 1024], 1024), 0);
 }
 
 }  // namespace

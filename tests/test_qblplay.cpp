@@ -162,18 +162,18 @@ TEST(Qblplay, PicksUpASaveAndSaysWhatIsWrongWithABrokenOne) {
   write_file(dir / "tiny.qbs", score("tiny", "E-3"));
   pty_run run({"-L", "0-3", dir / "tiny.qbs"});
   ASSERT_TRUE(run.wait_for("playing", 5)) << run.output;
-  ASSERT_TRUE(run.wait_for(" 1 E-3 ", 3)) << "the second note shows\n" << run.output;
+  ASSERT_TRUE(run.wait_for(" 0 E-3 ", 3)) << "the second note shows\n" << run.output;
 
   size_t before = run.output.size();
   write_file(dir / "tiny.qbs", score("tiny", "G#4"));
   EXPECT_TRUE(run.wait_for("reloaded at ", 3, before)) << run.output.substr(before);
-  EXPECT_TRUE(run.wait_for(" 1 G#4 ", 3, before)) << "the edit is heard\n" << run.output.substr(before);
+  EXPECT_TRUE(run.wait_for(" 0 G#4 ", 3, before)) << "the edit is heard\n" << run.output.substr(before);
 
   before = run.output.size();
   write_file(dir / "tiny.qbs", score("tiny", "X-9"));
   EXPECT_TRUE(run.wait_for("tiny.qbs:10: ", 3, before)) << run.output.substr(before);
   EXPECT_TRUE(run.wait_for("(still playing the last version)", 1, before));
-  EXPECT_TRUE(run.wait_for(" 1 G#4 ", 3, before));
+  EXPECT_TRUE(run.wait_for(" 0 G#4 ", 3, before));
   run.type("q");
   EXPECT_TRUE(run.ended(5));
 }

@@ -7,6 +7,9 @@
 #include "tools/lib/render_tune.h"
 #include "tools/lib/wav.h"
 
+#include <FLAC/metadata.h>
+#include <FLAC/stream_decoder.h>
+
 #include <gtest/gtest.h>
 
 #include "support/build_dir.h"
@@ -223,9 +226,10 @@ TEST(Wav, CarriesItsRateAndInfoTags) {
     wav_tags tags;
     int rate;
   } cases[] = {
-      {{"morning over the meadow", "little wren"}, 48000},  // odd and even lengths: padding
-      {{"ab", ""}, 8000},                                   // an empty tag is left out
-      {{"", ""}, 44100},                                    // no LIST chunk at all
+      // Odd and even lengths: padding.
+      {{"morning over the meadow", "little wren", "florisong", "10", "2026", "Chiptune"}, 48000},
+      {{"ab", "", "", "1", "", ""}, 8000},  // empty tags are left out
+      {{}, 44100},                          // no LIST chunk at all
   };
   for (const tag_case &c : cases) {
     wav_writer w;
@@ -236,8 +240,7 @@ TEST(Wav, CarriesItsRateAndInfoTags) {
     std::string error;
     ASSERT_TRUE(wav_read_file((dir / "t.wav").c_str(), d, &error)) << error;
     EXPECT_EQ(d.rate, c.rate);
-    EXPECT_EQ(d.tags.title, c.tags.title);
-    EXPECT_EQ(d.tags.artist, c.tags.artist);
+    for (const wav_tag_field &f : wav_tag_fields) EXPECT_EQ(d.tags.*f.text, c.tags.*f.text) << f.riff;
     EXPECT_EQ(d.samples, s);
     // Every chunk size and the RIFF size agree with the file (sox reads it).
     struct stat st;
@@ -386,6 +389,7 @@ TEST(Qblrender, BadInputFailsClearlyAndWritesNothing) {
       {out, 2, "no module"},
       {out + "-s", 2, "option '-s' needs a value"},
       {out + "--album '" + dir.path + "' " + song, 2, "--album takes only"},
+      {out + "--flac " + song, 2, "--flac goes with --album"},
       {out + song + " " + song, 2, "more than one module"},
   };
   for (const bad_case &c : cases) {
@@ -452,7 +456,48 @@ TEST(Qblrender, FadeScalesTheEndOfTheRender) {
   EXPECT_EQ(faded[2 * total - 2], 0);
 }
 
-TEST(Qblrender, AlbumWritesTheNineTunesTagged) {
+// A FLAC file decoded by libFLAC into interleaved 16-bit stereo; ok when
+// the whole stream decoded without error and its MD5 sum checked.
+struct flac_decoded {
+  bool ok = false;
+  unsigned rate = 0;
+  std::vector<int16_t> samples;
+};
+
+flac_decoded decode_flac(const std::string &path) {
+  flac_decoded out;
+  bool error = false;
+  struct context {
+    flac_decoded *out;
+    bool *error;
+  } ctx{&out, &error};
+  FLAC__StreamDecoder *dec = FLAC__stream_decoder_new();
+  FLAC__stream_decoder_set_md5_checking(dec, true);
+  auto on_frame = [](const FLAC__StreamDecoder *, const FLAC__Frame *frame, const FLAC__int32 *const buffer[],
+                     void *data) {
+    context &c = *(context *)data;
+    c.out->rate = frame->header.sample_rate;
+    if (frame->header.channels != 2 || frame->header.bits_per_sample != 16) *c.error = true;
+    for (unsigned i = 0; i < frame->header.blocksize; i++) {
+      c.out->samples.push_back((int16_t)buffer[0][i]);
+      c.out->samples.push_back((int16_t)buffer[1][i]);
+    }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  };
+  auto on_error = [](const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, void *data) {
+    *((context *)data)->error = true;
+  };
+  if (FLAC__stream_decoder_init_file(dec, path.c_str(), on_frame, nullptr, on_error, &ctx) ==
+      FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    bool decoded = FLAC__stream_decoder_process_until_end_of_stream(dec);
+    bool md5_ok = FLAC__stream_decoder_finish(dec);
+    out.ok = decoded && md5_ok && !error;
+  }
+  FLAC__stream_decoder_delete(dec);
+  return out;
+}
+
+TEST(Qblrender, AlbumWritesTheNineTunesTaggedAsWavAndFlac) {
   temp_dir dir;
   std::string album = dir / "album";
   run_result r = qblrender("--album '" + album + "' --loops 1 --fade 1");
@@ -466,8 +511,8 @@ TEST(Qblrender, AlbumWritesTheNineTunesTagged) {
     ASSERT_TRUE(wav_read_file((album + "/" + names[n]).c_str(), d, &error)) << error;
     // The titles are lower-case words, spaces and hyphens: kept as they are.
     EXPECT_EQ(names[n], "0" + std::to_string(n + 1) + " " + tunename[n] + ".wav");
-    EXPECT_EQ(d.tags.title, tunename[n]);
-    EXPECT_EQ(d.tags.artist, author[n]);
+    wav_tags want_tags = {tunename[n], author[n], "florisong", std::to_string(n + 1), "2026", "Chiptune"};
+    for (const wav_tag_field &f : wav_tag_fields) EXPECT_EQ(d.tags.*f.text, want_tags.*f.text) << f.riff;
     EXPECT_EQ(d.rate, 44100);
     // The loop in full, then one second more that fades out.
     qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
@@ -478,6 +523,34 @@ TEST(Qblrender, AlbumWritesTheNineTunesTagged) {
     ASSERT_EQ((long)d.samples.size(), 2 * (loop + 44100)) << names[n];
     EXPECT_TRUE(std::equal(want.begin(), want.end(), d.samples.begin())) << names[n] << ": the loop is whole";
     EXPECT_EQ(d.samples.back(), 0) << names[n];
+  }
+  // The same album as FLAC: the same names with .flac, the same tags as
+  // Vorbis comments, and decoded the same samples as the WAV files.
+  std::string flac_album = dir / "flac";
+  r = qblrender("--flac --album '" + flac_album + "' --loops 1 --fade 1");
+  ASSERT_EQ(r.status, 0) << r.output;
+  std::vector<std::string> flac_names = listing(flac_album);
+  ASSERT_EQ(flac_names.size(), 9u);
+  for (int n = 0; n < 9; n++) {
+    std::string wav_name = names[n];
+    ASSERT_EQ(flac_names[n], wav_name.substr(0, wav_name.size() - 4) + ".flac");
+    std::string path = flac_album + "/" + flac_names[n];
+    wav_data d;
+    ASSERT_TRUE(wav_read_file((album + "/" + wav_name).c_str(), d));
+    FLAC__StreamMetadata *tags = nullptr;
+    ASSERT_TRUE(FLAC__metadata_get_tags(path.c_str(), &tags)) << path;
+    for (const wav_tag_field &f : wav_tag_fields) {
+      int at = FLAC__metadata_object_vorbiscomment_find_entry_from(tags, 0, f.vorbis);
+      ASSERT_GE(at, 0) << flac_names[n] << " lacks " << f.vorbis;
+      const FLAC__StreamMetadata_VorbisComment_Entry &e = tags->data.vorbis_comment.comments[at];
+      EXPECT_EQ(std::string((const char *)e.entry, e.length), std::string(f.vorbis) + "=" + d.tags.*f.text);
+    }
+    FLAC__metadata_object_delete(tags);
+    flac_decoded got = decode_flac(path);
+    EXPECT_TRUE(got.ok) << flac_names[n];
+    EXPECT_EQ(got.rate, 44100u);
+    EXPECT_TRUE(got.samples == d.samples) << flac_names[n] << ": " << got.samples.size() << " values, the WAV "
+                                         << d.samples.size();
   }
 }
 

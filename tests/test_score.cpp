@@ -421,6 +421,45 @@ TEST(Score, WarnsWhereATrackPlaysWithAnotherTracksSetting) {
   }
 }
 
+// Warnings about notes the replayer cannot play as written: a transpose
+// past either end of the note range, and a pitch under 35 Hz.
+TEST(Score, WarnsOfNotesPastTheRangeOrUnder35Hz) {
+  const char head[] = "channels 4\n"
+                      "instrument 1 \"lead\"\n  wave 2\n  plist 1\n    00 +0 sqr ... ...\n"
+                      "instrument 2 \"sub\"\n  wave 5\n  plist 1\n    00 +0 tri ... ...\n"
+                      "instrument 3 \"kick\"\n  wave 5\n  plist 1\n    00 G-3 sqr ... ...\n"
+                      "instrument 4 \"octave blip\"\n  wave 5\n  plist 1\n    00 +12 sqr ... ...\n"
+                      "    01 +0 sqr ... ...\n";
+  struct warn_case {
+    const char *track, *position;
+    const char *warning;  // "" for none
+  } cases[] = {
+      {" 00 A-5 01\n", " 00 1+3 0 0 0\n", ": warning: position 0, channel 0: track 1 row 0: A-5 transposed by +3 "
+                                         "goes past the top note B-5"},
+      {" 00 C-1 01\n", " 00 1-1 0 0 0\n", "C-1 transposed by -1 goes under the bottom note C-1"},
+      {" 00 B-5 01\n", " 00 1 0 0 0\n", ""},                // the top note itself
+      {" 00 C-3 02\n", " 00 1 0 0 0\n", "track 1 row 0: C-3 sounds at 32.4 Hz with wave 5, under 35 Hz"},
+      {" 00 C-3 02\n", " 00 1+3 0 0 0\n", ""},              // D#3 on wave 5: 38.5 Hz
+      {" 00 C-3 03\n", " 00 1 0 0 0\n", ""},                // a fixed note ignores the row's
+      {" 00 C-3 04\n", " 00 1 0 0 0\n", "C-3 sounds at 32.4 Hz"},  // the +0 entry, after the blip
+      {" 00 C-3 02\n 04 C-3\n", " 00 1 0 0 0\n", "row 4: C-3 sounds at 32.4 Hz"},  // the channel's instrument
+  };
+  for (const warn_case &c : cases) {
+    SCOPED_TRACE(std::string(c.track) + c.position);
+    std::string score = std::string(head) + "track 1\n" + c.track + "positions\n" + c.position;
+    std::vector<uint8_t> image;
+    std::vector<std::string> warnings;
+    std::string err;
+    ASSERT_TRUE(score_compile(score, "t.qbs", image, err, &warnings)) << err;
+    if (!*c.warning) {
+      EXPECT_TRUE(warnings.empty()) << warnings[0];
+      continue;
+    }
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_NE(warnings.back().find(c.warning), std::string::npos) << warnings.back();
+  }
+}
+
 // A folder of scores for the generator, removed again at the end.
 struct score_dir {
   std::string path;

@@ -253,6 +253,32 @@ TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
   }
 }
 
+// The fonts' licence asks for its notice in every copy: the credits carry
+// the copyright lines and say where the whole text is, and the files they
+// name are in the source (the fonts have no capitals: "license" is LICENSE).
+TEST(Words, CreditsCarryTheFontsNotice) {
+  const std::string credits = A.othertexts[1];
+  for (const char *must : {"copyright (c) 2003 bitstream, inc., all rights reserved",
+                           "bitstream vera is a trademark of bitstream, inc.",
+                           "dejavu changes are in the public domain", "bitstream vera terms",
+                           "mit licence", "cc by 4.0"})
+    EXPECT_NE(credits.find(must), std::string::npos) << "credits miss \"" << must << "\"";
+  for (const char *named : {"assets/LICENSE.fonts", "LICENSE"}) {
+    std::string lower = named;
+    for (char &c : lower) c = (char)tolower((unsigned char)c);
+    EXPECT_NE(credits.find("file " + lower), std::string::npos) << "credits do not name " << named;
+    EXPECT_TRUE(std::ifstream(std::string(FLORISONG_SOURCE_DIR) + "/" + named).good()) << named << " is missing";
+  }
+}
+
+// The "make a tune" box names every composer's tool the build makes, by
+// the path a reader types.
+TEST(Words, MakeATuneNamesEachComposersTool) {
+  const std::string tools = A.othertexts[3];
+  for (const char *tool : {"build/qblplay", "build/qblrender", "build/qblscore"})
+    EXPECT_NE(tools.find(tool), std::string::npos) << "the box does not name " << tool;
+}
+
 // Runs a generator from the build tree into a temporary file and compares
 // it with the committed one.
 void expect_generated(const char *tool, const char *committed, const char *font) {

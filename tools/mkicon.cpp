@@ -142,8 +142,8 @@ int main(int argc, char **argv) {
 
   std::vector<uint8_t> rgba = downsample(size);
   std::vector<uint8_t> png = png_encode_rgba(rgba.data(), size, size);
-  std::string error;
-  int ok = write_whole_file(out, png.data(), png.size(), &error);
+  std::string error = "out of memory";
+  int ok = !png.empty() && write_whole_file(out, png.data(), png.size(), &error);
   if (!ok) fprintf(stderr, "mkicon: %s\n", error.c_str());
   modules_shut();
   SDL_FreeSurface(surface);

@@ -4,6 +4,7 @@
 #include "replayer/qbl_replay.h"
 #include "tools/lib/atomic_file.h"
 #include "tools/lib/cli.h"
+#include "tools/lib/flac.h"
 #include "tools/lib/meter.h"
 #include "tools/lib/module_source.h"
 #include "tools/lib/render_tune.h"
@@ -24,7 +25,7 @@ static const char prog[] = "qblrender";
 static const char usage[] =
     "usage: qblrender [options] MODULE|SCORE\n"
     "       qblrender [options] --tune N\n"
-    "       qblrender [--rate HZ] [--fade S] [--loops N] --album DIR\n"
+    "       qblrender [--rate HZ] [--fade S] [--loops N] [--flac] --album DIR\n"
     "Renders a QBL or AHX module, or a score (.qbs), to a 16-bit stereo WAV file\n"
     "(44100 Hz unless --rate says otherwise), or prints what the module holds.\n"
     "\n"
@@ -41,9 +42,12 @@ static const char usage[] =
     "  -m, --stereo M     stereo separation for AHX modules, 0 (none) .. 4 (full);\n"
     "                     default 4; QBL modules carry their own\n"
     "  -a, --album DIR    write the disk's nine tunes into DIR as \"01 TITLE.wav\"\n"
-    "                     .. \"09 TITLE.wav\" with title and artist tags, each\n"
-    "                     played twice through (or --loops N times) and then\n"
-    "                     faded out over ten more seconds (or --fade S)\n"
+    "                     .. \"09 TITLE.wav\" with title, artist, album, track,\n"
+    "                     year and genre tags, each played twice through (or\n"
+    "                     --loops N times) and then faded out over ten more\n"
+    "                     seconds (or --fade S)\n"
+    "  -F, --flac         with --album: write FLAC files (\"01 TITLE.flac\"), the\n"
+    "                     same sound and tags, losslessly compressed\n"
     "  -i, --info         print the module's details and the output's rate and\n"
     "                     length instead of rendering\n"
     "  -h, --help         show this text\n"
@@ -159,7 +163,12 @@ static qbl_tune *load_module(const char *path, long stereo, std::string &format,
   return t;
 }
 
-static int render_album(const std::string &dir, long loops, const render_output &base,
+// The album's own tags, the same on every track.
+static const char album_title[] = "florisong";
+static const char album_year[] = "2026";
+static const char album_genre[] = "Chiptune";
+
+static int render_album(const std::string &dir, long loops, const render_output &base, bool flac,
                         bool progress) {
   if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return fail(dir + ": " + strerror(errno));
   struct stat st;
@@ -180,13 +189,18 @@ static int render_album(const std::string &dir, long loops, const render_output 
     render_output o = base;
     o.tags.title = tunename[n];
     o.tags.artist = author[n];
+    o.tags.album = album_title;
+    o.tags.track = std::to_string(n + 1);
+    o.tags.year = album_year;
+    o.tags.genre = album_genre;
     char number[8];
     snprintf(number, sizeof number, "%02d ", n + 1);
-    std::string path = dir + "/" + number + safe_name(tunename[n]) + ".wav";
+    std::string path = dir + "/" + number + safe_name(tunename[n]) + (flac ? ".flac" : ".wav");
     progress_bar bar{progress};
     std::string error;
-    bool ok = render_wav(t, total, o, path.c_str(), error,
-                         [&](long long done, long long all) { bar.show(done, all); });
+    auto shown = [&](long long done, long long all) { bar.show(done, all); };
+    bool ok = flac ? render_flac(t, total, o, path.c_str(), error, shown)
+                   : render_wav(t, total, o, path.c_str(), error, shown);
     qbl_FreeTune(t);
     if (!ok) return fail(error);
     printf("%s\n", path.c_str());
@@ -207,7 +221,7 @@ int main(int argc, char **argv) {
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
   double seconds = 0, fade = -1;
-  bool info = false, raw = false;
+  bool info = false, raw = false, flac = false;
 
   static const option longs[] = {
       {"tune", required_argument, nullptr, 't'},   {"output", required_argument, nullptr, 'o'},
@@ -215,10 +229,11 @@ int main(int argc, char **argv) {
       {"loops", required_argument, nullptr, 'n'},  {"fade", required_argument, nullptr, 'f'},
       {"rate", required_argument, nullptr, 'r'},   {"stereo", required_argument, nullptr, 'm'},
       {"album", required_argument, nullptr, 'a'},  {"info", no_argument, nullptr, 'i'},
+      {"flac", no_argument, nullptr, 'F'},
       {"help", no_argument, nullptr, 'h'},         {"version", no_argument, nullptr, 'V'},
       {"raw", no_argument, nullptr, 'R'},          {nullptr, 0, nullptr, 0}};
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, ":t:o:s:l:n:f:r:m:a:ihV", longs, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":t:o:s:l:n:f:r:m:a:iFhV", longs, nullptr)) != -1;) {
     switch (c) {
     case 'h': fputs(usage, stdout); return 0;
     case 'V': cli_print_version(prog); return 0;
@@ -226,6 +241,7 @@ int main(int argc, char **argv) {
     case 'R': raw = true; break;
     case 'o': output = optarg; break;
     case 'a': album = optarg; break;
+    case 'F': flac = true; break;
     case 't':
       if (!cli_int(optarg, 0, 8, tune_n)) cli_usage_error(prog, "--tune wants a tune number 0..8: %s", optarg);
       break;
@@ -264,10 +280,11 @@ int main(int argc, char **argv) {
 
   if (album) {
     if (module || tune_n >= 0 || output || seconds > 0 || subsong || info)
-      cli_usage_error(prog, "--album takes only --rate, --fade, --loops and --raw");
+      cli_usage_error(prog, "--album takes only --rate, --fade, --loops, --raw and --flac");
     o.fade_seconds = fade >= 0 ? fade : album_fade_seconds;
-    return render_album(album, loops ? loops : 2, o, bar.on);
+    return render_album(album, loops ? loops : 2, o, flac, bar.on);
   }
+  if (flac) cli_usage_error(prog, "--flac goes with --album");
   if (!module && tune_n < 0) cli_usage_error(prog, "no module given");
   if (module && tune_n >= 0) cli_usage_error(prog, "give a module file or --tune, not both");
   if (loops == 0) loops = 1;

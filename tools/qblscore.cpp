@@ -60,7 +60,8 @@ int compile(const std::string &in, std::string out) {
     fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
-  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  if (!quiet)
+    for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
   if (out.empty()) {
     size_t dot = in.rfind('.');
     size_t slash = in.rfind('/');
@@ -88,8 +89,9 @@ int generate(const std::string &dir, const std::string &out) {
     fprintf(stderr, "%s\n", err.c_str());
     return 1;
   }
-  for (const score_tune &t : tunes)
-    for (const std::string &w : t.warnings) fprintf(stderr, "%s\n", w.c_str());
+  if (!quiet)
+    for (const score_tune &t : tunes)
+      for (const std::string &w : t.warnings) fprintf(stderr, "%s\n", w.c_str());
   for (const score_tune &t : tunes)
     if (same_file(out, t.file)) return fail("the output " + out + " is the score " + t.file);
   std::string src = score_images_source(tunes);

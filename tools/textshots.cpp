@@ -10,6 +10,7 @@
 
 #include "app/modules.h"
 #include "assets/texts.h"
+#include "assets/tunes.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
 #include "scene/render.h"
@@ -77,7 +78,9 @@ int main(int argc, char **argv) {
   if (!modules_init(screen)) return 1;
 
   // A caption: fade-in levels 4, 12, 24, the hold, fade-out levels 24, 12, 4, 1.
-  const char *cap = "now playing: \"morning dew\" by moss";
+  // The caption the garden shows for tune 3, from the disk's own words.
+  char cap[256];
+  snprintf(cap, sizeof cap, "now playing: \"%s\" by %s", tunename[3], author[3]);
   int e = (int)strlen(cap) + 90;
   const int at[8] = {4, 12, 24, 60, e + 7, e + 19, e + 27, e + 30};
   SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, 8 * fontheight, 16, screen->format->Rmask,

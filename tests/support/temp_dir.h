@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct temp_dir {
@@ -17,7 +19,10 @@ struct temp_dir {
     char name[] = "/tmp/florisong-test-XXXXXX";
     path = mkdtemp(name);
   }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~temp_dir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
   temp_dir(const temp_dir &) = delete;
   temp_dir &operator=(const temp_dir &) = delete;
   std::string operator/(const std::string &f) const { return path + "/" + f; }

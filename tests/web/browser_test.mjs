@@ -160,6 +160,16 @@ await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledR
 check(await page.isVisible('#start'), 'the start screen is shown');
 check(/start the sound/.test(await page.textContent('#start')), 'the start screen says how to start');
 await shot('start');
+// The licences open over the start screen, carry the fonts' whole notice,
+// and go back without starting the show.
+await page.click('#show-licences');
+check(await page.isVisible('#licences'), 'the licences link opens the licences');
+const papers = await page.textContent('#licences');
+check(/MIT/.test(papers) && /CC BY 4\.0/.test(papers) && /Bitstream Vera is a trademark/.test(papers) &&
+  /FONT SOFTWARE IS PROVIDED "AS IS"/.test(papers), 'the licences name MIT, CC BY 4.0 and the fonts\' notice in full');
+await page.click('#close-licences');
+check(!(await page.isVisible('#licences')) && await page.isVisible('#start') &&
+  (await page.evaluate(() => !started)), 'the licences close back to the start screen, the show not started');
 await press({ x: width / 2, y: height / 2 });
 await waitFor('the first part', async () => (await state()).part === 1);
 check(!(await page.isVisible('#start')), 'the start screen goes on the first click');

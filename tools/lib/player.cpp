@@ -133,6 +133,12 @@ qbl_tune *player_swap(player &p, qbl_tune *fresh) {
   if (old) {
     song_place now = nearest_place(fresh, place_of(old));
     if (!(place_of(fresh) == now)) play_to(fresh, now, catch_up_frames);
+    // The clock is the time listened to, and runs on through loops: a
+    // reload is an edit, not a step back, so it keeps counting from where
+    // the old tune's clock stood (in the fresh tune's frames, should the
+    // edit have changed the multiplier).
+    fresh->frame_count = (int32_t)((int64_t)old->frame_count * fresh->speed_multiplier /
+                                   (old->speed_multiplier > 0 ? old->speed_multiplier : 1));
   }
   fresh->song_end = 0;
   p.tune = fresh;
@@ -202,7 +208,7 @@ std::vector<std::string> status_lines(const player_status &s, bool paused) {
     if (filled > 8) filled = 8;
     for (int b = 0; b < 8; b++) bar[b] = b < filled ? '#' : '.';
     bar[8] = 0;
-    snprintf(buf, sizeof buf, "%2d %-3s %s %3d", i + 1, note_label(c.note).c_str(), bar, c.level);
+    snprintf(buf, sizeof buf, "%2d %-3s %s %3d", i, note_label(c.note).c_str(), bar, c.level);
     if (i % 4) line += " ";
     line += buf;
     if (i % 4 == 3 || i == s.channels - 1) {

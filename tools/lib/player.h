@@ -95,7 +95,8 @@ struct player_status {
   int position = 0, position_count = 0;
   int row = 0, track_length = 0;
   int tempo = 0;
-  double seconds = 0;          // song time since the main song's start
+  double seconds = 0;          // time listened to: from the start place's song time on,
+                               // through loops and reloads alike
   int channels = 0;
   channel_status channel[16];
   bool looping = false;
@@ -109,5 +110,6 @@ std::string note_label(int note);
 
 // The status block, each line at most 79 columns: the clock line
 // (position, row, tempo, time, state, loop) and the channels four to a line,
-// each as number, note, a level bar and the level.
+// each as number (from 0, as scores and warnings count them), note, a level
+// bar and the level.
 std::vector<std::string> status_lines(const player_status &s, bool paused);

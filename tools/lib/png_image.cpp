@@ -1,6 +1,7 @@
-// PNG encoding with stored deflate blocks: no compression, so no Huffman
-// code at all, only the framing that zlib and PNG ask for.
+// PNG encoding: the framing PNG asks for around one zlib stream.
 #include "tools/lib/png_image.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -23,24 +24,13 @@ void put_chunk(std::vector<uint8_t> &out, const char type[4], const std::vector<
   put32(out, png_crc32(out.data() + start, out.size() - start));
 }
 
-// A zlib stream of the raw bytes: header 0x78 0x01 (deflate, 32 KiB window,
-// check bits making it a multiple of 31), blocks of at most 65 535 bytes
-// (the most a stored block's 16-bit length holds), then the Adler-32.
-std::vector<uint8_t> zlib_stored(const std::vector<uint8_t> &raw) {
-  std::vector<uint8_t> z = {0x78, 0x01};
-  size_t pos = 0;
-  do {
-    size_t n = std::min<size_t>(raw.size() - pos, 65535);
-    bool last = pos + n == raw.size();
-    z.push_back(last ? 1 : 0);  // BFINAL, BTYPE 00 = stored
-    z.push_back((uint8_t)n);
-    z.push_back((uint8_t)(n >> 8));
-    z.push_back((uint8_t)~n);
-    z.push_back((uint8_t)(~n >> 8));
-    z.insert(z.end(), raw.begin() + (long)pos, raw.begin() + (long)(pos + n));
-    pos += n;
-  } while (pos < raw.size());
-  put32(z, png_adler32(raw.data(), raw.size()));
+// The raw bytes as a zlib stream at zlib's best compression: the icons'
+// flat colours and clear corners shrink to a few per cent.
+std::vector<uint8_t> zlib_deflate(const std::vector<uint8_t> &raw) {
+  uLongf n = compressBound((uLong)raw.size());
+  std::vector<uint8_t> z(n);
+  if (compress2(z.data(), &n, raw.data(), (uLong)raw.size(), Z_BEST_COMPRESSION) != Z_OK) return {};
+  z.resize(n);
   return z;
 }
 
@@ -59,15 +49,6 @@ uint32_t png_crc32(const uint8_t *data, size_t n, uint32_t crc) {
   crc = ~crc;
   for (size_t i = 0; i < n; i++) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
   return ~crc;
-}
-
-uint32_t png_adler32(const uint8_t *data, size_t n, uint32_t adler) {
-  uint32_t a = adler & 0xFFFF, b = adler >> 16;
-  for (size_t i = 0; i < n; i++) {
-    a = (a + data[i]) % 65521;
-    b = (b + a) % 65521;
-  }
-  return (b << 16) | a;
 }
 
 std::vector<uint8_t> png_encode_rgba(const uint8_t *rgba, int w, int h) {
@@ -92,7 +73,9 @@ std::vector<uint8_t> png_encode_rgba(const uint8_t *rgba, int w, int h) {
     raw.push_back(0);
     raw.insert(raw.end(), rgba + row * (size_t)y, rgba + row * (size_t)(y + 1));
   }
-  put_chunk(out, "IDAT", zlib_stored(raw));
+  std::vector<uint8_t> idat = zlib_deflate(raw);
+  if (idat.empty()) return {};
+  put_chunk(out, "IDAT", idat);
   put_chunk(out, "IEND", {});
   return out;
 }

@@ -1,7 +1,5 @@
-// A minimal PNG encoder for 8-bit RGBA images: one IHDR, one IDAT holding a
-// zlib stream of stored (uncompressed) deflate blocks, one IEND. Every viewer
-// reads it; the files are larger than compressed ones, which is fine for the
-// small icons it makes.
+// A minimal PNG encoder for 8-bit RGBA images: one IHDR, one IDAT holding
+// the rows compressed by zlib, one IEND.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +10,7 @@
 // 0xFFFFFFFF), continued from crc (0 for a fresh one).
 uint32_t png_crc32(const uint8_t *data, size_t n, uint32_t crc = 0);
 
-// Adler-32 as zlib streams end with it (1 for a fresh one).
-uint32_t png_adler32(const uint8_t *data, size_t n, uint32_t adler = 1);
-
 // The whole file for a w x h image whose rows of 4 * w bytes (r, g, b, a;
 // alpha 0 transparent) follow each other in rgba. Rows are stored with
-// filter 0. w and h are 1..65535.
+// filter 0. w and h are 1..65535. Empty when zlib fails (out of memory).
 std::vector<uint8_t> png_encode_rgba(const uint8_t *rgba, int w, int h);

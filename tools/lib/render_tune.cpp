@@ -76,35 +76,29 @@ long long render_output_frames(long sample_frames, int rate) {
   return resampled_length(sample_frames, wav_rate, rate);
 }
 
-// Fades the frames of `s` that start at output frame `at` and appends them
-// to the file.
-static bool write_faded(wav_writer &w, std::vector<int16_t> &s, long long at, long long total,
-                        long long fade) {
+// Fades the frames of `s` that start at output frame `at` and hands them on.
+static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long long at, long long total,
+                       long long fade) {
   for (size_t i = 0; i < s.size() / 2; i++) {
     double g = fade_gain(at + (long long)i, total, fade);
     if (g == 1) continue;
     s[2 * i] = (int16_t)std::lround(s[2 * i] * g);
     s[2 * i + 1] = (int16_t)std::lround(s[2 * i + 1] * g);
   }
-  return wav_append(w, s.data(), s.size() / 2);
+  return sink(s.data(), s.size() / 2);
 }
 
-bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const char *path,
-                std::string &error, const render_progress &progress) {
+bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, const render_sink &sink,
+                   const render_progress &progress) {
   const long long total = render_output_frames(sample_frames, o.rate);
   const long long fade = std::llround(o.fade_seconds * o.rate);
-  wav_writer w;
-  if (!wav_open(w, path, o.rate, total, o.tags)) {
-    error = w.error;
-    return false;
-  }
   const bool resampling = o.rate != wav_rate;
   resampler rs;
   if (resampling) resampler_init(rs, wav_rate, o.rate);
   std::vector<int16_t> piece;
   long long done = 0;
   auto emit = [&]() {
-    if (!write_faded(w, piece, done, total, fade)) return false;
+    if (!send_faded(sink, piece, done, total, fade)) return false;
     done += (long long)piece.size() / 2;
     piece.clear();
     if (progress) progress(done, total);
@@ -122,7 +116,18 @@ bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const c
     resampler_finish(rs, piece);
     ok = emit();
   }
-  if (!ok) {
+  return ok;
+}
+
+bool render_wav(qbl_tune *t, long sample_frames, const render_output &o, const char *path,
+                std::string &error, const render_progress &progress) {
+  wav_writer w;
+  if (!wav_open(w, path, o.rate, render_output_frames(sample_frames, o.rate), o.tags)) {
+    error = w.error;
+    return false;
+  }
+  auto append = [&](const int16_t *s, size_t n) { return wav_append(w, s, n) != 0; };
+  if (!render_frames(t, sample_frames, o, append, progress)) {
     error = w.error.empty() ? "rendering failed" : w.error;
     wav_abort(w);
     return false;

@@ -50,7 +50,7 @@ struct render_output {
   int rate = wav_rate;      // output rate; any other than 44 100 Hz is resampled
   double fade_seconds = 0;  // the last this many seconds fade out to silence
   bool raw = false;         // the replayer's samples, without the output stage
-  wav_tags tags;            // RIFF INFO tags
+  wav_tags tags;            // RIFF INFO tags (Vorbis comments in FLAC)
 };
 
 // Gain of output frame i of `total` when the last `fade` frames fade out: 1
@@ -63,6 +63,14 @@ long long render_output_frames(long sample_frames, int rate);
 
 // Called now and then with output frames written and their total.
 using render_progress = std::function<void(long long done, long long total)>;
+
+// Takes the next frames of a render (interleaved stereo); false to stop.
+using render_sink = std::function<bool(const int16_t *interleaved, size_t frames)>;
+
+// Renders sample_frames frames of the tune from its current state,
+// resampled and faded as `o` asks, into sink; false when the sink stops it.
+bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, const render_sink &sink,
+                   const render_progress &progress = nullptr);
 
 // Renders sample_frames frames of the tune from its current state into a
 // WAV file at path ("-": standard output), resampled and faded as `o` asks;

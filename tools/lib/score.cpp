@@ -5,6 +5,7 @@
 #include "tools/lib/read_file.h"
 
 #include "replayer/qbl_layout.h"
+#include "replayer/qbl_tables.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -732,6 +733,67 @@ std::vector<std::string> carry_warnings(const module &m, const std::string &file
   return out;
 }
 
+// The pitch a note sounds at: the replayer steps one sample of the wave's
+// cycle (4 << wave samples) every period ticks of the 3 546 895 Hz clock.
+double note_hz(int note, int wave) {
+  return 3546895.0 / (period_tab[note] * double(4 << wave));
+}
+
+// Lowest pitch worth writing: below it a note is felt more than heard, and
+// most speakers do not play it at all.
+const double lowest_hz = 35;
+
+// Warnings about row notes the listener does not hear as written: a
+// transpose that pushes a row's note past B-5 or under C-1, where the
+// replayer holds it at the end of its table; and a note that sounds under
+// 35 Hz, felt more than heard. A row's note sounds through its instrument's
+// performance list, each entry with a relative note (+N) playing the row
+// note, the transpose and N together at the pitch the instrument's wave
+// gives; fixed notes (a kick's fall) and the list's own offsets are the
+// instrument's design and are not looked at for the top. Each track row is
+// named once per transpose and instrument.
+std::vector<std::string> range_warnings(const module &m, const std::string &file) {
+  std::vector<std::string> out;
+  std::set<std::string> said;
+  int ins[max_channels] = {};  // the instrument each channel last took
+  for (int p = 0; p < int(m.pos.size()); p++) {
+    const position &pos = m.pos[size_t(p)];
+    for (int r = 0; r < m.rows; r++)
+      for (int c = 0; c < m.channels; c++) {
+        const track &t = m.tracks[pos.trk[c]];
+        const step &s = t.rows[r];
+        if (s.ins) ins[c] = s.ins;
+        if (!s.note) continue;
+        const int tr = pos.tr[c], n = s.note + tr;
+        std::string problem;
+        if (n > 60 || n < 1) {
+          problem = note_name(s.note) + " transposed by " + (tr > 0 ? "+" : "") + std::to_string(tr) +
+                    (n > 60 ? " goes past the top note B-5 and plays as B-5"
+                            : " goes under the bottom note C-1 and plays at the top of the range");
+        } else if (ins[c] >= 1 && ins[c] <= int(m.ins.size())) {
+          const instr &in = m.ins[size_t(ins[c] - 1)];
+          for (const pentry &e : in.plist) {
+            int sounding = n + e.note - 1;
+            if (!e.note || e.fixed || sounding < 1 || sounding > 60) continue;
+            double hz = note_hz(sounding, in.wave);
+            if (hz >= lowest_hz) continue;
+            char buf[96];
+            snprintf(buf, sizeof buf, " sounds at %.1f Hz with wave %d, under %.0f Hz", hz, in.wave, lowest_hz);
+            problem = note_name(s.note) + (sounding != s.note ? " (" + note_name(sounding) + ")" : "") + buf;
+            break;
+          }
+        }
+        std::string key = std::to_string(pos.trk[c]) + " " + std::to_string(r) + " " + std::to_string(tr) +
+                          " " + std::to_string(ins[c]);
+        if (problem.empty() || !said.insert(key).second) continue;
+        out.push_back(file + ":" + std::to_string(t.line[r]) + ": warning: position " + std::to_string(p) +
+                      ", channel " + std::to_string(c) + ": track " + std::to_string(pos.trk[c]) + " row " +
+                      std::to_string(r) + ": " + problem);
+      }
+  }
+  return out;
+}
+
 void put16(std::vector<uint8_t> &b, int v) {
   b.push_back(uint8_t(v >> 8));
   b.push_back(uint8_t(v));
@@ -882,7 +944,11 @@ bool score_compile(const std::string &text, const std::string &file,
     return false;
   }
   if (!layout(rd->m, image, err, file)) return false;
-  if (warnings) *warnings = carry_warnings(rd->m, file);
+  if (warnings) {
+    *warnings = carry_warnings(rd->m, file);
+    std::vector<std::string> range = range_warnings(rd->m, file);
+    warnings->insert(warnings->end(), range.begin(), range.end());
+  }
   return true;
 }
 

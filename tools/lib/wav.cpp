@@ -34,10 +34,15 @@ static void info_entry(std::string &b, const char *id, const std::string &text) 
   if ((text.size() + 1) % 2) b += '\0';
 }
 
+const wav_tag_field wav_tag_fields[6] = {
+    {"INAM", "TITLE", &wav_tags::title}, {"IART", "ARTIST", &wav_tags::artist},
+    {"IPRD", "ALBUM", &wav_tags::album}, {"ITRK", "TRACKNUMBER", &wav_tags::track},
+    {"ICRD", "DATE", &wav_tags::year},   {"IGNR", "GENRE", &wav_tags::genre},
+};
+
 static std::string info_chunk(const wav_tags &tags) {
   std::string entries;
-  info_entry(entries, "INAM", tags.title);
-  info_entry(entries, "IART", tags.artist);
+  for (const wav_tag_field &f : wav_tag_fields) info_entry(entries, f.riff, tags.*f.text);
   if (entries.empty()) return "";
   std::string b = "LIST";
   put32(b, 4 + (uint32_t)entries.size());
@@ -172,8 +177,8 @@ static std::string parse_wav(const std::string &file, wav_data &out) {
         if (n > body + len - (e + 8)) return "broken INFO chunk";
         std::string text((const char *)p + e + 8, n);
         text = text.substr(0, text.find('\0'));
-        if (!memcmp(p + e, "INAM", 4)) out.tags.title = text;
-        if (!memcmp(p + e, "IART", 4)) out.tags.artist = text;
+        for (const wav_tag_field &f : wav_tag_fields)
+          if (!memcmp(p + e, f.riff, 4)) out.tags.*f.text = text;
         e += 8 + n + (n & 1);
       }
     } else if (!memcmp(c, "data", 4)) {

@@ -6,7 +6,8 @@
 // renamed onto it only when every byte is on disk, so a failed or abandoned
 // write never leaves a short file under the real name and never replaces a
 // device, FIFO or symlink; "-" writes to standard output. Optional RIFF INFO
-// tags (title, artist) go in a LIST chunk before the sound.
+// tags (title, artist, album, track, year, genre) go in a LIST chunk before
+// the sound.
 #pragma once
 
 #include "tools/lib/atomic_file.h"
@@ -19,11 +20,24 @@
 constexpr int wav_rate = 44100;     // the replayer's rate, sample frames per second
 constexpr int wav_channels = 2;     // left, right
 
-// RIFF INFO tags; empty ones are left out.
+// RIFF INFO tags; empty ones are left out. FLAC files carry the same ones
+// as Vorbis comments.
 struct wav_tags {
-  std::string title;   // INAM
-  std::string artist;  // IART
+  std::string title;   // INAM, TITLE
+  std::string artist;  // IART, ARTIST
+  std::string album;   // IPRD, ALBUM
+  std::string track;   // ITRK, TRACKNUMBER: "1", "2", ...
+  std::string year;    // ICRD, DATE: "2026"
+  std::string genre;   // IGNR, GENRE
 };
+
+// Each tag with its RIFF INFO id and its Vorbis comment name.
+struct wav_tag_field {
+  const char *riff;
+  const char *vorbis;
+  std::string wav_tags::*text;
+};
+extern const wav_tag_field wav_tag_fields[6];
 
 // An open WAV file being written. Fields are private to wav.cpp; error holds
 // the reason for the last failure, empty while all is well.
