@@ -736,7 +736,7 @@ std::vector<std::string> carry_warnings(const module &m, const std::string &file
 // The pitch a note sounds at: the replayer steps one sample of the wave's
 // cycle (4 << wave samples) every period ticks of the 3 546 895 Hz clock.
 double note_hz(int note, int wave) {
-  return 3546895.0 / (period_tab[note] * double(4 << wave));
+  return 3546895.0 / (qbl_period_tab[note] * double(4 << wave));
 }
 
 // Lowest pitch worth writing: below it a note is felt more than heard, and
