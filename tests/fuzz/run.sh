@@ -23,7 +23,7 @@ if [ "$target" = score ]; then
   # shellcheck disable=SC2086
   clang++ -std=c++17 -O1 -g $san -I"$root" "$root/tests/fuzz/fuzz_score.cpp" \
     "$root/tools/lib/score.cpp" "$root/tools/lib/read_file.cpp" \
-    "$root/replayer/qbl_replay.cpp" "$root/replayer/qbl_decode.cpp" -o "$out/fuzz_score"
+    $replayer -o "$out/fuzz_score"
   for s in "$root"/assets/tunes/*.qbs; do
     cp "$s" "$out/corpus-score/"
     # The images too, for the dump, when the tools are built beside.
