@@ -746,14 +746,8 @@ static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 
 // wrap, so the inner loop carries no wrap test; the second applies volume
 // and pan to the whole block and adds it to the sums. The second pass is
 // the same arithmetic for every sample, which the compiler turns into
-// vector instructions (GCC needs asking at -O2).
+// vector instructions (MIX_VECTORIZE).
 static const int mix_block = 1024;
-
-#if defined(__GNUC__) && !defined(__clang__)
-#define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define MIX_VECTORIZE
-#endif
 
 // One voice's read state during a call.
 struct mix_reader {
