@@ -33,12 +33,17 @@ else
   export SDL_VIDEODRIVER=dummy
 fi
 
-# One run of a program: milliseconds from its start to its first flip.
+# One run of a program: milliseconds from its start to its first flip. A
+# connection to the X server now and then fails at once; such a run is
+# tried again, twice at most.
 first_frame_ms() {
-  local start shown
-  start=$EPOCHREALTIME
-  "$@" >/dev/null 2>"$tmp/err"
-  shown=$(sed -n 's/^first frame at //p' "$tmp/err")
+  local start shown try
+  for try in 1 2 3; do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null 2>"$tmp/err" || true
+    shown=$(sed -n 's/^first frame at //p' "$tmp/err")
+    [ -z "$shown" ] || break
+  done
   if [ -z "$shown" ]; then
     echo "startup-time: $1 showed no first frame:" >&2
     cat "$tmp/err" >&2
