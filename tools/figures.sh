@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures Florisong's figures side by side in one run and prints them as
-# Markdown: the replayer against a minimal mixing loop, the compositor
+# Markdown: the replayer against a lean mixing loop, the compositor
 # against clearing and copying a frame, start-up to the first frame, and
 # peak memory. Benchmarks run five times; the tables show medians (and for
 # the replayer's speed also the fastest run, the least disturbed on a
@@ -102,24 +102,28 @@ echo
 
 echo "## qblrender"
 echo
-# Ten minutes of tune 2 into a file, whole process, against the decode alone
-# (bench_replayer's tune 2 above, median).
+# Ten minutes of tune 2 into a file (105 MB, flushed to the disk before it
+# is renamed into place), whole process, against the decode alone
+# (bench_replayer's tune 2 above, median): x real time by the wall clock
+# and by the processor time the process used (user and system).
 for ((i = 0; i < 5; i++)); do
-  start=$EPOCHREALTIME
-  "$build/qblrender" --tune 2 -l 600 -o "$tmp/render.wav"
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f\n", 600 / (b - a) }'
-done | sort -n >"$tmp/render"
-render=$(awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }' "$tmp/render")
+  /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$build/qblrender" --tune 2 -l 600 -o "$tmp/render.wav"
+  awk '{ printf "%.1f %.1f\n", 600 / $1, 600 / ($2 + $3) }' "$tmp/time"
+done >"$tmp/render"
+render=$(cut -d' ' -f1 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+cpu=$(cut -d' ' -f2 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
 decode=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
   $1 == "\"BM_Tune/2/manual_time_median\"" { print $col["x_realtime"] }' "$tmp/replayer.csv")
-echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process: $render x real time (median of 5); the decode alone $(printf %.0f "$decode") x; render / decode $(awk -v r="$render" -v d="$decode" 'BEGIN { printf "%.2f", r / d }')"
+ratio() { awk -v r="$1" -v d="$decode" 'BEGIN { printf "%.2f", r / d }'; }
+echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process (medians of 5): $render x real time by the wall clock" \
+  "($(ratio "$render") x the decode alone, $(printf %.0f "$decode") x), $cpu x by processor time ($(ratio "$cpu") x)"
 echo
 
 echo "## Ratios against the goals"
 echo
 awk -F'|' '$2 ~ /^ tune / { v = $6 + 0; if (v > worst) worst = v } END { printf "- every tune <= 1.1 x the lean loop: the largest %.2f x\n", worst }' "$tmp/replayer.md"
-awk -F'|' '$2 ~ /worst case, 44100|ring-modulated/ { split($5, x, " "); printf "- %s: %.2f x the ring loop (<= 1.15), %s x real time (>= 1000)\n", $2, $7, x[1] }' "$tmp/replayer.md"
-echo "- qblrender whole process / decode alone (>= 0.75): $(awk -v r="$render" -v d="$decode" 'BEGIN { printf "%.2f", r / d }')"
+awk -F'|' '$2 ~ /worst case, 44100|ring-modulated/ { split($5, x, " "); gsub(/^ +| +$/, "", $2); printf "- %s: %.2f x the ring loop (<= 1.15), %s x real time (>= 1000)\n", $2, $7, x[1] }' "$tmp/replayer.md"
+echo "- qblrender whole process / decode alone (>= 0.75): $(ratio "$render") by the wall clock, $(ratio "$cpu") by processor time"
 sed -n 's/.*(\(-r[0-9x]*\), x11 video.*program \/ bare \([0-9.]*\) x/- first frame under Xvfb at \1 (<= 1.1 x the bare SDL window): \2 x/p' "$tmp/start.md"
 echo
 
