@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <ctime>
 
+static int sdl_failed() {
+  fprintf(stderr, "SDL says: %s\n", SDL_GetError());
+  return 1;
+}
+
 int main(int argc, char **argv) {
   int w = 320, h = 240;
   if (argc > 1 && sscanf(argv[1], "-r%dx%d", &w, &h) != 2) {
     fprintf(stderr, "usage: bench_bare_window [-r<width>x<height>]\n");
     return 2;
   }
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return 1;
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
   SDL_Surface *screen = SDL_SetVideoMode(w, h, 16, 0);
-  if (!screen) return 1;
+  if (!screen) return sdl_failed();
   SDL_WM_SetCaption("Florisong", nullptr);
   SDL_ShowCursor(0);
   SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 20, 30, 80));

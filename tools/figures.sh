@@ -93,7 +93,10 @@ echo "## Start-up"
 echo
 for size in -r320x240 -r1920x1080; do
   for video in dummy x11; do
-    tools/startup-time.sh "$build" 21 $size $video | sed 's/^/- whole process, /' | tee -a "$tmp/start.md"
+    # A failed measurement (an X server too busy to open windows) is
+    # reported in the table and the rest goes on.
+    line=$(tools/startup-time.sh "$build" 21 $size $video) || line="start-up ($size, $video video): the measurement failed"
+    echo "- whole process, $line" | tee -a "$tmp/start.md"
   done
 done
 inproc=$(awk -F, '/^"start_up_to_first_frame.*_median"/ { printf "%.1f ms", $3 }' "$tmp/start.csv")
