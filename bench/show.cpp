@@ -97,6 +97,72 @@ void frame_in_part(benchmark::State &state, int w, int h, int p) {
   state.counters["vs_clear_copy"] = frames / (double)state.iterations() / reference;
 }
 
+// ---- The busy garden ----------------------------------------------------------
+
+// 20 s of garden (909 ticks) with a listener who plucks tune petals, opens
+// a text and drags and scrolls its box, knocks both butterflies down and
+// regrows a flower.
+// The busy case is the one the listener sees while playing; part 7 above is
+// the quiet garden, nothing touched. The frames are the recorder's own, timed inside it.
+const int garden_ticks = 909;
+
+void schedule_listener(recorder &r, int w, int h) {
+  struct action {
+    int after;
+    rec_event::kind_t kind;
+    int id, x2, y2;  // drag end in hundredths of the screen
+  };
+  static const action actions[] = {
+      {5, rec_event::click, 2, 0, 0},           {60, rec_event::click, 11, 0, 0},
+      {150, rec_event::drag, 22, 30, 45},       {260, rec_event::click, 24, 0, 0},
+      {300, rec_event::click, 24, 0, 0},        {340, rec_event::click, 23, 0, 0},
+      {420, rec_event::click, 100, 0, 0},       {500, rec_event::click, 4, 0, 0},
+      {600, rec_event::drag, 22, 55, 30},         {700, rec_event::click, 101, 0, 0},
+      {800, rec_event::click, 17, 0, 0},
+  };
+  for (const action &a : actions) {
+    rec_event e;
+    e.kind = a.kind;
+    e.tick = r.tick + a.after;
+    e.id = a.id;
+    e.x2 = w * a.x2 / 100, e.y2 = h * a.y2 / 100;
+    rec_schedule(r, e);
+  }
+}
+
+// Mean seconds per frame over the busy 20 s, continuing the garden the
+// recorder stands in (later runs find the box open and some petals gone).
+double busy_garden_frame(recorder &r, int w, int h) {
+  schedule_listener(r, w, h);
+  const double before = r.render_seconds;
+  const int frames = r.frames;
+  for (int i = 0; i < garden_ticks; i++)
+    if (!rec_step(r) || scene.part.load() != 7) return -1;
+  return (r.render_seconds - before) / (r.frames - frames);
+}
+
+void frame_busy_garden(benchmark::State &state, int w, int h) {
+  if (!reach_part(w, h, 7)) {
+    state.SkipWithError("the show did not reach the garden");
+    return;
+  }
+  clear_copy least(w, h);
+  double reference = mean_seconds([&] { least.frame(); }, 0.02);
+  double frames = 0;
+  for (auto _ : state) {
+    const double d = busy_garden_frame(*rec, w, h);
+    if (d < 0) {
+      state.SkipWithError("the show left the garden");
+      return;
+    }
+    frames += d;
+    state.SetIterationTime(d);
+  }
+  const double after = mean_seconds([&] { least.frame(); }, 0.02);
+  if (after < reference) reference = after;
+  state.counters["vs_clear_copy"] = frames / (double)state.iterations() / reference;
+}
+
 // From nothing to the first frame composed: the platform, the buffers and
 // tables of every module, the first tune, one tick.
 void start_up(benchmark::State &state) {
@@ -119,6 +185,15 @@ void start_up(benchmark::State &state) {
 int register_all() {
   benchmark::RegisterBenchmark("start_up_to_first_frame/320x240", start_up)
       ->Unit(benchmark::kMillisecond);
+  for (const screen_size &s : sizes) {
+    if (s.w < 1920) continue;
+    char name[64];
+    snprintf(name, sizeof name, "busy_garden/%dx%d", s.w, s.h);
+    benchmark::RegisterBenchmark(name, frame_busy_garden, s.w, s.h)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(1)
+        ->UseManualTime();
+  }
   for (const screen_size &s : sizes)
     for (int p = 1; p <= 8; p++) {
       char name[64];

@@ -751,14 +751,8 @@ static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 
 // wrap, so the inner loop carries no wrap test; the second applies volume
 // and pan to the whole block and adds it to the sums. The second pass is
 // the same arithmetic for every sample, which the compiler turns into
-// vector instructions (GCC needs asking at -O2).
+// vector instructions (MIX_VECTORIZE).
 static const int mix_block = 1024;
-
-#if defined(__GNUC__) && !defined(__clang__)
-#define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define MIX_VECTORIZE
-#endif
 
 // One voice's read state during a call.
 struct mix_reader {
@@ -831,17 +825,49 @@ MIX_VECTORIZE static void add_voice(const int16_t *s, int samples, int16_t vol, 
   }
 }
 
-// The output pass where left and right are arrays of their own (stride 2)
-// and the gain is at most 2^14: a sum holds at most 16 voices of 128 x 255 x
-// 254 >> 7, under 2^20, so with sum = q x 4096 + r (0 <= r < 4096)
-// (sum x g) >> 12 is exactly q x g + (r x g) >> 12, all in 32 bits.
-MIX_VECTORIZE static void store_gained(const int32_t *sum, int samples, int32_t g, int16_t *out) {
+// The gain and the clip of one sum where the gain is at most 2^14: a sum
+// holds at most 16 voices of 128 x 255 x 254 >> 7, under 2^20, so with
+// sum = q x 4096 + r (0 <= r < 4096) (sum x g) >> 12 is exactly
+// q x g + (r x g) >> 12, all in 32 bits.
+static inline int16_t gained(int32_t sum, int32_t g) {
+  const int32_t q = sum >> 12, r = sum & 4095;
+  int32_t v = q * g + ((r * g) >> 12);
+  v = v < -32768 ? -32768 : v;
+  v = v > 32767 ? 32767 : v;
+  return (int16_t)v;
+}
+
+// The last sounding voice of a block, where the gain is at most 2^14 and
+// left and right are either arrays of their own (stride 2) or the two
+// halves of interleaved stereo (stride 4, right = left + 1): adds the
+// voice's samples to the sums and stores them gained and clipped in the
+// same pass, so the sums are never written back and read again.
+template <bool First, bool Interleaved>
+MIX_VECTORIZE static void add_voice_stored(const int16_t *s, int samples, int16_t vol, int16_t pan_l,
+                                           int16_t pan_r, const int32_t *sum_l, const int32_t *sum_r,
+                                           int32_t g, int16_t *left, int16_t *right) {
   for (int i = 0; i < samples; i++) {
-    const int32_t q = sum[i] >> 12, r = sum[i] & 4095;
-    int32_t v = q * g + ((r * g) >> 12);
-    v = v < -32768 ? -32768 : v;
-    v = v > 32767 ? 32767 : v;
-    out[i] = (int16_t)v;
+    const int16_t v = (int16_t)(s[i] * vol);
+    int32_t l = ((int32_t)v * pan_l) >> 7, r = ((int32_t)v * pan_r) >> 7;
+    if (!First) l += sum_l[i], r += sum_r[i];
+    if (Interleaved) {
+      left[2 * i] = gained(l, g);
+      left[2 * i + 1] = gained(r, g);
+    } else {
+      left[i] = gained(l, g);
+      right[i] = gained(r, g);
+    }
+  }
+}
+
+template <bool First>
+static void add_voice_stored(const int16_t *s, int samples, int16_t vol, int16_t pan_l, int16_t pan_r,
+                             const int32_t *sum_l, const int32_t *sum_r, int32_t g, int16_t *left,
+                             int16_t *right, int stride) {
+  if (stride == 4) {
+    add_voice_stored<First, true>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
+  } else {
+    add_voice_stored<First, false>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
   }
 }
 
@@ -863,6 +889,12 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   // The listener's volume is read once per call: a call is at most 1/50 s,
   // so a change is heard within a frame.
   const int64_t g = (int64_t)qbl_volume_of(t) * t->mix_gain;
+  // The last sounding voice stores the output itself where it can; many
+  // loud channels can pass the 16-bit range: they clip rather than wrap.
+  int last = -1;
+  for (int i = 0; i < n; i++)
+    if (t->voices[i].mix_volume) last = i;
+  const bool fused = last >= 0 && g <= 1 << 14 && (stride == 2 || (stride == 4 && right == left + 1));
   char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
@@ -875,25 +907,28 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
       }
       read_voice(reader[i], c, voice_samples);
       const int16_t vol = v.mix_volume, pl = (int16_t)v.pan_mul_left, pr = (int16_t)v.pan_mul_right;
-      if (stored) {
+      if (fused && i == last) {
+        int16_t *l = (int16_t *)lp, *r = (int16_t *)rp;
+        if (stored) {
+          add_voice_stored<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride);
+        } else {
+          add_voice_stored<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride);
+        }
+      } else if (stored) {
         add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
       } else {
         add_voice<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
         stored = true;
       }
     }
-    if (!stored) {
-      memset(sum_l, 0, c * sizeof *sum_l);
-      memset(sum_r, 0, c * sizeof *sum_r);
-    }
-    // Many loud channels can pass the 16-bit range: they clip rather than
-    // wrap.
-    if (stride == 2 && g <= 1 << 14) {
-      store_gained(sum_l, c, (int32_t)g, (int16_t *)lp);
-      store_gained(sum_r, c, (int32_t)g, (int16_t *)rp);
-      lp += 2 * c;
-      rp += 2 * c;
+    if (fused) {
+      lp += stride * c;
+      rp += stride * c;
     } else {
+      if (!stored) {
+        memset(sum_l, 0, c * sizeof *sum_l);
+        memset(sum_r, 0, c * sizeof *sum_r);
+      }
       for (int i = 0; i < c; i++) {
         *(int16_t *)lp = saturate((sum_l[i] * g) >> 12);
         *(int16_t *)rp = saturate((sum_r[i] * g) >> 12);

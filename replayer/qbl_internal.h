@@ -47,6 +47,14 @@ int qbl_volume_of(const qbl_tune *tune);
 int qbl_fail(int code, const char *message);
 void qbl_succeed(void);
 
+// Asks GCC for vector instructions at -O2 in the mixer's whole-block loops;
+// the benchmarks build their reference loops with the same request.
+#if defined(__GNUC__) && !defined(__clang__)
+#define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
+#else
+#define MIX_VECTORIZE
+#endif
+
 // --- Subsong start -----------------------------------------------------------
 
 // Clears the playing state of all 16 voices (pans and buffers' last bytes

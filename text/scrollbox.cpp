@@ -6,6 +6,9 @@
 #include "text/fonts.h"
 #include "text/text.h"
 
+#include <algorithm>
+#include <cstring>
+
 
 // The geometry of the two layouts. The small box samples the big images at
 // every other pixel of every other row; the big one shows them zoomed by
@@ -54,8 +57,15 @@ static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer,
   int c1 = textbox.tbx + width > sw ? sw - textbox.tbx : width;
   uint16_t *px = (uint16_t *)screen->pixels + y * draw.rs;
   uint8_t *lay = draw.layers + y * sw, *hit = draw.click + y * sw;
+  if (!src) {  // a body row is one colour from edge to edge: fills
+    if (c1 <= c0) return;
+    std::fill(px + textbox.tbx + c0, px + textbox.tbx + c1, draw.pal[4]);
+    memset(lay + textbox.tbx + c0, layer, c1 - c0);
+    memset(hit + textbox.tbx + c0, id, c1 - c0);
+    return;
+  }
   for (int c = c0; c < c1; c++) {
-    uint8_t b = src ? src[src_of(L, c < 80 ? c : c + skip)] : 4;
+    uint8_t b = src[src_of(L, c < 80 ? c : c + skip)];
     if (b == 20) continue;
     px[textbox.tbx + c] = draw.pal[b];
     lay[textbox.tbx + c] = (uint8_t)layer;

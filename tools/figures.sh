@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Measures Florisong's figures side by side in one run and prints them as
-# Markdown: the replayer against a minimal mixing loop, the compositor
+# Markdown: the replayer against a lean mixing loop, the compositor
 # against clearing and copying a frame, start-up to the first frame, and
 # peak memory. Benchmarks run five times; the tables show medians (and for
 # the replayer's speed also the fastest run, the least disturbed on a
@@ -18,29 +18,38 @@ echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores ($(sed -n 's/^model name\s
 echo
 
 "$build/bench_replayer" --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/replayer.csv"
-echo "## Replayer against the minimal mixing loop"
+if grep -q ',true,' "$tmp/replayer.csv"; then
+  echo "figures: a replayer benchmark failed:" >&2
+  grep ',true,' "$tmp/replayer.csv" >&2
+  exit 1
+fi
+echo "## Replayer against the lean mixing loop"
 echo
 echo "Time per 1/50 s of sound, as the audio callback asks for it; \"decode\" is all of it (song clock, voice"
-echo "frames, sample steps and buffers, mixing), \"mixing\" the mixer alone; both as a multiple of the minimal"
-echo "loop over the same voices and samples."
+echo "frames, sample steps and buffers, mixing), \"mixing\" the mixer alone. \"lean\" is a two-pass loop over"
+echo "the voices that sound in each replayer frame, \"ring\" the same loop ring modulating the voices the"
+echo "replayer ring modulates; each benchmark's sound is checked against qbl_DecodeFrame's."
 echo
-echo "| case | channels | time per 1/50 s | x real time (fastest run) | decode / minimal | mixing / minimal |"
-echo "|---|---|---|---|---|---|"
-# Columns: 1 name, 3 real_time (ns), 11 channels, 12 mix_vs_minimal, 13 vs_minimal, 14 x_realtime.
-# Each run's row first (the fastest is kept), then the medians.
-awk -F, '$1 ~ /manual_time"$/ { if (!($1 in best) || $3 < best[$1]) best[$1] = $3 }
+echo "| case | channels (sounding) | time per 1/50 s | x real time (fastest run) | decode / lean | decode / ring | mixing / ring |"
+echo "|---|---|---|---|---|---|---|"
+# Columns by the header's names; each run's row first (the fastest is
+# kept), then the medians.
+awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
+  $1 ~ /manual_time"$/ { if (!($1 in best) || $3 < best[$1]) best[$1] = $3 }
   $1 ~ /_median"$/ {
   run = $1; sub(/_median"$/, "\"", run)
   name = $1; gsub(/"|\/manual_time_median/, "", name)
   sub(/^BM_Tune\//, "tune ", name); sub(/^BM_WorstCase\//, "worst case, ", name)
   sub(/^BM_Channels\/channels:/, "busy tune widened, ", name); sub(/\/hz:/, " ch, ", name)
+  sub(/^BM_RingStress/, "16 ring-modulated voices, 44100", name)
   if (name ~ /^tune /) name = name ", 44100"
-  printf "| %s Hz | %d | %.1f us | %.0f (%.0f) | %.2f | %.2f |\n", name, $11, $3 / 1000, $14,
-    20000000 / best[run], $13, $12 }' "$tmp/replayer.csv"
+  printf "| %s Hz | %d (%.1f) | %.1f us | %.0f (%.0f) | %.2f | %.2f | %.2f |\n", name, $col["channels"],
+    $col["sounding"], $3 / 1000, $col["x_realtime"], 20000000 / best[run], $col["vs_lean"], $col["vs_ring"],
+    $col["mix_vs_ring"] }' "$tmp/replayer.csv" | tee "$tmp/replayer.md"
 echo
 
 # Separate runs: a CSV report wants the same counters in every benchmark.
-"$build/bench_show" --benchmark_filter='^frame/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
+"$build/bench_show" --benchmark_filter='^(frame|busy_garden)/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
 "$build/bench_show" --benchmark_filter='^start_up' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/start.csv"
 echo "## Compositor against clearing and copying a frame"
 echo
@@ -62,13 +71,63 @@ for p in 1 2 3 4 5 6 7 8; do
   echo "$row"
 done
 echo
+echo "The busy garden: the mean frame over 20 s of garden with a listener (tune petals plucked, a text box"
+echo "opened, dragged and scrolled, the butterflies knocked down, a flower regrown), beside the quiet garden"
+echo "above (part 7, nothing touched)."
+echo
+echo "| garden | 1920 x 1080 | 3840 x 2160 |"
+echo "|---|---|---|"
+for kind in busy quiet; do
+  row="| $kind |"
+  for s in 1920x1080 3840x2160; do
+    n="\"busy_garden/$s/iterations:1/manual_time_median\""
+    [ $kind = quiet ] && n="\"frame/$s/part7/manual_time_median\""
+    t=$(awk -F, -v n="$n" '$1 == n { printf "%.2f ms (%.1f x)", $3 / 1000, $NF }' "$tmp/show.csv")
+    row="$row ${t:-n/a} |"
+  done
+  echo "$row"
+done
+echo
 
 echo "## Start-up"
 echo
-tools/startup-time.sh "$build" 21 -r320x240 | sed 's/^/- whole process, /'
-tools/startup-time.sh "$build" 21 -r1920x1080 | sed 's/^/- whole process, /'
+for size in -r320x240 -r1920x1080; do
+  for video in dummy x11; do
+    # A failed measurement (an X server too busy to open windows) is
+    # reported in the table and the rest goes on.
+    line=$(tools/startup-time.sh "$build" 21 $size $video) || line="start-up ($size, $video video): the measurement failed"
+    echo "- whole process, $line" | tee -a "$tmp/start.md"
+  done
+done
 inproc=$(awk -F, '/^"start_up_to_first_frame.*_median"/ { printf "%.1f ms", $3 }' "$tmp/start.csv")
 echo "- in one process, the recorder from nothing to the first composed frame (platform, buffers, tables, the first tune, one tick; no process start, no waiting): $inproc"
+echo
+
+echo "## qblrender"
+echo
+# Ten minutes of tune 2 into a file (105 MB, flushed to the disk before it
+# is renamed into place), whole process, against the decode alone
+# (bench_replayer's tune 2 above, median): x real time by the wall clock
+# and by the processor time the process used (user and system).
+for ((i = 0; i < 5; i++)); do
+  /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$build/qblrender" --tune 2 -l 600 -o "$tmp/render.wav"
+  awk '{ printf "%.1f %.1f\n", 600 / $1, 600 / ($2 + $3) }' "$tmp/time"
+done >"$tmp/render"
+render=$(cut -d' ' -f1 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+cpu=$(cut -d' ' -f2 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+decode=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
+  $1 == "\"BM_Tune/2/manual_time_median\"" { print $col["x_realtime"] }' "$tmp/replayer.csv")
+ratio() { awk -v r="$1" -v d="$decode" 'BEGIN { printf "%.2f", r / d }'; }
+echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process (medians of 5): $render x real time by the wall clock" \
+  "($(ratio "$render") x the decode alone, $(printf %.0f "$decode") x), $cpu x by processor time ($(ratio "$cpu") x)"
+echo
+
+echo "## Ratios against the goals"
+echo
+awk -F'|' '$2 ~ /^ tune / { v = $6 + 0; if (v > worst) worst = v } END { printf "- every tune <= 1.1 x the lean loop: the largest %.2f x\n", worst }' "$tmp/replayer.md"
+awk -F'|' '$2 ~ /worst case, 44100|ring-modulated/ { split($5, x, " "); gsub(/^ +| +$/, "", $2); printf "- %s: %.2f x the ring loop (<= 1.15), %s x real time (>= 1000)\n", $2, $7, x[1] }' "$tmp/replayer.md"
+echo "- qblrender whole process / decode alone (>= 0.75): $(ratio "$render") by the wall clock, $(ratio "$cpu") by processor time"
+sed -n 's/.*(\(-r[0-9x]*\), x11 video.*program \/ bare \([0-9.]*\) x/- first frame under Xvfb at \1 (<= 1.1 x the bare SDL window): \2 x/p' "$tmp/start.md"
 echo
 
 echo "## Peak memory"

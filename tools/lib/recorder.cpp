@@ -9,6 +9,7 @@
 #include "replayer/qbl_replay.h"
 #include "text/text.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -272,7 +273,9 @@ int rec_step(recorder &r) {
   int every = r.cfg.frame_every > 1 ? r.cfg.frame_every : 1;
   if (res.frame && r.tick % every == 0) {
     r.frames++;
+    const auto t0 = std::chrono::steady_clock::now();
     done = render();
+    r.render_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   }
   note_changes(r);
   if (done) {

@@ -48,6 +48,7 @@ struct recorder {
   int tick = 0;              // ticks run so far
   int ended = 0;             // 1 when the sunset ended, 2 on quit
   int frames = 0;            // frames composed
+  double render_seconds = 0; // wall-clock time spent composing them (for benchmarks)
   std::vector<std::string> log;
   long long log_lines = 0;   // lines logged in all, kept or not
   // internal

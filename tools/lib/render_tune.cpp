@@ -38,17 +38,13 @@ long loop_samples(qbl_tune *t, unsigned subsong, int loops, double max_seconds) 
 
 bool render_tune(qbl_tune *t, long sample_frames, const render_sink &sink, bool raw) {
   output_stage stage{};
-  int16_t left[max_decode], right[max_decode], both[2 * max_decode];
+  int16_t both[2 * max_decode];
   const long per_decode = (long)t->speed_multiplier * samples_per_irq(t);
   if (per_decode > max_decode) return false;
   for (long done = 0; done < sample_frames;) {
-    qbl_DecodeFrame(t, left, right, 2);
-    if (!raw) output_stage_run(stage, left, right, (int)per_decode, 2);
+    qbl_DecodeFrame(t, both, both + 1, 4);
+    if (!raw) output_stage_run(stage, both, both + 1, (int)per_decode, 4);
     long n = sample_frames - done < per_decode ? sample_frames - done : per_decode;
-    for (long i = 0; i < n; i++) {
-      both[2 * i] = left[i];
-      both[2 * i + 1] = right[i];
-    }
     if (!sink(both, (size_t)n)) return false;
     done += n;
   }
@@ -79,6 +75,8 @@ long long render_output_frames(long sample_frames, int rate) {
 // Fades the frames of `s` that start at output frame `at` and hands them on.
 static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long long at, long long total,
                        long long fade) {
+  const long long fade_from = total - (fade < total ? fade : total);
+  if (fade <= 0 || at + (long long)s.size() / 2 <= fade_from) return sink(s.data(), s.size() / 2);
   for (size_t i = 0; i < s.size() / 2; i++) {
     double g = fade_gain(at + (long long)i, total, fade);
     if (g == 1) continue;
@@ -104,18 +102,18 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
     if (progress) progress(done, total);
     return true;
   };
+  // Pieces of 1/50 s are gathered into blocks of about 64 KiB for the file.
+  const size_t block_values = 32768;
   bool ok = render_tune(t, sample_frames, [&](const int16_t *s, size_t n) {
     if (resampling) {
       resampler_push(rs, s, n, piece);
     } else {
-      piece.assign(s, s + 2 * n);
+      piece.insert(piece.end(), s, s + 2 * n);
     }
-    return emit();
+    return piece.size() < block_values || emit();
   }, o.raw);
-  if (ok && resampling) {
-    resampler_finish(rs, piece);
-    ok = emit();
-  }
+  if (ok && resampling) resampler_finish(rs, piece);
+  if (ok && !piece.empty()) ok = emit();
   return ok;
 }
 

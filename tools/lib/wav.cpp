@@ -21,6 +21,13 @@ static void put32(std::string &b, uint32_t v) {
   put16(b, v >> 16);
 }
 
+static bool little_endian_host() {
+  const uint16_t one = 1;
+  unsigned char first;
+  memcpy(&first, &one, 1);
+  return first == 1;
+}
+
 static uint32_t get16(const unsigned char *p) { return p[0] | (uint32_t)p[1] << 8; }
 static uint32_t get32(const unsigned char *p) { return get16(p) | get16(p + 2) << 16; }
 
@@ -104,16 +111,23 @@ int wav_append(wav_writer &w, const int16_t *interleaved, size_t frames) {
   if (w.frames + frames > max_frames(w)) return fail(w, "sound too long for a WAV file");
   if (w.expected >= 0 && w.frames + frames > (uint64_t)w.expected)
     return fail(w, "more sound than the header announced");
-  // Samples go out little-endian whatever the host order is.
-  std::string buf;
-  buf.reserve(4096);
+  // Samples go out little-endian whatever the host order is, a block at a
+  // time (copied as they stand on a little-endian host).
+  unsigned char block[65536];
+  const size_t per_block = sizeof block / 2;
   size_t values = frames * wav_channels;
-  for (size_t i = 0; i < values; i++) {
-    put16(buf, (uint16_t)interleaved[i]);
-    if (buf.size() >= 4096 || i + 1 == values) {
-      if (!out_write(w.out, buf.data(), buf.size())) return fail(w, w.out.error);
-      buf.clear();
+  for (size_t at = 0; at < values; at += per_block) {
+    size_t n = values - at < per_block ? values - at : per_block;
+    if (little_endian_host()) {
+      memcpy(block, interleaved + at, 2 * n);
+    } else {
+      for (size_t i = 0; i < n; i++) {
+        const uint16_t v = (uint16_t)interleaved[at + i];
+        block[2 * i] = (unsigned char)(v & 255);
+        block[2 * i + 1] = (unsigned char)(v >> 8);
+      }
     }
+    if (!out_write(w.out, block, 2 * n)) return fail(w, w.out.error);
   }
   w.frames += frames;
   return 1;
