@@ -83,6 +83,11 @@ int ticks_due(uint32_t now, uint32_t &next_tick);
 // like start_tune.
 void play_silently(uint32_t now, uint32_t &next_frame);
 
+// play_silently for one batch of events at time now: was_paused is the pause
+// state before the batch, so a batch that resumes restarts the count from
+// now (no batch comes while paused, and the pause is not caught up).
+void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame);
+
 // The event type the timer posts to ask for a frame.
 constexpr int timer_event_type = SDL_USEREVENT;
 

@@ -35,6 +35,14 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
   do_the_music(nullptr, (Uint8 *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
 }
 
+void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
+  // While paused no timer events come, so the silent song's clock was last
+  // read when the pause began: on resuming it restarts from now, as a
+  // device's would, instead of catching the pause up.
+  if (was_paused && !shell.paused) next_frame = now;
+  play_silently(now, next_frame);
+}
+
 // SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
 // would fire every 30 ms and the show would lag the music. The clock runs
 // one scene tick for every 22 ms of clock time instead, however often it is
@@ -53,13 +61,7 @@ int answer_events(const SDL_Event *first, int (*compose)()) {
   if (first) handle_event(*first, res);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle_event(ev, res);
-  if (silent) {
-    // While paused no timer events come, so the silent song's clock was
-    // last read when the pause began: on resuming it restarts from now, as
-    // a device's would, instead of catching the pause up.
-    if (was_paused && !shell.paused) next_silent_frame = SDL_GetTicks();
-    play_silently(SDL_GetTicks(), next_silent_frame);
-  }
+  if (silent) play_silent_batch(SDL_GetTicks(), was_paused, next_silent_frame);
   return finish_batch(res, compose);
 }
 

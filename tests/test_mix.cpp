@@ -12,6 +12,7 @@
 
 #include "app/shell.h"
 #include "assets/tunes.h"
+#include "replayer/qbl_internal.h"
 #include "replayer/qbl_replay.h"
 #include "tools/lib/meter.h"
 #include "tools/lib/render_tune.h"

@@ -327,6 +327,17 @@ TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   stream_state resumed = stream_now();
   EXPECT_TRUE(resumed == device_after(50)) << "paused time was caught up";
 
+  // The loop's own way: a batch pauses, none comes for five seconds, then a
+  // batch resumes: the song goes on from where it stood.
+  restart_stream();
+  next = 1000;
+  shell.paused = 1;
+  play_silent_batch(1000, 0, next);
+  shell.paused = 0;
+  for (uint32_t now = 6000; now < 7000; now += 10) play_silent_batch(now, now == 6000, next);
+  stream_state after_pause = stream_now();
+  EXPECT_TRUE(after_pause == device_after(50)) << "the pause was caught up on resuming";
+
   // A stall of five seconds catches up max_catch_up frames only.
   restart_stream();
   next = 1000;
