@@ -85,6 +85,30 @@ rm -f devfull
 extra=$(ls -A | grep -v -x -e song.qbl -e before.qbl -e out.txt -e err.txt -e help.txt)
 [ -z "$extra" ] || { echo "FAIL: files left behind: $extra"; failures=$((failures + 1)); }
 
+# A render stopped by a signal ends by that signal and leaves no temporary
+# file (an album keeps the tunes it finished). (A background job starts with SIGINT
+# ignored, so the writer's own test sends that one.)
+mkdir signals
+for sig in TERM HUP; do
+  for args in "-t 1 -l 21600 -o signals/x.wav" "--album signals"; do
+    # shellcheck disable=SC2086
+    "$bin/qblrender" $args 2>/dev/null &
+    pid=$!
+    for _ in $(seq 100); do [ -n "$(ls -A signals)" ] && break; sleep 0.01; done
+    kill -$sig $pid
+    wait $pid
+    got=$?
+    want=$((128 + $(kill -l $sig)))
+    left=$(ls -A signals | grep "^\\.")
+    if [ "$got" != "$want" ] || [ -n "$left" ]; then
+      echo "FAIL: qblrender $args stopped by SIG$sig -> status $got (want $want), left: $left"
+      failures=$((failures + 1))
+    fi
+    rm -f signals/* signals/.??*
+  done
+done
+rmdir signals
+
 # Options as on every other command line.
 "$bin/qblrender" -il1 --tune=8 >info.txt 2>&1 || { echo "FAIL: bundled -il1"; failures=$((failures + 1)); }
 grep -q "44100 sample frames" info.txt || { echo "FAIL: -il1 did not mean --info --seconds 1"; failures=$((failures + 1)); }

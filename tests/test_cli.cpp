@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,29 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
 
   EXPECT_FALSE(write_whole_file(dir.path, "x", 1, &error)) << "a directory";
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+// A signal halfway through two outputs ends the program by that signal and
+// leaves neither temporary file, nor any change to the old file.
+TEST(AtomicFile, ASignalRemovesTheTemporaryFiles) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    temp_dir dir;
+    put(dir / "old.wav", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      out_file a, b;
+      bool ok = out_open(a, dir / "old.wav") && out_write(a, "new", 3) &&
+                out_open(b, dir / "new.wav") && out_write(b, "new", 3);
+      if (ok) raise(sig);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old.wav"}) << strsignal(sig);
+    EXPECT_EQ(contents(dir / "old.wav"), "old");
+  }
 }
 
 TEST(AtomicFile, SameFileIsTheSameInode) {

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 
 ssize_t (*out_write_hook)(int fd, const void *data, size_t n) = write;
@@ -41,6 +42,61 @@ static bool resolve_links(const std::string &path, std::string &out) {
   return false;
 }
 
+// ---- Temporary files removed on a signal
+//
+// Interrupting a tool (Ctrl-C, a kill, a closed terminal) must not leave a
+// hidden temporary file behind. The temporary names live in a fixed table
+// the handler can read without allocating; the handler removes them, then
+// lets the signal end the program as it would have (the exit status says
+// which signal). A slot's name is complete before its flag is set, and the
+// flag is cleared before the name is reused.
+constexpr int max_pending = 32;  // more outputs than any tool has open at once
+static char pending_name[max_pending][PATH_MAX];
+static volatile sig_atomic_t pending_used[max_pending];
+static const int cleanup_signals[] = {SIGINT, SIGTERM, SIGHUP};
+
+static void remove_pending_and_die(int sig) {
+  for (int i = 0; i < max_pending; i++)
+    if (pending_used[i]) unlink(pending_name[i]);
+  // SA_RESETHAND put the default action back and SA_NODEFER left the
+  // signal unblocked: raising it again ends the program now.
+  raise(sig);
+}
+
+// Installed once, and only over the default action: a signal the caller
+// ignores (nohup) stays ignored, and a handler of the program's own stays.
+static void install_cleanup_handlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : cleanup_signals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa = {};
+    sa.sa_handler = remove_pending_and_die;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+static void note_pending(const std::string &tmp) {
+  install_cleanup_handlers();
+  if (tmp.size() >= PATH_MAX) return;
+  for (int i = 0; i < max_pending; i++) {
+    if (pending_used[i]) continue;
+    memcpy(pending_name[i], tmp.c_str(), tmp.size() + 1);
+    pending_used[i] = 1;
+    return;
+  }
+}
+
+// Called once the temporary name is gone (renamed or removed).
+static void forget_pending(const std::string &tmp) {
+  for (int i = 0; i < max_pending; i++)
+    if (pending_used[i] && tmp == pending_name[i]) pending_used[i] = 0;
+}
+
 bool out_open(out_file &f, const std::string &path) {
   f = out_file();
   f.path = path;
@@ -70,6 +126,7 @@ bool out_open(out_file &f, const std::string &path) {
     f.tmp.clear();
     return fail(f, "cannot create " + path);
   }
+  note_pending(f.tmp);
   // mkostemp makes the file 0600: give it the old file's mode, or the mode
   // a new file gets under the umask.
   mode_t mode = 0666;
@@ -135,12 +192,10 @@ bool out_commit(out_file &f) {
   if (close(f.fd) != 0 && ok) ok = fail(f, "cannot write " + f.path);
   f.fd = -1;
   if (ok && rename(f.tmp.c_str(), f.target.c_str()) != 0) ok = fail(f, "cannot write " + f.path);
-  if (!ok) {
-    unlink(f.tmp.c_str());
-    f.tmp.clear();
-    return false;
-  }
+  if (!ok) unlink(f.tmp.c_str());
+  forget_pending(f.tmp);
   f.tmp.clear();
+  if (!ok) return false;
   // The rename is on disk once the directory is.
   int dir = open(dir_of(f.target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
@@ -153,7 +208,10 @@ bool out_commit(out_file &f) {
 void out_abandon(out_file &f) {
   if (f.fd >= 0 && f.fd != STDOUT_FILENO) close(f.fd);
   f.fd = -1;
-  if (!f.tmp.empty()) unlink(f.tmp.c_str());
+  if (!f.tmp.empty()) {
+    unlink(f.tmp.c_str());
+    forget_pending(f.tmp);
+  }
   f.tmp.clear();
 }
 

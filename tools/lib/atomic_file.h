@@ -9,7 +9,9 @@
 // (a device such as /dev/null, a FIFO, or "-" for standard output) cannot be
 // replaced: they are written directly, and a write error there is reported
 // all the same. (A replaced file is a new file: other hard links to the old
-// one keep the old contents.)
+// one keep the old contents.) SIGINT, SIGTERM and SIGHUP, where the program
+// leaves them at their default, remove every temporary file still open and
+// then end the program by the same signal.
 #pragma once
 
 #include <sys/types.h>
