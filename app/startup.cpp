@@ -7,9 +7,11 @@
 #include "app/platform.h"
 #include "replayer/qbl_replay.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 // Set when no audio device opened: the loop then plays the song silently.
@@ -95,6 +97,17 @@ static int sdl_failed() {
 // test divides, since the product itself overflows for such sizes.
 static bool size_fits(int w, int h) { return w > 0 && h > 0 && w <= INT_MAX / 4 / h; }
 
+// Help and version are the program's whole answer: text that did not reach
+// standard output (a full disk) is a failure, said on stderr.
+static int printed() {
+  bool bad = fflush(stdout) != 0 || ferror(stdout);
+  int why = errno;
+  if (fclose(stdout) != 0 && !bad) bad = true, why = errno;
+  if (!bad) return 0;
+  fprintf(stderr, "florisong: cannot write standard output: %s\n", strerror(why));
+  return exit_failed;
+}
+
 int shell_main(int argc, char **argv) {
   shell_reset();
   srand((unsigned)time(nullptr));
@@ -104,8 +117,8 @@ int shell_main(int argc, char **argv) {
   uint32_t flags;
   switch (parse_options(argc, argv, flags)) {
   case option_action::run_show: break;
-  case option_action::print_help: fputs(help_text, stdout); return 0;
-  case option_action::print_version: puts("florisong " FLORISONG_VERSION); return 0;
+  case option_action::print_help: fputs(help_text, stdout); return printed();
+  case option_action::print_version: puts("florisong " FLORISONG_VERSION); return printed();
   case option_action::usage_error: return exit_usage;
   }
 

@@ -32,7 +32,7 @@ usage_error() { expect 2 2 "$@"; }
 failure() { expect 1 1 "$@"; }
 
 for tool in qblplay qblrender qblscore florisong-shots florisong-soak drawpicture textshots \
-            mkfont mkletters mkboxes; do
+            mkfont mkletters mkboxes mkicon; do
   usage_error "$bin/$tool" --no-such-option
   usage_error "$bin/$tool" -Z
   "$bin/$tool" --help >help.txt 2>&1 || { echo "FAIL: $tool --help exits $?"; failures=$((failures + 1)); }
@@ -40,6 +40,29 @@ for tool in qblplay qblrender qblscore florisong-shots florisong-soak drawpictur
   v=$("$bin/$tool" --version)
   case $v in "$tool "[0-9]*.[0-9]*.[0-9]*) ;; *) echo "FAIL: $tool --version says '$v'"; failures=$((failures + 1)) ;; esac
 done
+
+# Standard output that cannot be written is a failure, said in one line:
+# help, version and the tools' reports alike.
+mknod stdout-full c 1 7 2>/dev/null || ln -s /dev/full stdout-full
+to_full() {
+  "$@" >stdout-full 2>err.txt </dev/null
+  local got=$? n
+  n=$(wc -l <err.txt)
+  if [ "$got" != 1 ] || [ "$n" != 1 ] || ! grep -q "cannot write standard output" err.txt; then
+    echo "FAIL: $* >/dev/full -> status $got (want 1), $n stderr lines (want 1)"
+    sed 's/^/  stderr: /' err.txt
+    failures=$((failures + 1))
+  fi
+}
+for prog in florisong qblplay qblrender qblscore florisong-shots florisong-soak drawpicture textshots \
+            mkfont mkletters mkboxes mkicon; do
+  to_full "$bin/$prog" --help
+  to_full "$bin/$prog" --version
+done
+to_full "$bin/qblrender" -i "$root/assets/tunes/3-dew.qbs"
+to_full "$bin/florisong-shots" -t 50
+to_full "$bin/florisong-soak" -m 1
+rm -f stdout-full
 
 # Numbers taken on trust before.
 usage_error "$bin/florisong-soak" -m inf

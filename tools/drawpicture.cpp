@@ -54,6 +54,7 @@ static void draw_plant(flower_rec &f, float sway, int headid) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("drawpicture");
   int w = 320, h = 240;
   unsigned seed = 1;
   const char *out = "drawpicture.bmp";

@@ -54,6 +54,7 @@ static int fail(const std::string &msg) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("florisong-shots");
   rec_config cfg;
   cfg.log = stdout;
   long ticks = 100000, every = 0, live = -1, seed;

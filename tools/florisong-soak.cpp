@@ -30,6 +30,7 @@ static void usage(FILE *to) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("florisong-soak");
   soak_config cfg;
   cfg.garden_seconds = 600;
   static const option longs[] = {

@@ -116,6 +116,7 @@ static void usage() {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkboxes");
   std::string out = "assets/boxes.cpp", preview;
   static const option longs[] = {
       {"output", required_argument, nullptr, 'o'},

@@ -102,6 +102,7 @@ static bool write_preview(const std::string &path, const std::vector<int> &v, in
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkfont");
   std::string fonts[2] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                           "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
   std::string mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";

@@ -99,6 +99,7 @@ static std::vector<uint8_t> downsample(int size) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkicon");
   static const option longopts[] = {{"size", required_argument, nullptr, 's'},
                                     {"output", required_argument, nullptr, 'o'},
                                     {"help", no_argument, nullptr, 'h'},

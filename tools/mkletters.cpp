@@ -72,6 +72,7 @@ static void letter_frame(const std::vector<int> &m, int f, std::vector<int> &out
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkletters");
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
   std::string out = "assets/letters.cpp", preview;
   static const option longs[] = {

@@ -292,6 +292,7 @@ static int fail(const std::string &what) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblplay");
   long start = -1, loop_a = -1, loop_b = -1;
   static const struct option longopts[] = {
       {"position", required_argument, nullptr, 'p'},

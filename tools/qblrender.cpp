@@ -201,6 +201,7 @@ static void print_loudness(qbl_tune *t, long wrap) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblrender");
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
   double seconds = 0, fade = -1;

@@ -103,6 +103,7 @@ int generate(const std::string &dir, const std::string &out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblscore");
   static const option longs[] = {
       {"output", required_argument, nullptr, 'o'}, {"dump", no_argument, nullptr, 'd'},
       {"generate", no_argument, nullptr, 'g'},     {"quiet", no_argument, nullptr, 'q'},

@@ -50,6 +50,7 @@ static int fake_pos;
 static int fake_songpos() { return fake_pos; }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("textshots");
   std::string dir = ".";
   static const option longs[] = {
       {"size", required_argument, nullptr, 'r'}, {"output", required_argument, nullptr, 'o'},

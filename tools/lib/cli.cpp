@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #ifndef FLORISONG_VERSION
 #error "FLORISONG_VERSION comes from the build (CMakeLists.txt)"
 #endif
@@ -81,6 +83,24 @@ void cli_usage_error(const char *prog, const char *fmt, ...) {
   va_end(ap);
   fprintf(stderr, "\nTry '%s --help'.\n", prog);
   exit(2);
+}
+
+static const char *stdout_owner = "";
+
+static void close_stdout() {
+  // A buffered line reaches the file only now, so its write error too.
+  bool bad = fflush(stdout) != 0 || ferror(stdout);
+  int why = bad ? errno : 0;
+  if (fclose(stdout) != 0 && !bad && errno != EBADF) bad = true, why = errno;
+  if (!bad) return;
+  fprintf(stderr, "%s: cannot write standard output: %s\n", stdout_owner,
+          why ? strerror(why) : "write error");
+  _exit(1);
+}
+
+void cli_check_stdout_at_exit(const char *prog) {
+  stdout_owner = prog;
+  atexit(close_stdout);
 }
 
 void cli_print_version(const char *prog) { printf("%s %s\n", prog, FLORISONG_VERSION); }

@@ -18,6 +18,13 @@ bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int
 [[noreturn]] void cli_usage_error(const char *prog, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
+// Makes every exit from here on (a return from main or exit(), usage
+// errors included) flush and close standard output and check it: text that
+// could not be written (a full disk, a closed pipe's error) gives
+// "PROG: cannot write standard output: REASON" on stderr and exit status 1.
+// Called first thing in main.
+void cli_check_stdout_at_exit(const char *prog);
+
 // Prints "PROG VERSION" (FLORISONG_VERSION) to stdout.
 void cli_print_version(const char *prog);
 
