@@ -88,6 +88,14 @@ usage_error "$bin/qblrender" --album
 usage_error "$bin/qblscore" -o
 usage_error "$bin/qblrender" --info=3 -t 1
 usage_error "$bin/qblscore" --dump --generate
+# An empty name is no file (it would have been the root folder).
+usage_error "$bin/florisong-shots" -o ''
+usage_error "$bin/florisong-shots" -a ''
+usage_error "$bin/textshots" -o ''
+usage_error "$bin/qblrender" -t 1 -o ''
+usage_error "$bin/qblrender" --album ''
+usage_error "$bin/mkfont" -m ''
+usage_error "$bin/mkletters" -p ''
 
 # Files: refused with one line, exit 1, and left as they were.
 "$bin/qblscore" -q -o song.qbl "$root/assets/tunes/8-brigade.qbs" || exit 1
@@ -102,6 +110,20 @@ full=/dev/full
 mknod devfull c 1 7 2>/dev/null && full=$PWD/devfull
 failure "$bin/qblrender" -l 1 song.qbl -o "$full"
 failure "$bin/qblscore" --dump song.qbl -o song.qbl
+# The font tools read their fonts as bounded regular files and never write
+# over one.
+cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf m.ttf
+cp m.ttf font-before
+ln -s m.ttf link.ttf
+mkfifo fifo.ttf
+failure "$bin/mkfont" -b m.ttf -o m.ttf
+failure "$bin/mkfont" -m m.ttf -o ./link.ttf
+failure "$bin/mkletters" -f m.ttf -o m.ttf
+failure "$bin/mkletters" -f m.ttf -p link.ttf -o letters.cpp
+failure timeout 10 "$bin/mkletters" -f fifo.ttf -o letters.cpp
+failure "$bin/mkletters" -f missing.ttf -o letters.cpp
+cmp -s m.ttf font-before || { echo "FAIL: m.ttf changed"; failures=$((failures + 1)); }
+rm -f m.ttf font-before link.ttf fifo.ttf
 cmp -s song.qbl before.qbl || { echo "FAIL: song.qbl changed"; failures=$((failures + 1)); }
 [ -c "$full" ] || { echo "FAIL: $full is no longer a device"; failures=$((failures + 1)); }
 rm -f devfull

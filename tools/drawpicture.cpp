@@ -76,7 +76,7 @@ int main(int argc, char **argv) {
       if (!cli_int(optarg, 0, 4294967295L, n)) cli_usage_error(prog, "--seed wants 0..4294967295: %s", optarg);
       seed = (unsigned)n;
       break;
-    case 'o': out = optarg; break;
+    case 'o': out = cli_path("drawpicture", "--output", optarg); break;
     default: cli_bad_option(prog, c, argv);
     }
   }

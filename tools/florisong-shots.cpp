@@ -112,8 +112,8 @@ int main(int argc, char **argv) {
     case opt_every:
       if (!cli_int(optarg, 1, 10000000, every)) cli_usage_error(prog, "--every wants 1..10000000: %s", optarg);
       break;
-    case 'o': out = optarg; break;
-    case 'a': cfg.wav_path = optarg; break;
+    case 'o': out = cli_path("florisong-shots", "--out", optarg); break;
+    case 'a': cfg.wav_path = cli_path("florisong-shots", "--wav", optarg); break;
     case opt_live:
       if (!cli_int(optarg, 1, 3600, live)) cli_usage_error(prog, "--live wants seconds 1..3600: %s", optarg);
       break;

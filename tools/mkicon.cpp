@@ -117,7 +117,7 @@ int main(int argc, char **argv) {
       size = (int)v;
       break;
     }
-    case 'o': out = optarg; break;
+    case 'o': out = cli_path("mkicon", "--output", optarg); break;
     case 'h': fputs(usage, stdout); return 0;
     case 'V': cli_print_version("mkicon"); return 0;
     default: cli_bad_option("mkicon", c, argv);

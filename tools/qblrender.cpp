@@ -221,8 +221,8 @@ int main(int argc, char **argv) {
     case 'h': fputs(usage, stdout); return 0;
     case 'V': cli_print_version(prog); return 0;
     case 'i': info = true; break;
-    case 'o': output = optarg; break;
-    case 'a': album = optarg; break;
+    case 'o': output = cli_path("qblrender", "--output", optarg); break;
+    case 'a': album = cli_path("qblrender", "--album", optarg); break;
     case 't':
       if (!cli_int(optarg, 0, 8, tune_n)) cli_usage_error(prog, "--tune wants a tune number 0..8: %s", optarg);
       break;

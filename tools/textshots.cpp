@@ -65,7 +65,7 @@ int main(int argc, char **argv) {
       if (!cli_size(optarg, 256, 8192, 192, 8192, sw, sh))
         cli_usage_error("textshots", "--size wants WxH, 256x192 to 8192x8192: %s", optarg);
       break;
-    case 'o': dir = optarg; break;
+    case 'o': dir = cli_path("textshots", "--output", optarg); break;
     default: cli_bad_option("textshots", c, argv);
     }
   }

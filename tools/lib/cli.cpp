@@ -85,7 +85,7 @@ void cli_usage_error(const char *prog, const char *fmt, ...) {
   exit(2);
 }
 
-static const char *stdout_owner = "";
+static const char *stdout_owner = "florisong";
 
 static void close_stdout() {
   // A buffered line reaches the file only now, so its write error too.
@@ -96,6 +96,20 @@ static void close_stdout() {
   fprintf(stderr, "%s: cannot write standard output: %s\n", stdout_owner,
           why ? strerror(why) : "write error");
   _exit(1);
+}
+
+const char *cli_path(const char *prog, const char *option, const char *arg) {
+  if (!arg || !*arg) cli_usage_error(prog, "%s wants a file name, not an empty one", option);
+  return arg;
+}
+
+void cli_error(const char *fmt, ...) {
+  fprintf(stderr, "%s: ", stdout_owner);
+  va_list ap;
+  va_start(ap, fmt);
+  vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  fputc('\n', stderr);
 }
 
 void cli_check_stdout_at_exit(const char *prog) {

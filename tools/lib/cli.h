@@ -18,7 +18,15 @@ bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int
 [[noreturn]] void cli_usage_error(const char *prog, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
 
-// Makes every exit from here on (a return from main or exit(), usage
+// A file or folder name given to option (its long name, "--output"): an
+// empty one is a usage error (it would name the root folder or nothing).
+const char *cli_path(const char *prog, const char *option, const char *arg);
+
+// Prints "PROG: MESSAGE" on stderr, PROG as named to
+// cli_check_stdout_at_exit: a tool's one line for a failure.
+void cli_error(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// Names the program for cli_error, and makes every exit from here on (a return from main or exit(), usage
 // errors included) flush and close standard output and check it: text that
 // could not be written (a full disk, a closed pipe's error) gives
 // "PROG: cannot write standard output: REASON" on stderr and exit status 1.
