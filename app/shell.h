@@ -32,8 +32,8 @@ enum class option_action {
                   // argument: end with status 2
 };
 
-// Reads -r<w>x<h> into sw and sh and -w into flags (SDL_FULLSCREEN unless
-// -w); only the second character names an option. Stops at the first
+// Reads -r<w>x<h> (or -r <w>x<h>) into sw and sh and -w into flags
+// (SDL_FULLSCREEN unless -w); each option is a word of its own. Stops at the first
 // argument that asks for something other than the show, or is wrong: a bad
 // -r prints "You need to specify resolution like -r640x480 or so", anything
 // else unknown prints its reason and the pointer to --help on stderr.

@@ -126,7 +126,7 @@ int shell_main(int argc, char **argv) {
   atexit(death);
 
   if (!size_fits(sw, sh)) {
-    puts("Out of memory");
+    fprintf(stderr, "florisong: %dx%d is too large a screen to draw\n", sw, sh);
     return exit_failed;
   }
   screen = open_screen(sw, sh, flags);
