@@ -205,6 +205,7 @@ int main(int argc, char **argv) {
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
   double seconds = 0, fade = -1;
+  const char *seconds_text = "";
   bool info = false;
 
   static const option longs[] = {
@@ -232,6 +233,7 @@ int main(int argc, char **argv) {
     case 'l':
       if (!cli_number(optarg, 0, max_render_seconds, seconds) || seconds <= 0)
         cli_usage_error(prog, "--seconds wants a length above 0 and up to 21600: %s", optarg);
+      seconds_text = optarg;
       break;
     case 'n':
       if (!cli_int(optarg, 1, 1000, loops)) cli_usage_error(prog, "--loops wants a number 1..1000: %s", optarg);
@@ -252,6 +254,9 @@ int main(int argc, char **argv) {
   if (optind < argc) module = argv[optind++];
   if (optind < argc) cli_usage_error(prog, "more than one module given: %s", argv[optind]);
   if (seconds > 0 && loops > 0) cli_usage_error(prog, "give --seconds or --loops, not both");
+  // A length so short it rounds to no sample would write an empty WAV.
+  if (seconds > 0 && render_output_frames(lround(seconds * wav_rate), (int)rate) < 1)
+    cli_usage_error(prog, "--seconds %s is shorter than one sample at %ld Hz", seconds_text, rate);
 
   render_output o;
   o.rate = (int)rate;
