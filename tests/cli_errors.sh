@@ -157,6 +157,17 @@ for sig in TERM HUP; do
 done
 rmdir signals
 
+# Control bytes in a title or a file name are shown escaped: they can
+# neither drive the terminal nor split a one-line message.
+sed 's/^title .*/title "bad\\x1b[31m\\x07\\x0aline"/' "$root/assets/tunes/3-dew.qbs" >escapes.qbs
+"$bin/qblrender" -i escapes.qbs >info.txt 2>&1
+grep -qF 'title:        bad\x1b[31m\x07\x0aline' info.txt && ! grep -q "$(printf '\033')" info.txt ||
+  { echo "FAIL: a title's control bytes printed raw"; failures=$((failures + 1)); }
+failure "$bin/qblrender" "$(printf 'no\nsuch\033.qbl')"
+grep -qF 'no\x0asuch\x1b.qbl' err.txt || { echo "FAIL: a file name's control bytes printed raw"; failures=$((failures + 1)); }
+failure "$bin/qblscore" "$(printf 'no\nsuch.qbs')"
+rm -f escapes.qbs info.txt
+
 # Options as on every other command line.
 "$bin/qblrender" -il1 --tune=8 >info.txt 2>&1 || { echo "FAIL: bundled -il1"; failures=$((failures + 1)); }
 grep -q "44100 sample frames" info.txt || { echo "FAIL: -il1 did not mean --info --seconds 1"; failures=$((failures + 1)); }

@@ -27,7 +27,7 @@ static const char usage[] =
 static const char prog[] = "drawpicture";
 
 static int fail(const char *msg) {
-  fprintf(stderr, "drawpicture: %s\n", msg);
+  fprintf(stderr, "drawpicture: %s\n", cli_escaped(msg).c_str());
   return 1;
 }
 

@@ -49,7 +49,7 @@ static const char usage[] =
 static const char prog[] = "florisong-shots";
 
 static int fail(const std::string &msg) {
-  fprintf(stderr, "florisong-shots: %s\n", msg.c_str());
+  fprintf(stderr, "florisong-shots: %s\n", cli_escaped(msg).c_str());
   return 1;
 }
 

@@ -145,7 +145,7 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> png = png_encode_rgba(rgba.data(), size, size);
   std::string error;
   int ok = write_whole_file(out, png.data(), png.size(), &error);
-  if (!ok) fprintf(stderr, "mkicon: %s\n", error.c_str());
+  if (!ok) fprintf(stderr, "mkicon: %s\n", cli_escaped(error).c_str());
   modules_shut();
   SDL_FreeSurface(surface);
   return ok ? 0 : 1;

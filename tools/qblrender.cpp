@@ -61,7 +61,7 @@ static const double max_render_seconds = 6 * 3600;
 static const double album_fade_seconds = 10;
 
 static int fail(const std::string &what) {
-  fprintf(stderr, "%s: %s\n", prog, what.c_str());
+  fprintf(stderr, "%s: %s\n", prog, cli_escaped(what).c_str());
   return 1;
 }
 
@@ -111,7 +111,7 @@ struct progress_bar {
 
 static void print_info(const qbl_tune *t, const std::string &format, unsigned subsong, long wrap,
                        const render_output &o, long render_frames) {
-  printf("title:        %s\n", t->name);
+  printf("title:        %s\n", cli_escaped(t->name).c_str());
   printf("format:       %s\n", format.c_str());
   printf("channels:     %d\n", t->channels);
   printf("positions:    %d (restart at %d)\n", t->position_count, t->restart);
@@ -152,7 +152,7 @@ static qbl_tune *load_module(const char *path, long stereo, std::string &format,
   std::vector<uint8_t> image;
   std::vector<std::string> warnings;
   if (!read_module_image(path, image, error, &warnings)) return nullptr;
-  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", cli_escaped(w).c_str());
   format = module_image_format(image);
   qbl_tune *t = load_module_image(image, wav_rate, (int32_t)stereo, error);
   if (!t) error = std::string(path) + ": " + error;

@@ -75,13 +75,33 @@ bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int
   return true;
 }
 
+std::string cli_escaped(const std::string &text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 32 && c != 127) {
+      out += (char)c;
+      continue;
+    }
+    char hex[5];
+    snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The message of a printf format, control bytes escaped.
+static std::string formatted(const char *fmt, va_list ap) {
+  char buf[1024];
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  return cli_escaped(buf);
+}
+
 void cli_usage_error(const char *prog, const char *fmt, ...) {
-  fprintf(stderr, "%s: ", prog);
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
+  std::string message = formatted(fmt, ap);
   va_end(ap);
-  fprintf(stderr, "\nTry '%s --help'.\n", prog);
+  fprintf(stderr, "%s: %s\nTry '%s --help'.\n", prog, message.c_str(), prog);
   exit(2);
 }
 
@@ -104,12 +124,11 @@ const char *cli_path(const char *prog, const char *option, const char *arg) {
 }
 
 void cli_error(const char *fmt, ...) {
-  fprintf(stderr, "%s: ", stdout_owner);
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
+  std::string message = formatted(fmt, ap);
   va_end(ap);
-  fputc('\n', stderr);
+  fprintf(stderr, "%s: %s\n", stdout_owner, message.c_str());
 }
 
 void cli_check_stdout_at_exit(const char *prog) {

@@ -5,6 +5,8 @@
 
 #include <getopt.h>
 
+#include <string>
+
 // Whole decimal integer in [lo, hi]; false on junk, overflow or out of range.
 bool cli_int(const char *s, long lo, long hi, long &out);
 
@@ -17,6 +19,11 @@ bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int
 // Prints "PROG: MESSAGE" and "Try 'PROG --help'." to stderr and exits 2.
 [[noreturn]] void cli_usage_error(const char *prog, const char *fmt, ...)
     __attribute__((format(printf, 2, 3)));
+
+// text with its control bytes (below 0x20, and 0x7f) written as \xNN: a
+// title or a file name shown on a terminal or in a one-line message can
+// then neither move the cursor nor split the line.
+std::string cli_escaped(const std::string &text);
 
 // A file or folder name given to option (its long name, "--output"): an
 // empty one is a usage error (it would name the root folder or nothing).
