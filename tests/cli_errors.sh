@@ -157,6 +157,13 @@ for sig in TERM HUP; do
 done
 rmdir signals
 
+# The recorder's failures are said on stderr, naming the real cause (its
+# log of the run stays on stdout).
+log_aside() { "$@" >/dev/null; }
+failure log_aside "$bin/florisong-shots" -t 50 -f 10 -o ./no-such-folder
+failure log_aside "$bin/florisong-shots" -t 50 -a ./no-such-folder/x.wav
+grep -q "No such file" err.txt || { echo "FAIL: florisong-shots -a names no cause"; failures=$((failures + 1)); }
+
 # Control bytes in a title or a file name are shown escaped: they can
 # neither drive the terminal nor split a one-line message.
 sed 's/^title .*/title "bad\\x1b[31m\\x07\\x0aline"/' "$root/assets/tunes/3-dew.qbs" >escapes.qbs

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -125,8 +124,9 @@ int main(int argc, char **argv) {
   if (live > 0) return rec_live(cfg.w, cfg.h, (int)live, cfg.seed);
 
   if (!rec_start(r, cfg)) {
+    std::string why = r.wav.error.empty() ? "could not start the show" : "audio file: " + r.wav.error;
     rec_finish(r);
-    return fail("could not start the show");
+    return fail(why);
   }
   for (const rec_event &e : events) rec_schedule(r, e);
   int status = 0;
@@ -135,11 +135,18 @@ int main(int argc, char **argv) {
     if (frames.count(r.tick) || (every && r.tick % every == 0)) {
       char name[32];
       snprintf(name, sizeof name, "/frame-%05d.bmp", r.tick);
-      if (!rec_save_frame(r, (out + name).c_str())) status = 1;
+      if (!rec_save_frame(r, (out + name).c_str())) {
+        // One frame that cannot be written means the folder is wrong:
+        // stop at the first, with its reason on stderr.
+        fail("cannot write the frame " + out + name);
+        status = 1;
+        break;
+      }
     }
     if (!more) break;
   }
-  if (until_end && !r.ended) fprintf(stdout, "stopped after %d ticks\n", r.tick);
-  if (!rec_finish(r)) status = 1;
+  if (until_end && !r.ended && !status) fprintf(stdout, "stopped after %d ticks\n", r.tick);
+  std::string wav_error;
+  if (!rec_finish(r, &wav_error) && !status) status = fail(wav_error);
   return status;
 }
