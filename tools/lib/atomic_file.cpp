@@ -1,5 +1,7 @@
 #include "tools/lib/atomic_file.h"
 
+#include "tools/lib/cli.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,15 +27,47 @@ static std::string dir_of(const std::string &path) {
 // Follows symlinks from path to the name that is not a link (it may not
 // exist yet: a dangling link is written through, creating its target).
 // Relative link contents are relative to the link's own directory.
+// A link is followed as the kernel's protected-symlinks rule would: not
+// when it sits in a sticky world-writable folder (/tmp) and belongs to
+// neither the writer nor the folder's owner, since anyone may have planted
+// it there to point a privileged writer at a file of their choosing.
+static bool may_follow(const std::string &link) {
+  struct stat l, d;
+  if (lstat(link.c_str(), &l) != 0 || stat(dir_of(link).c_str(), &d) != 0) return false;
+  bool shared = (d.st_mode & S_ISVTX) && (d.st_mode & S_IWOTH);
+  return !shared || l.st_uid == geteuid() || l.st_uid == d.st_uid;
+}
+
+// The same for the folders along path: the kernel follows a link there
+// by itself when it creates and renames, so one planted as a folder
+// ("/tmp/x -> /etc") is refused before.
+static bool folders_may_be_followed(const std::string &path) {
+  for (size_t slash = path.find('/', 1); slash != std::string::npos;
+       slash = path.find('/', slash + 1)) {
+    std::string folder = path.substr(0, slash);
+    struct stat st;
+    if (lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && !may_follow(folder)) return false;
+  }
+  return true;
+}
+
 static bool resolve_links(const std::string &path, std::string &out) {
   std::string p = path;
   for (int hops = 0; hops < 40; hops++) {
+    if (!folders_may_be_followed(p)) {
+      errno = EACCES;
+      return false;
+    }
     char buf[PATH_MAX];
     ssize_t n = readlink(p.c_str(), buf, sizeof buf - 1);
     if (n < 0) {
       if (errno != EINVAL && errno != ENOENT) return false;
       out = p;  // not a link, or not there
       return true;
+    }
+    if (!may_follow(p)) {
+      errno = EACCES;
+      return false;
     }
     std::string link(buf, (size_t)n);
     p = link[0] == '/' ? link : dir_of(p) + "/" + link;
@@ -97,6 +131,18 @@ static void forget_pending(const std::string &tmp) {
     if (pending_used[i] && tmp == pending_name[i]) pending_used[i] = 0;
 }
 
+// The folder takes no temporary file but the file itself is writable: it
+// is written in place, which cannot be atomic (a failure leaves it cut
+// short), and the writer says so.
+static bool open_in_place(out_file &f) {
+  f.fd = open(f.target.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  if (f.fd < 0) return fail(f, "cannot write " + f.path);
+  f.in_place = true;
+  cli_error("note: %s is written in place, not atomically: its folder is not writable",
+            f.path.c_str());
+  return true;
+}
+
 bool out_open(out_file &f, const std::string &path) {
   f = out_file();
   f.path = path;
@@ -124,14 +170,25 @@ bool out_open(out_file &f, const std::string &path) {
   f.fd = mkostemp(&f.tmp[0], O_CLOEXEC);
   if (f.fd < 0) {
     f.tmp.clear();
+    if (exists && errno == EACCES) return open_in_place(f);
     return fail(f, "cannot create " + path);
   }
   note_pending(f.tmp);
   // mkostemp makes the file 0600: give it the old file's mode, or the mode
-  // a new file gets under the umask.
+  // a new file gets under the umask. The new file belongs to the writer, so
+  // a set-user-ID or set-group-ID bit of another owner's file must not pass
+  // to it: that would hand the writer's rights to whoever runs it.
   mode_t mode = 0666;
+  struct stat now;
   if (exists) {
     mode = st.st_mode & 07777;
+    if (fstat(f.fd, &now) != 0) {
+      fail(f, "cannot create " + path);
+      out_abandon(f);
+      return false;
+    }
+    if (now.st_uid != st.st_uid) mode &= ~(mode_t)(S_ISUID | S_ISGID);
+    if (now.st_gid != st.st_gid) mode &= ~(mode_t)S_ISGID;
   } else {
     mode_t mask = umask(0);
     umask(mask);
@@ -160,7 +217,7 @@ bool out_write(out_file &f, const void *data, size_t n) {
   return true;
 }
 
-bool out_can_rewrite(const out_file &f) { return f.fd >= 0 && !f.direct; }
+bool out_can_rewrite(const out_file &f) { return f.fd >= 0 && (!f.direct || f.in_place); }
 
 bool out_rewrite(out_file &f, const void *data, size_t n) {
   if (!out_can_rewrite(f)) {
@@ -191,6 +248,7 @@ bool out_commit(out_file &f) {
   bool ok = fsync(f.fd) == 0 || fail(f, "cannot write " + f.path);
   if (close(f.fd) != 0 && ok) ok = fail(f, "cannot write " + f.path);
   f.fd = -1;
+  if (f.in_place) return ok;
   if (ok && rename(f.tmp.c_str(), f.target.c_str()) != 0) ok = fail(f, "cannot write " + f.path);
   if (!ok) unlink(f.tmp.c_str());
   forget_pending(f.tmp);
