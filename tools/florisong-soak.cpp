@@ -65,13 +65,16 @@ int main(int argc, char **argv) {
   if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
   soak_report rep;
   bool ok = soak_run(cfg, rep);
-  printf("soak %dx%d seed %u: %.1f simulated minutes in the garden, %lld ticks in all\n", cfg.w,
-         cfg.h, cfg.seed, cfg.garden_seconds / 60, rep.ticks);
+  printf("soak %dx%d seed %u: %.1f simulated minutes in the garden, %lld ticks in all\n", rep.w,
+         rep.h, cfg.seed, cfg.garden_seconds / 60, rep.ticks);
   printf("  %d actions, %d boxes opened, %d tune changes, %d heard at once\n", rep.actions,
          rep.boxes_opened, rep.tune_changes, rep.tune_changes_heard);
   printf("  resident memory: %ld KB early in the garden, %ld KB at its end, %ld KB peak\n",
          rep.rss_start_kb, rep.rss_end_kb, rep.rss_peak_kb);
   for (const std::string &p : rep.problems) printf("  problem: %s\n", p.c_str());
   printf("%s\n", ok ? "soak: no problems" : "soak: FAILED");
+  if (!ok)
+    cli_error("%zu problem(s), the first: %s", rep.problems.size(),
+              rep.problems.empty() ? "none named" : rep.problems[0].c_str());
   return ok ? 0 : 1;
 }
