@@ -91,6 +91,7 @@ usage_error "$bin/qblscore" --dump --generate
 # A length that rounds to no sample would write an empty WAV.
 usage_error "$bin/qblrender" -t 1 -l 1e-300
 usage_error "$bin/qblrender" -t 1 -l 0.00002 -r 8000
+usage_error "$bin/florisong-soak" -m 1e-300
 # An empty name is no file (it would have been the root folder).
 usage_error "$bin/florisong-shots" -o ''
 usage_error "$bin/florisong-shots" -a ''

@@ -57,6 +57,9 @@ int main(int argc, char **argv) {
     case 'm':
       if (!cli_number(optarg, 0, 10080, minutes) || minutes <= 0)
         cli_usage_error(prog, "--minutes wants a time above 0 and up to 10080: %s", optarg);
+      // The garden runs in 22 ms ticks: less than one would soak nothing.
+      if (minutes * 60 * 1000 < 22)
+        cli_usage_error(prog, "--minutes %s is shorter than one tick of the show (22 ms)", optarg);
       cfg.garden_seconds = minutes * 60;
       break;
     default: cli_bad_option(prog, c, argv);
