@@ -33,7 +33,9 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; [ -n "${pid:-}" ] && kill $pid 2>/dev/null' EXIT
 number=
 for _ in $(seq 600); do
-  number=$(sed -n 's/^\([0-9][0-9]*\)$/\1/p' "$out/display" 2>/dev/null)
+  # The number counts once its line is whole.
+  [ "$(wc -l <"$out/display" 2>/dev/null)" -ge 1 ] 2>/dev/null &&
+    number=$(sed -n '1s/^\([0-9][0-9]*\)$/\1/p' "$out/display")
   [ -n "$number" ] && break
   kill -0 $xvfb 2>/dev/null || fail "Xvfb ended before it took connections: $(tail -n 1 "$out/xvfb.log")"
   sleep 0.1
@@ -41,6 +43,13 @@ done
 [ -n "$number" ] || fail "Xvfb did not take connections within 60 s: $(tail -n 1 "$out/xvfb.log")"
 display=:$number
 export DISPLAY=$display
+# And a client of our own gets through before the program tries.
+answered=
+for _ in $(seq 300); do
+  xdotool getmouselocation >/dev/null 2>&1 && answered=1 && break
+  sleep 0.1
+done
+[ -n "$answered" ] || fail "Xvfb on $display took no client within 30 s: $(tail -n 1 "$out/xvfb.log")"
 
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$prog" -w >"$out/florisong.log" 2>&1 &
 pid=$!

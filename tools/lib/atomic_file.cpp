@@ -3,6 +3,7 @@
 #include "tools/lib/cli.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +116,6 @@ static void install_cleanup_handlers() {
 }
 
 static void note_pending(const std::string &tmp) {
-  install_cleanup_handlers();
   if (tmp.size() >= PATH_MAX) return;
   for (int i = 0; i < max_pending; i++) {
     if (pending_used[i]) continue;
@@ -167,13 +167,23 @@ bool out_open(out_file &f, const std::string &path) {
   }
   std::string base = f.target.substr(f.target.rfind('/') + 1);
   f.tmp = dir_of(f.target) + "/." + base + ".XXXXXX";
+  // The signals wait while the file is made and noted, so that none can
+  // come between the two and leave it behind.
+  sigset_t cleanup, before;
+  sigemptyset(&cleanup);
+  for (int sig : cleanup_signals) sigaddset(&cleanup, sig);
+  install_cleanup_handlers();
+  pthread_sigmask(SIG_BLOCK, &cleanup, &before);
   f.fd = mkostemp(&f.tmp[0], O_CLOEXEC);
+  int made = errno;
+  if (f.fd >= 0) note_pending(f.tmp);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = made;
   if (f.fd < 0) {
     f.tmp.clear();
     if (exists && errno == EACCES) return open_in_place(f);
     return fail(f, "cannot create " + path);
   }
-  note_pending(f.tmp);
   // mkostemp makes the file 0600: give it the old file's mode, or the mode
   // a new file gets under the umask. The new file belongs to the writer, so
   // a set-user-ID or set-group-ID bit of another owner's file must not pass
