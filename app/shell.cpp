@@ -24,8 +24,8 @@ const char help_text[] =
     "usage: florisong [-w] [-r<width>x<height>]\n"
     "A music disk: nine chip-synth tunes and a garden to play in.\n"
     "\n"
-    "  -r<W>x<H>      screen size, e.g. -r640x480 (default 320x240; smaller\n"
-    "                 sizes are raised to 256x192)\n"
+    "  -r<W>x<H>      screen size, e.g. -r640x480 or -r 640x480 (default 320x240;\n"
+    "                 smaller sizes are raised to 256x192)\n"
     "  -w             play in a window instead of the full screen\n"
     "  -h, --help     print this text and exit\n"
     "  -V, --version  print the version and exit\n"
@@ -49,7 +49,7 @@ const char help_text[] =
 static bool isnum(char c) { return (unsigned char)(c - '0') < 10; }
 
 // Reads the digits at s as a decimal number, saturating at INT_MAX instead
-// of overflowing: a size of a billion pixels fails later as "Out of memory",
+// of overflowing: a size of a billion pixels is refused later as too large,
 // never wraps. Leaves s behind the digits.
 static int read_digits(const char *&s) {
   long long v = 0;
@@ -58,15 +58,14 @@ static int read_digits(const char *&s) {
   return v > INT_MAX ? INT_MAX : (int)v;
 }
 
-// "-r<w>x<h>": both sizes or nothing, digits only; an empty height is 0.
-// Too small sizes are raised to 256 x 192.
-static bool parse_resolution(const char *arg) {
-  const char *p = arg + 2;
-  if (!isnum(*p)) return false;
+// "<w>x<h>", the value of -r: both sizes, digits only ("640x" and
+// "640x480junk" are refused). Too small sizes are raised to 256 x 192.
+static bool parse_resolution(const char *p) {
+  if (!p || !isnum(*p)) return false;
   int w = read_digits(p);
-  if (*p++ != 'x') return false;
+  if (*p++ != 'x' || !isnum(*p)) return false;
   int h = read_digits(p);
-  if (*p) return false;  // "-r640x480junk"
+  if (*p) return false;
   sw = w < 256 ? 256 : w;
   sh = h < 192 ? 192 : h;
   return true;
@@ -83,9 +82,13 @@ option_action parse_options(int argc, char **argv, uint32_t &flags) {
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
     if (options_end || arg[0] != '-' || !arg[1]) return refuse("unexpected argument", arg);
+    // Each option is a word of its own: "-wjunk" and "-help" are not -w and
+    // -h. The size may follow -r in the same word or, as getopt takes it, in
+    // the next one.
+    if (arg[1] != 'r' && arg[1] != '-' && arg[2]) return refuse("unknown option", arg);
     switch (arg[1]) {
     case 'r':
-      if (!parse_resolution(arg)) {
+      if (!parse_resolution(arg[2] ? arg + 2 : i + 1 < argc ? argv[++i] : nullptr)) {
         puts(usage_line);
         fflush(stdout);
         fputs("Try 'florisong --help'.\n", stderr);

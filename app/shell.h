@@ -32,8 +32,8 @@ enum class option_action {
                   // argument: end with status 2
 };
 
-// Reads -r<w>x<h> into sw and sh and -w into flags (SDL_FULLSCREEN unless
-// -w); only the second character names an option. Stops at the first
+// Reads -r<w>x<h> (or -r <w>x<h>) into sw and sh and -w into flags
+// (SDL_FULLSCREEN unless -w); each option is a word of its own. Stops at the first
 // argument that asks for something other than the show, or is wrong: a bad
 // -r prints "You need to specify resolution like -r640x480 or so", anything
 // else unknown prints its reason and the pointer to --help on stderr.
@@ -82,6 +82,11 @@ int ticks_due(uint32_t now, uint32_t &next_tick);
 // while paused it decodes nothing and restarts the count. Main thread only,
 // like start_tune.
 void play_silently(uint32_t now, uint32_t &next_frame);
+
+// play_silently for one batch of events at time now: was_paused is the pause
+// state before the batch, so a batch that resumes restarts the count from
+// now (no batch comes while paused, and the pause is not caught up).
+void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame);
 
 // The event type the timer posts to ask for a frame.
 constexpr int timer_event_type = SDL_USEREVENT;

@@ -7,9 +7,11 @@
 #include "app/platform.h"
 #include "replayer/qbl_replay.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 // Set when no audio device opened: the loop then plays the song silently.
@@ -35,6 +37,14 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
   do_the_music(nullptr, (Uint8 *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
 }
 
+void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
+  // While paused no timer events come, so the silent song's clock was last
+  // read when the pause began: on resuming it restarts from now, as a
+  // device's would, instead of catching the pause up.
+  if (was_paused && !shell.paused) next_frame = now;
+  play_silently(now, next_frame);
+}
+
 // SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
 // would fire every 30 ms and the show would lag the music. The clock runs
 // one scene tick for every 22 ms of clock time instead, however often it is
@@ -53,13 +63,7 @@ int answer_events(const SDL_Event *first, int (*compose)()) {
   if (first) handle_event(*first, res);
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) handle_event(ev, res);
-  if (silent) {
-    // While paused no timer events come, so the silent song's clock was
-    // last read when the pause began: on resuming it restarts from now, as
-    // a device's would, instead of catching the pause up.
-    if (was_paused && !shell.paused) next_silent_frame = SDL_GetTicks();
-    play_silently(SDL_GetTicks(), next_silent_frame);
-  }
+  if (silent) play_silent_batch(SDL_GetTicks(), was_paused, next_silent_frame);
   return finish_batch(res, compose);
 }
 
@@ -93,6 +97,17 @@ static int sdl_failed() {
 // test divides, since the product itself overflows for such sizes.
 static bool size_fits(int w, int h) { return w > 0 && h > 0 && w <= INT_MAX / 4 / h; }
 
+// Help and version are the program's whole answer: text that did not reach
+// standard output (a full disk) is a failure, said on stderr.
+static int printed() {
+  bool bad = fflush(stdout) != 0 || ferror(stdout);
+  int why = errno;
+  if (fclose(stdout) != 0 && !bad) bad = true, why = errno;
+  if (!bad) return 0;
+  fprintf(stderr, "florisong: cannot write standard output: %s\n", strerror(why));
+  return exit_failed;
+}
+
 int shell_main(int argc, char **argv) {
   shell_reset();
   srand((unsigned)time(nullptr));
@@ -102,8 +117,8 @@ int shell_main(int argc, char **argv) {
   uint32_t flags;
   switch (parse_options(argc, argv, flags)) {
   case option_action::run_show: break;
-  case option_action::print_help: fputs(help_text, stdout); return 0;
-  case option_action::print_version: puts("florisong " FLORISONG_VERSION); return 0;
+  case option_action::print_help: fputs(help_text, stdout); return printed();
+  case option_action::print_version: puts("florisong " FLORISONG_VERSION); return printed();
   case option_action::usage_error: return exit_usage;
   }
 
@@ -111,7 +126,7 @@ int shell_main(int argc, char **argv) {
   atexit(death);
 
   if (!size_fits(sw, sh)) {
-    puts("Out of memory");
+    fprintf(stderr, "florisong: %dx%d is too large a screen to draw\n", sw, sh);
     return exit_failed;
   }
   screen = open_screen(sw, sh, flags);

@@ -26,11 +26,18 @@ expect() {
 }
 
 usage="You need to specify resolution like -r640x480 or so"
-expect "huge size" 1 "Out of memory" -w -r100000x100000
-# Sizes whose buffer size overflows 64 bits when multiplied out.
-expect "size overflowing the product" 1 "Out of memory" -w -r1518500250x1518500250
-expect "size past int" 1 "Out of memory" -w -r99999999999x99999999999
+# A size too large to draw is refused as that, on stderr (sizes whose
+# buffer size overflows 64 bits when multiplied out too).
+for size in 100000x100000 1518500250x1518500250 99999999999x99999999999; do
+  err=$(timeout 20 "$prog" -w -r$size 2>&1 >/dev/null); rc=$?
+  [ $rc -eq 1 ] && [[ $err == "florisong: "*"x"*" is too large a screen to draw" ]] ||
+    { echo "size $size: exit status $rc (want 1), stderr: $err"; fail=1; }
+done
 expect "bad -r" 2 "$usage" -w -r640
+expect "-r without its height" 2 "$usage" -w -r640x
+expect "-r and its size apart" 0 "florisong [0-9]*" -r 640x480 -w --version
+expect "-wjunk" 2 "" -wjunk
+expect "-help" 2 "" -help
 expect "junk after -r" 2 "$usage" -w -r640x480junk
 expect "unknown option" 2 "" -w --fullscreen
 expect "argument" 2 "" -w song.qbl

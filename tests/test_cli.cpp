@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +245,118 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenInPlace) {
 
   EXPECT_FALSE(write_whole_file(dir.path, "x", 1, &error)) << "a directory";
   EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
+}
+
+// A signal halfway through two outputs ends the program by that signal and
+// leaves neither temporary file, nor any change to the old file.
+TEST(AtomicFile, ASignalRemovesTheTemporaryFiles) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    temp_dir dir;
+    put(dir / "old.wav", "old");
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      out_file a, b;
+      bool ok = out_open(a, dir / "old.wav") && out_write(a, "new", 3) &&
+                out_open(b, dir / "new.wav") && out_write(b, "new", 3);
+      if (ok) raise(sig);
+      _exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig) << ": status " << status;
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old.wav"}) << strsignal(sig);
+    EXPECT_EQ(contents(dir / "old.wav"), "old");
+  }
+}
+
+// Runs f in a child process as another user than the test's when the test
+// runs as root (so folder permissions count); returns f's exit status.
+template <class F>
+int as_someone_else(F f) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    _exit(f());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A writable file whose folder takes no new file is written in place, and
+// the writer says it was not atomic.
+TEST(AtomicFile, AWritableFileInALockedFolderIsWrittenInPlace) {
+  temp_dir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "locked").c_str(), 0755), 0);
+  put(dir / "locked/song.wav", "old");
+  ASSERT_EQ(chmod((dir / "locked/song.wav").c_str(), 0666), 0);
+  ASSERT_EQ(chmod((dir / "locked").c_str(), 0555), 0);
+  testing::internal::CaptureStderr();
+  int status = as_someone_else([&] {
+    std::string error;
+    if (!write_whole_file(dir / "locked/song.wav", "new!", 4, &error)) {
+      fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  });
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(contents(dir / "locked/song.wav"), "new!");
+  EXPECT_NE(err.find("written in place, not atomically"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  chmod((dir / "locked").c_str(), 0755);
+}
+
+// As root: replacing another user's set-user-ID program makes a file of
+// root's own, which must not keep the bit; a file of root's keeps it.
+TEST(AtomicFile, SetIdBitsGoWhenTheOwnerChanges) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a file of another user";
+  temp_dir dir;
+  put(dir / "theirs", "old");
+  put(dir / "mine", "old");
+  ASSERT_EQ(chown((dir / "theirs").c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chmod((dir / "theirs").c_str(), 06755), 0);
+  ASSERT_EQ(chmod((dir / "mine").c_str(), 06755), 0);
+  ASSERT_TRUE(write_whole_file(dir / "theirs", "new", 3));
+  ASSERT_TRUE(write_whole_file(dir / "mine", "new", 3));
+  struct stat theirs, mine;
+  ASSERT_EQ(stat((dir / "theirs").c_str(), &theirs), 0);
+  ASSERT_EQ(stat((dir / "mine").c_str(), &mine), 0);
+  EXPECT_EQ(theirs.st_mode & 07777, 0755u);
+  EXPECT_EQ(mine.st_mode & 07777, 06755u);
+}
+
+// A link someone else planted in a shared sticky folder (/tmp) is not
+// followed: it could point a privileged writer at any file. A link of the
+// writer's own there, or one in a private folder, is.
+TEST(AtomicFile, PlantedLinksInASharedFolderAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own a link of another user";
+  temp_dir dir;
+  ASSERT_EQ(mkdir((dir / "shared").c_str(), 0777), 0);
+  ASSERT_EQ(chmod((dir / "shared").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((dir / "private").c_str(), 0700), 0);
+  put(dir / "private/precious", "precious");
+  for (const char *link : {"shared/planted", "shared/own"})
+    ASSERT_EQ(symlink((dir / "private/precious").c_str(), (dir / link).c_str()), 0);
+  ASSERT_EQ(symlink((dir / "private").c_str(), (dir / "shared/folder").c_str()), 0);
+  for (const char *link : {"shared/planted", "shared/folder"})
+    ASSERT_EQ(lchown((dir / link).c_str(), 65534, 65534), 0);
+
+  for (const char *path : {"shared/planted", "shared/folder/precious"}) {
+    std::string error;
+    EXPECT_FALSE(write_whole_file(dir / path, "owned", 5, &error)) << path;
+    EXPECT_NE(error.find("cannot write " + dir / path + ": Permission denied"), std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(contents(dir / "private/precious"), "precious");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"private", "shared"}));
+  std::string error;
+
+  EXPECT_TRUE(write_whole_file(dir / "shared/own", "mine", 4, &error)) << error;
+  EXPECT_EQ(contents(dir / "private/precious"), "mine");
 }
 
 TEST(AtomicFile, SameFileIsTheSameInode) {

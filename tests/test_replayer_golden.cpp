@@ -22,10 +22,14 @@
 
 namespace {
 
-// 64-bit FNV-1a over the samples as little-endian bytes.
+// 64-bit FNV-1a over the samples as little-endian bytes, and the lowest
+// and highest sample seen.
 struct fnv64 {
   uint64_t h = 0xcbf29ce484222325u;
+  int16_t lo = 0, hi = 0;
   void add(int16_t s) {
+    lo = s < lo ? s : lo;
+    hi = s > hi ? s : hi;
     for (int b = 0; b < 2; b++) {
       h ^= (uint8_t)((uint16_t)s >> (8 * b));
       h *= 0x100000001b3u;
@@ -52,7 +56,7 @@ void check(const std::string &name, uint64_t got, uint64_t want) {
 // one interleaved buffer (stride 4) or two arrays (stride 2), until the song
 // has wrapped once and then `after_wrap` more 1/50 s, or `max_frames` in
 // all; hashes left then right of each sample frame.
-uint64_t render_hash(qbl_tune *t, int stride, long after_wrap, long max_frames) {
+fnv64 render_hash(qbl_tune *t, int stride, long after_wrap, long max_frames) {
   const int n = (int)(t->speed_multiplier * (t->frequency / 50 / t->speed_multiplier));
   std::vector<int16_t> a(2 * n), b(n);
   fnv64 h;
@@ -68,7 +72,7 @@ uint64_t render_hash(qbl_tune *t, int stride, long after_wrap, long max_frames) 
     if (left_after_wrap > 0) left_after_wrap--;
     if (left_after_wrap < 0 && t->song_end) left_after_wrap = after_wrap;
   }
-  return h.h;
+  return h;
 }
 
 struct volume_guard {
@@ -95,7 +99,7 @@ TEST(GoldenOutput, DiskTunesRenderAsBefore) {
   for (int i = 0; i < 9; i++) {
     qbl_tune *t = qbl_reset(tune_image[i], (uint32_t)tune_length[i], 4, 44100, 0);
     ASSERT_NE(t, nullptr) << cases[i].name;
-    check(cases[i].name, render_hash(t, 4, 250, 50 * 240), cases[i].want);
+    check(cases[i].name, render_hash(t, 4, 250, 50 * 240).h, cases[i].want);
     qbl_FreeTune(t);
   }
 }
@@ -121,7 +125,36 @@ TEST(GoldenOutput, WorstCaseModuleRendersAsBefore) {
     qbl_tune *t = qbl_reset(img.data(), (uint32_t)img.size(), 4, c.frequency, 0);
     ASSERT_NE(t, nullptr) << c.expect.name;
     qbl_SetOutputVolume(c.volume);
-    check(c.expect.name, render_hash(t, c.stride, -1, 50 * 30), c.expect.want);
+    check(c.expect.name, render_hash(t, c.stride, -1, 50 * 30).h, c.expect.want);
+    qbl_FreeTune(t);
+  }
+}
+
+// Turned up past the 16-bit range, the worst case clips on most loud
+// samples: both output paths must stop exactly at the rails (a mixer that
+// clamps short of them, or wraps, fails here even where the hashes above
+// clip too rarely to notice), and the clipped render is pinned as well.
+TEST(GoldenOutput, LoudMixSaturatesAtTheSixteenBitRails) {
+  const struct {
+    render_case expect;
+    int stride;
+  } cases[] = {
+      {{"worst case at 250%", 0x9a0ec08e17df0b56u}, 4},
+      {{"worst case at 250%, two arrays", 0x9a0ec08e17df0b56u}, 2},
+  };
+  play::tables();
+  volume_guard restore;
+  qbl_SetOutputVolume(16);
+  mb::module loud = mb::worst_case_module();
+  loud.mix_gain = 250;
+  const std::vector<uint8_t> img = mb::qbl_image(loud);
+  for (const auto &c : cases) {
+    qbl_tune *t = qbl_reset(img.data(), (uint32_t)img.size(), 4, 44100, 0);
+    ASSERT_NE(t, nullptr) << c.expect.name;
+    fnv64 r = render_hash(t, c.stride, -1, 50 * 10);
+    EXPECT_EQ(r.hi, 32767) << c.expect.name;
+    EXPECT_EQ(r.lo, -32768) << c.expect.name;
+    check(c.expect.name, r.h, c.expect.want);
     qbl_FreeTune(t);
   }
 }

@@ -283,6 +283,9 @@ const broken broken_scores[] = {
     // a raw NUL would end the name early in the image
     {"channels 4\ntitle \"a\0b\"\n"s, 2, "raw control byte 0x00"},
     {"channels 4\ninstrument 1 \"tab\there\"\n", 2, "raw control byte 0x09"},
+    {"channels 4\ntitle \"a\\xZZ\"\n", 2, "'\\x' needs two hex digits (01..ff)"},
+    {"channels 4\ntitle \"a\\x4\"\n", 2, "'\\x' needs two hex digits"},
+    {"channels 4\ntitle \"a\\x00\"\n", 2, "'\\x00' would end the name"},
     {"channels 4\nrows\x07 4\n", 2, "raw control byte 0x07"},
     {"channels 4\ntrack 2 echo 1 3\npositions\n 00 2 0 0 0\n", 2, "track 1 is not written"},
     {"channels 4\ntrack 1 echo 2 1\ntrack 2 echo 1 1\npositions\n 00 1 0 0 0\n", 2,

@@ -32,14 +32,20 @@ const option_case option_cases[] = {
     {{"-r200x100"}, 256, 192, run, false, SDL_FULLSCREEN},
     {{"-r640"}, 320, 240, refused, true, SDL_FULLSCREEN},
     {{"-rx480"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r640x"}, 640, 192, run, false, SDL_FULLSCREEN},
+    {{"-r640x"}, 320, 240, refused, true, SDL_FULLSCREEN},
     {{"-r"}, 320, 240, refused, true, SDL_FULLSCREEN},
     {{"-w"}, 320, 240, run, false, 0},
     {{"-r800x600", "-w"}, 800, 600, run, false, 0},
     {{"-w", "-r800x600"}, 800, 600, run, false, 0},
     {{"-r800x600", "-r1024x768"}, 1024, 768, run, false, SDL_FULLSCREEN},  // later wins
     {{"-r640", "-r1024x768"}, 320, 240, refused, true, SDL_FULLSCREEN},    // stops at the bad one
-    {{"-window"}, 320, 240, run, false, 0},  // only the 2nd char counts
+    // Each option is a word of its own; a size may be the next word.
+    {{"-window"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-wjunk"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-help"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-Vx"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-r", "640x480", "-w"}, 640, 480, run, false, 0},
+    {{"-r", "-w"}, 320, 240, refused, true, SDL_FULLSCREEN},
     // Anything behind the height is refused, signs and spaces too.
     {{"-r640x480x9"}, 320, 240, refused, true, SDL_FULLSCREEN},
     {{"-r640x480junk"}, 320, 240, refused, true, SDL_FULLSCREEN},
@@ -326,6 +332,17 @@ TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   for (uint32_t now = 2000; now < 3000; now += 10) play_silently(now, next);
   stream_state resumed = stream_now();
   EXPECT_TRUE(resumed == device_after(50)) << "paused time was caught up";
+
+  // The loop's own way: a batch pauses, none comes for five seconds, then a
+  // batch resumes: the song goes on from where it stood.
+  restart_stream();
+  next = 1000;
+  shell.paused = 1;
+  play_silent_batch(1000, 0, next);
+  shell.paused = 0;
+  for (uint32_t now = 6000; now < 7000; now += 10) play_silent_batch(now, now == 6000, next);
+  stream_state after_pause = stream_now();
+  EXPECT_TRUE(after_pause == device_after(50)) << "the pause was caught up on resuming";
 
   // A stall of five seconds catches up max_catch_up frames only.
   restart_stream();

@@ -34,6 +34,33 @@ TEST(Soak, TenGardenMinutesStayHealthy) {
   }
 }
 
+// Runs whose garden time ends while the listener's own pause still has its
+// second Return queued (found by trying seeds): the soak must not resume
+// the show and then have that Return pause it again, and so blame the
+// sunset for its own doing.
+TEST(Soak, EndsWellInTheMiddleOfTheListenersPause) {
+  for (unsigned seed : {23u, 25u, 59u}) {
+    soak_config cfg;
+    cfg.seed = seed;
+    cfg.garden_seconds = 18;
+    soak_report rep;
+    EXPECT_TRUE(soak_run(cfg, rep)) << "seed " << seed;
+    for (const std::string &p : rep.problems) ADD_FAILURE() << "seed " << seed << ": " << p;
+    EXPECT_TRUE(rep.ended_by_sunset) << "seed " << seed;
+  }
+}
+
+// The size reported is the size run: a tiny one is raised to 256 x 192.
+TEST(Soak, ReportsTheSizeItRan) {
+  soak_config cfg;
+  cfg.w = cfg.h = 1;
+  cfg.garden_seconds = 1;
+  soak_report rep;
+  soak_run(cfg, rep);
+  EXPECT_EQ(rep.w, 256);
+  EXPECT_EQ(rep.h, 192);
+}
+
 // Each tune starts sounding within its first second: the soak's measure of a
 // late tune change rests on that.
 TEST(Soak, EveryTuneSoundsWithinASecond) {

@@ -27,7 +27,7 @@ static const char usage[] =
 static const char prog[] = "drawpicture";
 
 static int fail(const char *msg) {
-  fprintf(stderr, "drawpicture: %s\n", msg);
+  fprintf(stderr, "drawpicture: %s\n", cli_escaped(msg).c_str());
   return 1;
 }
 
@@ -54,6 +54,7 @@ static void draw_plant(flower_rec &f, float sway, int headid) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("drawpicture");
   int w = 320, h = 240;
   unsigned seed = 1;
   const char *out = "drawpicture.bmp";
@@ -75,7 +76,7 @@ int main(int argc, char **argv) {
       if (!cli_int(optarg, 0, 4294967295L, n)) cli_usage_error(prog, "--seed wants 0..4294967295: %s", optarg);
       seed = (unsigned)n;
       break;
-    case 'o': out = optarg; break;
+    case 'o': out = cli_path("drawpicture", "--output", optarg); break;
     default: cli_bad_option(prog, c, argv);
     }
   }

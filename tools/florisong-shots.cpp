@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
@@ -49,11 +48,12 @@ static const char usage[] =
 static const char prog[] = "florisong-shots";
 
 static int fail(const std::string &msg) {
-  fprintf(stderr, "florisong-shots: %s\n", msg.c_str());
+  fprintf(stderr, "florisong-shots: %s\n", cli_escaped(msg).c_str());
   return 1;
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("florisong-shots");
   rec_config cfg;
   cfg.log = stdout;
   long ticks = 100000, every = 0, live = -1, seed;
@@ -111,8 +111,8 @@ int main(int argc, char **argv) {
     case opt_every:
       if (!cli_int(optarg, 1, 10000000, every)) cli_usage_error(prog, "--every wants 1..10000000: %s", optarg);
       break;
-    case 'o': out = optarg; break;
-    case 'a': cfg.wav_path = optarg; break;
+    case 'o': out = cli_path("florisong-shots", "--out", optarg); break;
+    case 'a': cfg.wav_path = cli_path("florisong-shots", "--wav", optarg); break;
     case opt_live:
       if (!cli_int(optarg, 1, 3600, live)) cli_usage_error(prog, "--live wants seconds 1..3600: %s", optarg);
       break;
@@ -124,8 +124,9 @@ int main(int argc, char **argv) {
   if (live > 0) return rec_live(cfg.w, cfg.h, (int)live, cfg.seed);
 
   if (!rec_start(r, cfg)) {
+    std::string why = r.wav.error.empty() ? "could not start the show" : "audio file: " + r.wav.error;
     rec_finish(r);
-    return fail("could not start the show");
+    return fail(why);
   }
   for (const rec_event &e : events) rec_schedule(r, e);
   int status = 0;
@@ -134,11 +135,18 @@ int main(int argc, char **argv) {
     if (frames.count(r.tick) || (every && r.tick % every == 0)) {
       char name[32];
       snprintf(name, sizeof name, "/frame-%05d.bmp", r.tick);
-      if (!rec_save_frame(r, (out + name).c_str())) status = 1;
+      if (!rec_save_frame(r, (out + name).c_str())) {
+        // One frame that cannot be written means the folder is wrong:
+        // stop at the first, with its reason on stderr.
+        fail("cannot write the frame " + out + name);
+        status = 1;
+        break;
+      }
     }
     if (!more) break;
   }
-  if (until_end && !r.ended) fprintf(stdout, "stopped after %d ticks\n", r.tick);
-  if (!rec_finish(r)) status = 1;
+  if (until_end && !r.ended && !status) fprintf(stdout, "stopped after %d ticks\n", r.tick);
+  std::string wav_error;
+  if (!rec_finish(r, &wav_error) && !status) status = fail(wav_error);
   return status;
 }

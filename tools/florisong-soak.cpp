@@ -30,6 +30,7 @@ static void usage(FILE *to) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("florisong-soak");
   soak_config cfg;
   cfg.garden_seconds = 600;
   static const option longs[] = {
@@ -56,6 +57,9 @@ int main(int argc, char **argv) {
     case 'm':
       if (!cli_number(optarg, 0, 10080, minutes) || minutes <= 0)
         cli_usage_error(prog, "--minutes wants a time above 0 and up to 10080: %s", optarg);
+      // The garden runs in 22 ms ticks: less than one would soak nothing.
+      if (minutes * 60 * 1000 < 22)
+        cli_usage_error(prog, "--minutes %s is shorter than one tick of the show (22 ms)", optarg);
       cfg.garden_seconds = minutes * 60;
       break;
     default: cli_bad_option(prog, c, argv);
@@ -64,13 +68,16 @@ int main(int argc, char **argv) {
   if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
   soak_report rep;
   bool ok = soak_run(cfg, rep);
-  printf("soak %dx%d seed %u: %.1f simulated minutes in the garden, %lld ticks in all\n", cfg.w,
-         cfg.h, cfg.seed, cfg.garden_seconds / 60, rep.ticks);
+  printf("soak %dx%d seed %u: %.1f simulated minutes in the garden, %lld ticks in all\n", rep.w,
+         rep.h, cfg.seed, cfg.garden_seconds / 60, rep.ticks);
   printf("  %d actions, %d boxes opened, %d tune changes, %d heard at once\n", rep.actions,
          rep.boxes_opened, rep.tune_changes, rep.tune_changes_heard);
   printf("  resident memory: %ld KB early in the garden, %ld KB at its end, %ld KB peak\n",
          rep.rss_start_kb, rep.rss_end_kb, rep.rss_peak_kb);
   for (const std::string &p : rep.problems) printf("  problem: %s\n", p.c_str());
   printf("%s\n", ok ? "soak: no problems" : "soak: FAILED");
+  if (!ok)
+    cli_error("%zu problem(s), the first: %s", rep.problems.size(),
+              rep.problems.empty() ? "none named" : rep.problems[0].c_str());
   return ok ? 0 : 1;
 }

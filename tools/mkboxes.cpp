@@ -116,6 +116,7 @@ static void usage() {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkboxes");
   std::string out = "assets/boxes.cpp", preview;
   static const option longs[] = {
       {"output", required_argument, nullptr, 'o'},
@@ -127,8 +128,8 @@ int main(int argc, char **argv) {
     switch (c) {
     case 'h': usage(); return 0;
     case 'V': cli_print_version("mkboxes"); return 0;
-    case 'o': out = optarg; break;
-    case 'p': preview = optarg; break;
+    case 'o': out = cli_path("mkboxes", "--output", optarg); break;
+    case 'p': preview = cli_path("mkboxes", "--preview", optarg); break;
     default: cli_bad_option("mkboxes", c, argv);
     }
   }

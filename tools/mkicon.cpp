@@ -99,6 +99,7 @@ static std::vector<uint8_t> downsample(int size) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkicon");
   static const option longopts[] = {{"size", required_argument, nullptr, 's'},
                                     {"output", required_argument, nullptr, 'o'},
                                     {"help", no_argument, nullptr, 'h'},
@@ -116,7 +117,7 @@ int main(int argc, char **argv) {
       size = (int)v;
       break;
     }
-    case 'o': out = optarg; break;
+    case 'o': out = cli_path("mkicon", "--output", optarg); break;
     case 'h': fputs(usage, stdout); return 0;
     case 'V': cli_print_version("mkicon"); return 0;
     default: cli_bad_option("mkicon", c, argv);
@@ -144,7 +145,7 @@ int main(int argc, char **argv) {
   std::vector<uint8_t> png = png_encode_rgba(rgba.data(), size, size);
   std::string error = "out of memory";
   int ok = !png.empty() && write_whole_file(out, png.data(), png.size(), &error);
-  if (!ok) fprintf(stderr, "mkicon: %s\n", error.c_str());
+  if (!ok) fprintf(stderr, "mkicon: %s\n", cli_escaped(error).c_str());
   modules_shut();
   SDL_FreeSurface(surface);
   return ok ? 0 : 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/atomic_file.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/text_emit.h"
 #include "tools/lib/font_raster.h"
@@ -72,6 +73,7 @@ static void letter_frame(const std::vector<int> &m, int f, std::vector<int> &out
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("mkletters");
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
   std::string out = "assets/letters.cpp", preview;
   static const option longs[] = {
@@ -85,13 +87,19 @@ int main(int argc, char **argv) {
     switch (c) {
     case 'h': usage(); return 0;
     case 'V': cli_print_version("mkletters"); return 0;
-    case 'f': font = optarg; break;
-    case 'o': out = optarg; break;
-    case 'p': preview = optarg; break;
+    case 'f': font = cli_path("mkletters", "--font", optarg); break;
+    case 'o': out = cli_path("mkletters", "--output", optarg); break;
+    case 'p': preview = cli_path("mkletters", "--preview", optarg); break;
     default: cli_bad_option("mkletters", c, argv);
     }
   }
   if (optind < argc) cli_usage_error("mkletters", "unexpected argument: %s", argv[optind]);
+  // By device and inode, so "./m.ttf" or a link to the font is caught too.
+  for (const std::string &path : {out, preview})
+    if (same_file(path, font)) {
+      cli_error("the output %s is the font %s", path.c_str(), font.c_str());
+      return 1;
+    }
   font_raster f(font);
   if (!f.ok()) return 1;
   std::vector<int> store;
@@ -107,7 +115,7 @@ int main(int argc, char **argv) {
     for (const char *p = t; *p; p++) {
       int c = *p == ' ' ? -1 : code_of(*p);
       if (*p != ' ' && c < 0) {
-        printf("title letter '%c' is not in the alphabet\n", *p);
+        cli_error("title letter '%c' is not in the alphabet", *p);
         return 1;
       }
       order.push_back(c);

@@ -289,11 +289,12 @@ static bool parse_range(const char *s, long &a, long &b) {
 
 static int fail(const std::string &what) {
   restore_all();
-  fprintf(stderr, "%s: %s\n", prog, what.c_str());
+  fprintf(stderr, "%s: %s\n", prog, cli_escaped(what).c_str());
   return 1;
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblplay");
   long start = -1, loop_a = -1, loop_b = -1;
   static const struct option longopts[] = {
       {"position", required_argument, nullptr, 'p'},
@@ -338,7 +339,7 @@ int main(int argc, char **argv) {
   std::vector<std::string> warnings;
   if (!read_module_image(path, image, err, &warnings)) return fail(err);
   // Before the live block starts, so they stay readable above it.
-  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", cli_escaped(w).c_str());
   qbl_tune *t = load_module_image(image, 44100, 4, err);
   if (!t) return fail(std::string(path) + ": " + err);
   if (loop_a >= 0 && loop_b >= t->position_count) {
@@ -354,7 +355,7 @@ int main(int argc, char **argv) {
     return fail("position " + std::to_string(start) + " does not exist: the song has positions 0.." +
                 std::to_string(count - 1));
   }
-  std::string title = t->name;
+  std::string title = cli_escaped(t->name);
   player_start(the_player, t, (int)start);
   if (loop_a >= 0) player_set_loop(the_player, (int)loop_a, (int)loop_b);
 
@@ -390,7 +391,7 @@ int main(int argc, char **argv) {
   enter_raw();
   SDL_PauseAudio(0);
 
-  std::string head = std::string("\"") + title + "\"  " + path + "  (space: pause, q: quit)";
+  std::string head = std::string("\"") + title + "\"  " + cli_escaped(path) + "  (space: pause, q: quit)";
   std::string message;
   display screen;
   bool paused = false, quit = false;

@@ -65,7 +65,7 @@ static const double max_render_seconds = 6 * 3600;
 static const double album_fade_seconds = 10;
 
 static int fail(const std::string &what) {
-  fprintf(stderr, "%s: %s\n", prog, what.c_str());
+  fprintf(stderr, "%s: %s\n", prog, cli_escaped(what).c_str());
   return 1;
 }
 
@@ -115,7 +115,7 @@ struct progress_bar {
 
 static void print_info(const qbl_tune *t, const std::string &format, unsigned subsong, long wrap,
                        const render_output &o, long render_frames) {
-  printf("title:        %s\n", t->name);
+  printf("title:        %s\n", cli_escaped(t->name).c_str());
   printf("format:       %s\n", format.c_str());
   printf("channels:     %d\n", t->channels);
   printf("positions:    %d (restart at %d)\n", t->position_count, t->restart);
@@ -156,7 +156,7 @@ static qbl_tune *load_module(const char *path, long stereo, std::string &format,
   std::vector<uint8_t> image;
   std::vector<std::string> warnings;
   if (!read_module_image(path, image, error, &warnings)) return nullptr;
-  for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+  for (const std::string &w : warnings) fprintf(stderr, "%s\n", cli_escaped(w).c_str());
   format = module_image_format(image);
   qbl_tune *t = load_module_image(image, wav_rate, (int32_t)stereo, error);
   if (!t) error = std::string(path) + ": " + error;
@@ -218,9 +218,11 @@ static void print_loudness(qbl_tune *t, long wrap, bool raw) {
 }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblrender");
   const char *module = nullptr, *output = nullptr, *album = nullptr;
   long tune_n = -1, subsong = 0, loops = 0, stereo = 4, rate = wav_rate;
   double seconds = 0, fade = -1;
+  const char *seconds_text = "";
   bool info = false, raw = false, flac = false;
 
   static const option longs[] = {
@@ -239,8 +241,8 @@ int main(int argc, char **argv) {
     case 'V': cli_print_version(prog); return 0;
     case 'i': info = true; break;
     case 'R': raw = true; break;
-    case 'o': output = optarg; break;
-    case 'a': album = optarg; break;
+    case 'o': output = cli_path("qblrender", "--output", optarg); break;
+    case 'a': album = cli_path("qblrender", "--album", optarg); break;
     case 'F': flac = true; break;
     case 't':
       if (!cli_int(optarg, 0, 8, tune_n)) cli_usage_error(prog, "--tune wants a tune number 0..8: %s", optarg);
@@ -251,6 +253,7 @@ int main(int argc, char **argv) {
     case 'l':
       if (!cli_number(optarg, 0, max_render_seconds, seconds) || seconds <= 0)
         cli_usage_error(prog, "--seconds wants a length above 0 and up to 21600: %s", optarg);
+      seconds_text = optarg;
       break;
     case 'n':
       if (!cli_int(optarg, 1, 1000, loops)) cli_usage_error(prog, "--loops wants a number 1..1000: %s", optarg);
@@ -271,6 +274,9 @@ int main(int argc, char **argv) {
   if (optind < argc) module = argv[optind++];
   if (optind < argc) cli_usage_error(prog, "more than one module given: %s", argv[optind]);
   if (seconds > 0 && loops > 0) cli_usage_error(prog, "give --seconds or --loops, not both");
+  // A length so short it rounds to no sample would write an empty WAV.
+  if (seconds > 0 && render_output_frames(lround(seconds * wav_rate), (int)rate) < 1)
+    cli_usage_error(prog, "--seconds %s is shorter than one sample at %ld Hz", seconds_text, rate);
 
   render_output o;
   o.rate = (int)rate;

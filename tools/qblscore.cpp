@@ -39,7 +39,7 @@ const char usage[] =
 bool quiet = false;
 
 int fail(const std::string &msg) {
-  fprintf(stderr, "%s: %s\n", prog, msg.c_str());
+  fprintf(stderr, "%s: %s\n", prog, cli_escaped(msg).c_str());
   return 1;
 }
 
@@ -57,11 +57,11 @@ int compile(const std::string &in, std::string out) {
   if (!read_input_file(in, text, &err)) return fail(err);
   std::vector<std::string> warnings;
   if (!score_compile(text, in, image, err, &warnings)) {
-    fprintf(stderr, "%s\n", err.c_str());
+    fprintf(stderr, "%s\n", cli_escaped(err).c_str());
     return 1;
   }
   if (!quiet)
-    for (const std::string &w : warnings) fprintf(stderr, "%s\n", w.c_str());
+    for (const std::string &w : warnings) fprintf(stderr, "%s\n", cli_escaped(w).c_str());
   if (out.empty()) {
     size_t dot = in.rfind('.');
     size_t slash = in.rfind('/');
@@ -86,12 +86,12 @@ int generate(const std::string &dir, const std::string &out) {
   std::vector<score_tune> tunes;
   std::string err;
   if (!score_compile_set(dir, tunes, err)) {
-    fprintf(stderr, "%s\n", err.c_str());
+    fprintf(stderr, "%s\n", cli_escaped(err).c_str());
     return 1;
   }
   if (!quiet)
     for (const score_tune &t : tunes)
-      for (const std::string &w : t.warnings) fprintf(stderr, "%s\n", w.c_str());
+      for (const std::string &w : t.warnings) fprintf(stderr, "%s\n", cli_escaped(w).c_str());
   for (const score_tune &t : tunes)
     if (same_file(out, t.file)) return fail("the output " + out + " is the score " + t.file);
   std::string src = score_images_source(tunes);
@@ -105,6 +105,7 @@ int generate(const std::string &dir, const std::string &out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("qblscore");
   static const option longs[] = {
       {"output", required_argument, nullptr, 'o'}, {"dump", no_argument, nullptr, 'd'},
       {"generate", no_argument, nullptr, 'g'},     {"quiet", no_argument, nullptr, 'q'},

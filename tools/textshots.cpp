@@ -51,6 +51,7 @@ static int fake_pos;
 static int fake_songpos() { return fake_pos; }
 
 int main(int argc, char **argv) {
+  cli_check_stdout_at_exit("textshots");
   std::string dir = ".";
   static const option longs[] = {
       {"size", required_argument, nullptr, 'r'}, {"output", required_argument, nullptr, 'o'},
@@ -65,7 +66,7 @@ int main(int argc, char **argv) {
       if (!cli_size(optarg, 256, 8192, 192, 8192, sw, sh))
         cli_usage_error("textshots", "--size wants WxH, 256x192 to 8192x8192: %s", optarg);
       break;
-    case 'o': dir = optarg; break;
+    case 'o': dir = cli_path("textshots", "--output", optarg); break;
     default: cli_bad_option("textshots", c, argv);
     }
   }

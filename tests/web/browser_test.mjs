@@ -246,7 +246,16 @@ if (textPetal) {
   // drags and presses that follow land through the scaled canvas.
   if (!phone) {
     await page.setViewportSize({ width: Math.round(width * 0.8), height: height });
-    await page.waitForTimeout(300);
+    // The page lays the canvas out again in its own time (later under
+    // load): the drags below aim through its new place, so wait until it
+    // stands still for a few frames rather than a fixed while.
+    const rect = () => page.evaluate(() => JSON.stringify(Module.canvas.getBoundingClientRect()));
+    for (let last = '', end = Date.now() + 10000; Date.now() < end;) {
+      const now = await rect();
+      if (now === last) break;
+      last = now;
+      await settle();
+    }
     const look = await page.evaluate(() => {
       const c = Module.canvas, r = c.getBoundingClientRect();
       return { w: c.width, h: c.height, rw: r.width, rh: r.height, r: getComputedStyle(c).imageRendering };

@@ -9,7 +9,14 @@
 // (a device such as /dev/null, a FIFO, or "-" for standard output) cannot be
 // replaced: they are written directly, and a write error there is reported
 // all the same. (A replaced file is a new file: other hard links to the old
-// one keep the old contents.)
+// one keep the old contents; a set-user-ID or set-group-ID bit is kept only
+// while the owner stays the same.) A symlink is not followed where anyone
+// may have planted it: in a sticky world-writable folder such as /tmp, when
+// it belongs to neither the writer nor the folder's owner. A writable file
+// in a folder the writer cannot add to is written in place, with a note on
+// stderr that it was not atomic. SIGINT, SIGTERM and SIGHUP, where the program
+// leaves them at their default, remove every temporary file still open and
+// then end the program by the same signal.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +29,7 @@
 struct out_file {
   int fd = -1;
   bool direct = false;     // written in place: a device, FIFO or stdout
+  bool in_place = false;   // a regular file in a folder that takes no new file
   std::string path;        // as given, for messages
   std::string target;      // the file renamed onto (symlinks resolved)
   std::string tmp;         // the temporary file, while open

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #ifndef FLORISONG_VERSION
 #error "FLORISONG_VERSION comes from the build (CMakeLists.txt)"
 #endif
@@ -73,14 +75,65 @@ bool cli_size(const char *s, int lo_w, int hi_w, int lo_h, int hi_h, int &w, int
   return true;
 }
 
+std::string cli_escaped(const std::string &text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c >= 32 && c != 127) {
+      out += (char)c;
+      continue;
+    }
+    char hex[5];
+    snprintf(hex, sizeof hex, "\\x%02x", c);
+    out += hex;
+  }
+  return out;
+}
+
+// The message of a printf format, control bytes escaped.
+static std::string formatted(const char *fmt, va_list ap) {
+  char buf[1024];
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  return cli_escaped(buf);
+}
+
 void cli_usage_error(const char *prog, const char *fmt, ...) {
-  fprintf(stderr, "%s: ", prog);
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
+  std::string message = formatted(fmt, ap);
   va_end(ap);
-  fprintf(stderr, "\nTry '%s --help'.\n", prog);
+  fprintf(stderr, "%s: %s\nTry '%s --help'.\n", prog, message.c_str(), prog);
   exit(2);
+}
+
+static const char *stdout_owner = "florisong";
+
+static void close_stdout() {
+  // A buffered line reaches the file only now, so its write error too.
+  bool bad = fflush(stdout) != 0 || ferror(stdout);
+  int why = bad ? errno : 0;
+  if (fclose(stdout) != 0 && !bad && errno != EBADF) bad = true, why = errno;
+  if (!bad) return;
+  fprintf(stderr, "%s: cannot write standard output: %s\n", stdout_owner,
+          why ? strerror(why) : "write error");
+  _exit(1);
+}
+
+const char *cli_path(const char *prog, const char *option, const char *arg) {
+  if (!arg || !*arg) cli_usage_error(prog, "%s wants a file name, not an empty one", option);
+  return arg;
+}
+
+void cli_error(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string message = formatted(fmt, ap);
+  va_end(ap);
+  fprintf(stderr, "%s: %s\n", stdout_owner, message.c_str());
+}
+
+void cli_check_stdout_at_exit(const char *prog) {
+  stdout_owner = prog;
+  atexit(close_stdout);
 }
 
 void cli_print_version(const char *prog) { printf("%s %s\n", prog, FLORISONG_VERSION); }

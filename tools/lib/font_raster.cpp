@@ -1,6 +1,9 @@
 // Glyphs through FreeType: load (scaled, optionally hinted) and fill.
 #include "tools/lib/font_raster.h"
 
+#include "tools/lib/cli.h"
+#include "tools/lib/read_file.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,17 +16,27 @@
 struct font_raster_face {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
+  std::string bytes;  // the font file: FreeType reads it in place
 };
 
 font_raster::font_raster(const std::string &path) {
   auto *f = new font_raster_face;
-  if (FT_Init_FreeType(&f->lib)) {
-    puts("FreeType does not start");
+  std::string error;
+  // Through the bounded reader: a FIFO or a device is refused, not waited on.
+  if (!read_input_file(path, f->bytes, &error)) {
+    cli_error("%s", error.c_str());
     delete f;
     return;
   }
-  if (FT_New_Face(f->lib, path.c_str(), 0, &f->face) || !FT_IS_SCALABLE(f->face)) {
-    printf("%s: cannot open it as a font with outlines\n", path.c_str());
+  if (FT_Init_FreeType(&f->lib)) {
+    cli_error("FreeType does not start");
+    delete f;
+    return;
+  }
+  if (FT_New_Memory_Face(f->lib, (const FT_Byte *)f->bytes.data(), (FT_Long)f->bytes.size(), 0,
+                         &f->face) ||
+      !FT_IS_SCALABLE(f->face)) {
+    cli_error("%s: not a font with outlines", path.c_str());
     if (f->face) FT_Done_Face(f->face);
     FT_Done_FreeType(f->lib);
     delete f;
@@ -45,14 +58,14 @@ bool font_raster::load(int c, double em_x, double em_y, bool hinted, font_glyph 
   FT_Face f = face_->face;
   FT_UInt index = FT_Get_Char_Index(f, (FT_ULong)c);
   if (!index) {
-    printf("the font has no glyph for '%c'\n", c);
+    cli_error("the font has no glyph for '%c'", c);
     return false;
   }
   // At 72 dpi a point is a pixel.
   if (FT_Set_Char_Size(f, to26_6(em_x), to26_6(em_y), 72, 72) ||
       FT_Load_Glyph(f, index, FT_LOAD_NO_BITMAP | (hinted ? FT_LOAD_TARGET_LIGHT : FT_LOAD_NO_HINTING)) ||
       f->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-    printf("FreeType cannot load the glyph for '%c'\n", c);
+    cli_error("FreeType cannot load the glyph for '%c'", c);
     return false;
   }
   FT_BBox box;

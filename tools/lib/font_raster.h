@@ -17,7 +17,8 @@ struct font_glyph {
 
 class font_raster {
  public:
-  // Opens a font file. ok() is false (and one line printed) on failure.
+  // Reads a font file (a small regular file). ok() is false, with one line
+  // on stderr, on failure.
   explicit font_raster(const std::string &path);
   ~font_raster();
   bool ok() const { return face_ != nullptr; }
@@ -25,7 +26,7 @@ class font_raster {
   // Loads character c at an em of em_x by em_y pixels (a squeezed or
   // stretched em when they differ). hinted: FreeType's light hinting snaps
   // the outline to whole pixels vertically, for crisp small sizes; unhinted
-  // outlines scale exactly. False (one line printed) if the font lacks c.
+  // outlines scale exactly. False (one line on stderr) if the font lacks c.
   bool load(int c, double em_x, double em_y, bool hinted, font_glyph &g);
 
   // Coverage 0..255 of each pixel of a w x h canvas (rows top down) by the

@@ -297,12 +297,13 @@ int rec_save_frame(recorder &r, const char *path) {
   return 1;
 }
 
-int rec_finish(recorder &r) {
+int rec_finish(recorder &r, std::string *error) {
   int ok = r.wav.error.empty();
   if (wav_is_open(r.wav)) {
     ok = wav_close(r.wav);
     if (!ok) logf(r, "audio file: %s", r.wav.error.c_str());
   }
+  if (!ok && error) *error = "audio file: " + r.wav.error;
   if (r.up) {
     SDL_Quit();
     modules_shut();
@@ -369,8 +370,8 @@ int rec_live(int w, int h, int seconds, unsigned seed) {
   // lock must be made before the listener's thread starts: the program's
   // own SDL_Init then leaves the video and event part as it is.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) {
-    printf("SDL says: %s\n", SDL_GetError());
-    return 0;
+    fprintf(stderr, "SDL says: %s\n", SDL_GetError());
+    return 1;
   }
   int presses = 0;
   std::thread listener(clicker, w < 256 ? 256 : w, h < 192 ? 192 : h, seconds, seed, &presses);

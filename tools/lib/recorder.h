@@ -93,8 +93,8 @@ int rec_save_frame(recorder &r, const char *path);
 int rec_find_hit(int id, int &x, int &y);
 
 // Closes the audio file, releases the modules and SDL; 1 when the audio
-// file (if any) was written completely.
-int rec_finish(recorder &r);
+// file (if any) was written completely, else 0 with *error (if given) set.
+int rec_finish(recorder &r, std::string *error = nullptr);
 
 // Runs the real program (its timer, audio and main threads, with the dummy
 // drivers unless others are set) in a w x h window for the given seconds,

@@ -205,8 +205,8 @@ struct reader {
           if (e == 'x') {
             int hi = i < s.size() ? hexval(s[i]) : -1;
             int lo = i + 1 < s.size() ? hexval(s[i + 1]) : -1;
-            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
-              return fail("'\\x' needs two hex digits, not 00");
+            if (hi < 0 || lo < 0) return fail("'\\x' needs two hex digits (01..ff)");
+            if (hi == 0 && lo == 0) return fail("'\\x00' would end the name; write 01..ff");
             t.text += char(hi * 16 + lo);
             i += 2;
           } else if (e == '"' || e == '\\') {

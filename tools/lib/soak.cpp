@@ -181,6 +181,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
     rep.problems.push_back("the show did not start");
     return false;
   }
+  rep.w = sw, rep.h = sh;
   int lead_in[9];
   for (int n = 0; n < 9; n++) lead_in[n] = soak_lead_in(n);
 
@@ -233,7 +234,10 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   }
   rep.rss_end_kb = rss_kb();
 
-  // The end: the sun.
+  // The end: the sun. A pause of the listener's own may still have its
+  // second Return queued: let every queued input arrive first, or that
+  // Return would pause the show again after this one resumed it.
+  for (int i = 0; i < 200 && !(r.pending.empty() && r.later.empty()); i++) rec_step(r);
   if (shell.paused) key(r, SDLK_RETURN, 1), rec_step(r);
   for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
     press(r, hit_sun);

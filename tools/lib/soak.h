@@ -18,6 +18,7 @@ struct soak_config {
 };
 
 struct soak_report {
+  int w = 0, h = 0;             // the screen size it ran at (small sizes are raised)
   bool reached_garden = false;
   bool ended_by_sunset = false;
   long long ticks = 0;          // ticks run in all

@@ -2,6 +2,7 @@
 #include "tools/lib/text_emit.h"
 
 #include "tools/lib/atomic_file.h"
+#include "tools/lib/cli.h"
 
 #include <cstdio>
 
@@ -21,7 +22,7 @@ std::string c_array(const std::string &type, const std::string &name, const std:
 bool write_file_atomic(const std::string &path, const std::string &text) {
   std::string error;
   if (!write_whole_file(path, text.data(), text.size(), &error)) {
-    printf("%s\n", error.c_str());
+    cli_error("%s", error.c_str());
     return false;
   }
   return true;

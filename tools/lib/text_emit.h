@@ -11,5 +11,6 @@ std::string c_array(const std::string &type, const std::string &name, const std:
                     int per_line, const std::string &comment = "");
 
 // Writes text to path through a temporary file renamed on success, so a
-// failed run never leaves a partial file. Prints one line on failure.
+// failed run never leaves a partial file. Prints one line on stderr on
+// failure.
 bool write_file_atomic(const std::string &path, const std::string &text);
