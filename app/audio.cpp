@@ -2,6 +2,7 @@
 #include "app/audio.h"
 
 #include "platform/record.h"
+#include "platform/sound.h"
 
 #include <atomic>
 
@@ -24,8 +25,8 @@ static int decoded_samples(const qbl_tune *t) {
 }
 
 int start_tune(int n) {
-  SDL_PauseAudio(1);
-  SDL_LockAudio();
+  pause_sound(true);
+  lock_sound();
   qbl_tune *t = audio.tune.load(std::memory_order_relaxed);
   if (n >= 0 && n <= 8) {
     qbl_FreeTune(t);
@@ -36,14 +37,14 @@ int start_tune(int n) {
     publish_clock(t);
   }
   audio.tune.store(t, std::memory_order_release);
-  SDL_UnlockAudio();
-  SDL_PauseAudio(0);
+  unlock_sound();
+  pause_sound(false);
   // ctune names the tune loaded; a restart of the loaded one keeps it.
   if (n >= 0 && n <= 8) audio.ctune = n;
   return 1;
 }
 
-void do_the_music(void *userdata, Uint8 *stream, int len) {
+void do_the_music(void *userdata, uint8_t *stream, int len) {
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
   int16_t *out = (int16_t *)stream;

@@ -11,7 +11,6 @@
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 
-#include "platform/screen.h"
 #include <atomic>
 #include <cstdint>
 
@@ -52,7 +51,7 @@ int start_tune(int n);
 
 // The platform audio callback: fills len bytes of interleaved signed 16-bit
 // stereo; writes nothing while no tune is loaded. userdata is ignored.
-void do_the_music(void *userdata, Uint8 *stream, int len);
+void do_the_music(void *userdata, uint8_t *stream, int len);
 
 // Song position and row of the tune playing, as of the last decoded frame
 // (the subsong start right after start_tune); safe from any thread.

@@ -6,6 +6,7 @@
 #include "app/shell.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
+#include "platform/system.h"
 #include "scene/render.h"
 #include "text/fonts.h"
 #include "text/text.h"
@@ -36,15 +37,11 @@ void modules_reset() {
   captions_reset();
   intro_reset();
   scene_reset();
-  screen = nullptr;
 }
 
-int modules_init(SDL_Surface *surface) {
-  screen = surface;
-  sw = surface ? surface->w : sw;
-  sh = surface ? surface->h : sh;
+int modules_init() {
   if (!render_init() || !shapes_init() || !text_init()) return 0;
-  host = scene_host{&shell, volume_bar, playing, play, tune_position};
+  host = scene_host{&shell, volume_bar, playing, play, tune_position, show_pointer};
   intro_songpos = playing_songpos;
   return scene_init();
 }
@@ -54,5 +51,4 @@ void modules_shut() {
   text_shut();
   shapes_shut();
   render_shut();
-  screen = nullptr;
 }

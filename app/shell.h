@@ -3,6 +3,7 @@
 // timer callback. main.cpp only calls shell_main.
 #pragma once
 
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "scene/render.h"
 
@@ -32,12 +33,12 @@ enum class option_action {
                   // argument: end with status 2
 };
 
-// Reads -r<w>x<h> into sw and sh and -w into flags (SDL_FULLSCREEN unless
-// -w); only the second character names an option. Stops at the first
+// Reads -r<w>x<h> into the screen's size and -w into full_screen (true
+// unless -w); only the second character names an option. Stops at the first
 // argument that asks for something other than the show, or is wrong: a bad
 // -r prints "You need to specify resolution like -r640x480 or so", anything
 // else unknown prints its reason and the pointer to --help on stderr.
-option_action parse_options(int argc, char **argv, uint32_t &flags);
+option_action parse_options(int argc, char **argv, bool &full_screen);
 
 // The text of -h and --help: the options and the keys.
 extern const char help_text[];
@@ -55,10 +56,10 @@ struct event_batch_result {
 
 // Applies one event to the key and pointer state (keys may toggle pause,
 // change volume or toggle full screen) and notes quit and frame requests.
-void handle_event(const SDL_Event &ev, event_batch_result &res);
+void handle_event(const input_event &ev, event_batch_result &res);
 
 // Handles every event of a batch, in order.
-event_batch_result handle_event_batch(const SDL_Event *events, int count);
+event_batch_result handle_event_batch(const input_event *events, int count);
 
 // Ends a drained batch: draws one frame if the batch held a timer event
 // (however many it held); returns non-zero when the loop is to end (quit
@@ -67,7 +68,7 @@ int finish_batch(const event_batch_result &res, int (*compose)());
 
 // The 22 ms timer callback: unless paused, counts the volume bar down, posts
 // a frame request and runs one scene tick. Returns interval.
-Uint32 timing(Uint32 interval, void *param);
+uint32_t timing(uint32_t interval, void *param);
 
 // The scene clock: how many 22 ms ticks are due at time now (ms), advancing
 // next_tick past them. After a stall of more than max_catch_up ticks it runs
@@ -82,9 +83,6 @@ int ticks_due(uint32_t now, uint32_t &next_tick);
 // while paused it decodes nothing and restarts the count. Main thread only,
 // like start_tune.
 void play_silently(uint32_t now, uint32_t &next_frame);
-
-// The event type the timer posts to ask for a frame.
-constexpr int timer_event_type = SDL_USEREVENT;
 
 // Releases what the modules allocated; registered with atexit.
 void death();

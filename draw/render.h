@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "draw/hit_id.h"
-#include "platform/screen.h"  // sw, sh, screen
+#include "platform/screen.h"  // the_screen()
 
 // Where the scene goes on a screen of any shape. The garden is laid out on
 // a 4:3 stage (unit x stageh) as wide as the screen or as high as it,
@@ -54,8 +54,7 @@ struct draw_state {
   uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
   uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
 
-  // Palettes. Colours are 16-bit pixel values from SDL_MapRGB on
-  // screen->format.
+  // Palettes. Colours are 16-bit pixel values from screen_colour.
   uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
   uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
   uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset

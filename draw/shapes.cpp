@@ -203,9 +203,9 @@ void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
     p.sy = at(py, (ca * p.y) * ys + (sa * p.x) * xs);
   }
   if (box) {
-    box[0] = sw;
+    box[0] = the_screen().w;
     box[1] = -1;
-    box[2] = sh;
+    box[2] = the_screen().h;
     box[3] = -1;
   }
   for (const auto &t : petal_polys) {
@@ -344,9 +344,9 @@ void draw_volume(int volume) {
   bool large = draw.layout.bigtext;
   int z = draw.layout.textscale;  // cells grow with the text, pixel by pixel
   int w = large ? 8 : 6, h = large ? 16 : 8;
-  int left = sw - (large ? 132 : 100) * z, top = 4 * z;
+  int left = the_screen().w - (large ? 132 : 100) * z, top = 4 * z;
   int vol = volume;
-  uint16_t *pixels = (uint16_t *)screen->pixels;
+  uint16_t *pixels = the_screen().pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {
     const uint16_t *cell = i < vol ? volon : voloff;

@@ -1,19 +1,42 @@
 // The screen on the desktop: SDL's own 16-bit video surface.
 #include "platform/screen.h"
+#include "platform/screen_sdl.h"
 
-SDL_Surface *open_screen(int w, int h, uint32_t flags) { return SDL_SetVideoMode(w, h, 16, flags); }
+static SDL_Surface *surface;
 
-uint16_t screen_colour(int r, int g, int b) {
-  return (uint16_t)SDL_MapRGB(screen->format, (Uint8)r, (Uint8)g, (Uint8)b);
+void screen_use_surface(SDL_Surface *s) {
+  surface = s;
+  screen_context &c = the_screen();
+  c.pixels = s ? (uint16_t *)s->pixels : nullptr;
+  c.pitch = s ? s->pitch / 2 : 0;
+  if (s) c.w = s->w, c.h = s->h;
 }
 
-int lock_screen() { return !SDL_MUSTLOCK(screen) || SDL_LockSurface(screen) >= 0; }
+SDL_Surface *screen_surface() { return surface; }
+
+int open_screen(int w, int h, bool full_screen) {
+  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, full_screen ? SDL_FULLSCREEN : 0);
+  if (s) screen_use_surface(s);
+  return s != nullptr;
+}
+
+uint16_t screen_colour(int r, int g, int b) {
+  return (uint16_t)SDL_MapRGB(surface->format, (Uint8)r, (Uint8)g, (Uint8)b);
+}
+
+// A surface that must be locked may move its pixels on each lock.
+int lock_screen() {
+  if (!SDL_MUSTLOCK(surface)) return 1;
+  if (SDL_LockSurface(surface) < 0) return 0;
+  the_screen().pixels = (uint16_t *)surface->pixels;
+  return 1;
+}
 
 void show_screen() {
-  if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-  SDL_Flip(screen);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_Flip(surface);
 }
 
 void toggle_full_screen() {
-  if (screen) SDL_WM_ToggleFullScreen(screen);
+  if (surface) SDL_WM_ToggleFullScreen(surface);
 }

@@ -92,7 +92,7 @@ void show_now_playing(int now) {
   snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
   // Narrow screens, and any line too wide for the screen, get the title and
   // the composer as two captions.
-  if (sw < 320 || textlen(scene.nptxt) > sw) {
+  if (the_screen().w < 320 || textlen(scene.nptxt) > the_screen().w) {
     snprintf(scene.nptxt, 256, "now playing: \"%s\"", tunename[host.playing()]);
     snprintf(composer, 256, "by %s", author[host.playing()]);
     fade_in(scene.nptxt, now);
@@ -143,7 +143,7 @@ void nextauthnote() {
     if (len > 0) scene.antxt[len] = ' ';
     memcpy(scene.antxt + at, t + ws, wl);
     scene.antxt[at + wl] = 0;
-    if (textlen(scene.antxt) > sw) {
+    if (textlen(scene.antxt) > the_screen().w) {
       if (len > 0) {
         scene.antxt[len] = 0;  // drop the space and the new word
         scene.antxtptr = t + w + 1;

@@ -14,13 +14,15 @@
 scene_state scene;
 
 // The host until the program hands in its own: an idle pointer, no volume
-// bar, tune 0 standing at position 0, and tune changes that do nothing.
+// bar, tune 0 standing at position 0, and tune and pointer changes that do
+// nothing.
 static pointer_state idle_pointer;
 static int no_volume_bar() { return -1; }
 static int first_tune() { return 0; }
 static void no_tune_change(int) {}
 static int song_start() { return 0; }
-scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
+static void no_pointer_change(bool) {}
+scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start, no_pointer_change};
 
 void scene_reset() { reset_record(scene); }
 
@@ -37,12 +39,12 @@ static int stage_row(int num, int den) { return lay().stagey + (num * lay().stag
 
 static void init_stars() {
   for (star_rec &s : scene.stars) {
-    s.x = (rand() % sw) * 256;
-    s.y = rand() % sh;
+    s.x = (rand() % the_screen().w) * 256;
+    s.y = rand() % the_screen().h;
     s.angle = (float)((rand() & 255) * 0.00625);
     int k = rand() % 4 + 1;
     s.size = (float)(k * 512 * 0.000333333);
-    s.speed = sw * k * 512 / 720;
+    s.speed = the_screen().w * k * 512 / 720;
   }
 }
 
@@ -64,9 +66,9 @@ static void init_sunrays() {
 static void init_flowers() {
   flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
   int u = lay().unit;
-  f0.x = (8 * sw) / 10, f0.y = stage_row(8, 10), f0.count = -20;
+  f0.x = (8 * the_screen().w) / 10, f0.y = stage_row(8, 10), f0.count = -20;
   f0.headmax = u / 15, f0.headgrow = ((u / 15) * 256) / 30;
-  f1.x = sw / 2, f1.y = stage_row(13, 14), f1.count = 0;
+  f1.x = the_screen().w / 2, f1.y = stage_row(13, 14), f1.count = 0;
   f1.headmax = u / 19, f1.headgrow = ((u / 19) * 256) / 30;
   for (int f = 0; f < nflwrs; f++) {
     scene.flwr[f].headr = 0;
@@ -89,16 +91,16 @@ static void set_butterfly_wings(bfly_rec &b) {
 
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
-  SDL_ShowCursor(1);
+  host.show_pointer(true);
   static const char *const hint = "click the petals! then the sun when you're done!";
-  if (sw < 320 || textlen(hint) > sw)
+  if (the_screen().w < 320 || textlen(hint) > the_screen().w)
     fade_in("click the petals! the sun quits", 1);
   else
     fade_in(hint, 1);
   show_now_playing(0);
   scene.fader = 0, scene.fadeadd = 1;
   textbox.tbx = draw.midx - tbw;
-  if (textbox.tbx < 0) textbox.tbx = sw / 16;
+  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
   // On a tall screen the box opens halfway up the sky over the stage, clear
   // of the flowers.
   textbox.tby = stage_row(1, 8) - lay().stagey / 2;
@@ -124,7 +126,7 @@ void start_part(int n) {
     case 2: {
       scene.ptrg = draw.midx;
       int s = lay().unit / 32;
-      scene.plx = (sw + 3 * s) * 256;  // just off the right edge
+      scene.plx = (the_screen().w + 3 * s) * 256;  // just off the right edge
       scene.ply = draw.midy * 256;
       scene.plr = s * 256;
       scene.pldx = (scene.ptrg * 256 - scene.plx) / 90;
@@ -136,16 +138,16 @@ void start_part(int n) {
       // The planet sinks and swells into the ground: its top becomes the
       // horizon, at 13/18 of the screen height on every shape.
       scene.ptrg = lay().planety;
-      scene.pldx = ((7 * sw) / 10 * 256 - scene.plx) / 90;
+      scene.pldx = ((7 * the_screen().w) / 10 * 256 - scene.plx) / 90;
       scene.pldy = (scene.ptrg * 256 - scene.ply) / 90;
       scene.pldr = (lay().planetr * 256 - scene.plr) / 90;
       break;
     case 5:
       scene.sunr = lay().unit / 14;
-      scene.sunx = sw / 7;
-      scene.sunty = sh / 6 + fontheight;
-      scene.suny = (sh + scene.sunr) * 256;  // below the bottom edge
-      scene.sundy = ((scene.sunty - (sh + scene.sunr)) * 256) / 128;
+      scene.sunx = the_screen().w / 7;
+      scene.sunty = the_screen().h / 6 + fontheight;
+      scene.suny = (the_screen().h + scene.sunr) * 256;  // below the bottom edge
+      scene.sundy = ((scene.sunty - (the_screen().h + scene.sunr)) * 256) / 128;
       scene.gcount = 0;
       scene.pl_r = scene.pl_g = 0;
       scene.pl_rd = 64, scene.pl_gd = 384;
@@ -158,7 +160,7 @@ void start_part(int n) {
       enter_garden();
       break;
     case 8:
-      scene.sunty = scene.sunr + sh;
+      scene.sunty = scene.sunr + the_screen().h;
       scene.gcount = 256;
       break;
   }
@@ -177,9 +179,9 @@ int scene_init() {
 static void move_stars(int steps, bool wrap) {
   for (star_rec &s : scene.stars) {
     s.x -= steps * s.speed;
-    if (wrap && (s.x >> 8) < -(sw / 5)) {
-      s.x = (sw + sw / 5) * 256;
-      s.y = rand() % sh;
+    if (wrap && (s.x >> 8) < -(the_screen().w / 5)) {
+      s.x = (the_screen().w + the_screen().w / 5) * 256;
+      s.y = rand() % the_screen().h;
     }
     s.angle += 0.0533333f;
   }
@@ -393,7 +395,7 @@ static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v;
 // freeze it into the ground. The maps are cleared again after, so the rest
 // of the frame sees the petal as ground.
 static void bake_landed_petals() {
-  uint16_t *px = (uint16_t *)screen->pixels;
+  uint16_t *px = the_screen().pixels;
   bool baked = false;
   for (fpet_rec &r : scene.fpt) {
     if (!r.landed) continue;
@@ -426,7 +428,7 @@ static void follow_pointer(const pointer_state &in) {
   if (scene.wdragger) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
-    if (textbox.tbx > sw - tbw) textbox.tbx = sw - tbw;
+    if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
     if (textbox.tby < fontheight) textbox.tby = fontheight;
     int horizon = (scene.ply - scene.plr) >> 8;
     if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
@@ -436,8 +438,8 @@ static void follow_pointer(const pointer_state &in) {
 // The action of a press, from the hit map of this frame.
 static void press(const pointer_state &in) {
   int id = hit_none;
-  if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
-    id = draw.click[(size_t)in.clicky * sw + in.clickx];
+  if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
+    id = draw.click[(size_t)in.clicky * the_screen().w + in.clickx];
   if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
     int z = tbw > 180 ? draw.layout.textscale : 1;
     if (in.clicky <= textbox.tby + 34 * z)
@@ -554,7 +556,7 @@ static int draw_part(int p) {
       } else {
         draw_planet(2);
         render_edges();
-        memcpy(draw.bg, screen->pixels, draw.bss);  // sky and ground, without the sun
+        memcpy(draw.bg, the_screen().pixels, draw.bss);  // sky and ground, without the sun
         draw_sun();
         render_edges();
       }
@@ -582,7 +584,7 @@ int render() {
   std::lock_guard<std::mutex> hold(scene_lock);
   memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
-  memcpy(screen->pixels, draw.bg, draw.bss);
+  memcpy(the_screen().pixels, draw.bg, draw.bss);
   int done = draw_part(scene.part.load(std::memory_order_acquire));
   show_screen();
   return done;

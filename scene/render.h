@@ -142,6 +142,7 @@ struct scene_host {
   int (*playing)();           // index 0..8 of the tune playing
   void (*play)(int n);        // starts tune n (0..8)
   int (*song_position)();     // position of the tune playing
+  void (*show_pointer)(bool shown);  // shows or hides the pointer over the screen
 };
 extern scene_host host;
 

@@ -29,9 +29,9 @@ struct box {
 struct hit_boxes {
   box of[256];
   hit_boxes() {
-    for (int y = 0; y < sh; y++) {
-      const uint8_t *row = draw.click + (size_t)y * sw;
-      for (int x = 0; x < sw; x++) {
+    for (int y = 0; y < the_screen().h; y++) {
+      const uint8_t *row = draw.click + (size_t)y * the_screen().w;
+      for (int x = 0; x < the_screen().w; x++) {
         box &b = of[row[x]];
         if (x < b.x0) b.x0 = x;
         if (x > b.x1) b.x1 = x;
@@ -71,7 +71,7 @@ void expect_box_inside(const char *when) {
   SCOPED_TRACE(when);
   int horizon = (scene.ply - scene.plr) >> 8;
   EXPECT_GE(textbox.tbx, 0);
-  EXPECT_LE(textbox.tbx + tbw, sw);
+  EXPECT_LE(textbox.tbx + tbw, the_screen().w);
   EXPECT_GE(textbox.tby, fontheight);
   EXPECT_LE(textbox.tby + tbh, horizon);
   hit_boxes h;
@@ -80,8 +80,8 @@ void expect_box_inside(const char *when) {
   EXPECT_EQ(body.x1 - body.x0 + 1, tbw) << "the body is cut";
   EXPECT_TRUE(knob.inside(0, 0, draw.sxe, draw.sye)) << "the knob is off screen";
   EXPECT_GE(textbox.tbstop, 0);
-  EXPECT_LT(textbox.tbscx, sw);
-  EXPECT_LE(textbox.tbstop + textbox.tbsch, sh);
+  EXPECT_LT(textbox.tbscx, the_screen().w);
+  EXPECT_LE(textbox.tbstop + textbox.tbsch, the_screen().h);
 }
 
 void garden_on(int w, int h) {
@@ -108,7 +108,7 @@ void garden_on(int w, int h) {
   steps(r, 60);  // the last petals open
 
   // Sky above and ground below, across the whole width.
-  for (int x : {0, sw / 4, sw / 2, 3 * sw / 4, sw - 1}) {
+  for (int x : {0, the_screen().w / 4, the_screen().w / 2, 3 * the_screen().w / 4, the_screen().w - 1}) {
     EXPECT_NE(draw.bg[(size_t)(2 * fontheight) * draw.rs + x], draw.pal[1]) << "no sky at column " << x;
     uint16_t bottom = draw.bg[(size_t)draw.sye * draw.rs + x];  // ground, or the horizon's outline
     EXPECT_TRUE(bottom == draw.pal[1] || bottom == 0) << "no ground at column " << x;
@@ -150,14 +150,14 @@ void garden_on(int w, int h) {
   steps(r, 1);
   ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f) << "the box did not open";
   expect_box_inside("opened");
-  const int far = 4 * (sw > sh ? sw : sh);
-  const int corners[][2] = {{0, 0}, {sw - 1, 0}, {-far, sh - 1}, {far, far}};
+  const int far = 4 * (the_screen().w > the_screen().h ? the_screen().w : the_screen().h);
+  const int corners[][2] = {{0, 0}, {the_screen().w - 1, 0}, {-far, the_screen().h - 1}, {far, far}};
   for (const auto &c : corners) {
     act(r, rec_event::drag, hit_box_body, c[0], c[1]);
     steps(r, 13);
     expect_box_inside(("dragged to " + std::to_string(c[0]) + "," + std::to_string(c[1])).c_str());
   }
-  act(r, rec_event::drag, hit_box_knob, textbox.tbscx, sh - 1);
+  act(r, rec_event::drag, hit_box_knob, textbox.tbscx, the_screen().h - 1);
   steps(r, 13);
   EXPECT_GT(textbox.tbyo, 0) << "the knob drag scrolled nothing";
   expect_box_inside("after a knob drag");

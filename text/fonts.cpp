@@ -102,7 +102,7 @@ int text_init() {
     tbw = 360 * z, tbh = 192 * z, tbaw = 316 * z, tbbrd = 8 * z;
   } else {
     fdat = fontsmall, foffs = foffss, fm = 367, fontheight = 12, spcw = 4;
-    if (sw >= 320)
+    if (the_screen().w >= 320)
       tbw = 180, tbh = 96, tbaw = 158;
     else
       tbw = 166, tbh = 88, tbaw = 142;
@@ -125,7 +125,7 @@ int textlen(const char *str) {
 }
 
 void textprint(int x, int y, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, -1);
+  print_run(the_screen().pixels, draw.rs, the_screen().w, x, y, str, palette, -1);
 }
 
 void textboxprint(int x, int y, const char *str) {
@@ -134,5 +134,5 @@ void textboxprint(int x, int y, const char *str) {
 }
 
 void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, level < 0 ? 0 : level);
+  print_run(the_screen().pixels, draw.rs, the_screen().w, x, y, str, palette, level < 0 ? 0 : level);
 }

@@ -151,7 +151,7 @@ void textbox_layout(const char *str) {
 
 static void start_caption(const char *str) {
   captions.fadetext = str;
-  captions.fadex = (sw - textlen(str)) / 2;
+  captions.fadex = (the_screen().w - textlen(str)) / 2;
   captions.fadepos = 0;
   captions.fadeend = (int)strlen(str) + 90;
 }
@@ -160,7 +160,7 @@ void fade_in(const char *str, int now) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!now && captions.fadetext) {
     captions.nextfadetext = str;
-    captions.nextfadex = (sw - textlen(str)) / 2;
+    captions.nextfadex = (the_screen().w - textlen(str)) / 2;
     return;
   }
   start_caption(str);
@@ -240,7 +240,7 @@ void intro_setup() {
     intro.split[t] = n;
     intro.x2[t] = 0;
     // One line when it fits; else break at the gap nearest the middle.
-    if (slots_width(t, 0, n) <= sw) continue;
+    if (slots_width(t, 0, n) <= the_screen().w) continue;
     int best = -1;
     for (int i = 1; i + 1 < n; i++)
       if (llorder[intro.introdat[t].first + i] < 0 && (best < 0 || abs(2 * i - n) < abs(2 * best - n))) best = i;
@@ -328,25 +328,25 @@ static int letter_offset(int code, int f) {
 
 // Writes image pixel b at screen (x, y) unless transparent or off screen.
 static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
-  if (b && (unsigned)x < (unsigned)sw && (unsigned)y < (unsigned)sh) px[y * draw.rs + x] = draw.logopal[b];
+  if (b && (unsigned)x < (unsigned)the_screen().w && (unsigned)y < (unsigned)the_screen().h) px[y * draw.rs + x] = draw.logopal[b];
 }
 
 void logoletter(int x, int y, int frame, float zoom, int code) {
   if (code < 0 || code > 15 || frame < 0 || frame > 6) return;
   const uint8_t *img = introfont + letter_offset(code, frame);
-  uint16_t *px = (uint16_t *)screen->pixels;
+  uint16_t *px = the_screen().pixels;
   // Letters near the left or right edge are pushed inside the screen; what
   // still does not fit (a letter wider or taller than the screen) is clipped.
   if (zoom > 0.9f && zoom < 1.1f) {
     int left = x - 10 < 0 ? 0 : x - 10;
-    if (left > sw - 20) left = sw - 20;
+    if (left > the_screen().w - 20) left = the_screen().w - 20;
     for (int r = 0; r < 20; r++)
       for (int c = 0; c < 20; c++) logo_pixel(px, left + c, y - 10 + r, img[r * 20 + c]);
     return;
   }
   if (zoom > 1.9f && zoom < 2.1f) {
     int left = x - 20 < 0 ? 0 : x - 20;
-    if (left > sw - 40) left = sw - 40;
+    if (left > the_screen().w - 40) left = the_screen().w - 40;
     for (int r = 0; r < 40; r++)
       for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
     return;
@@ -357,7 +357,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (draw.layout.textscale > 1 && k > 2 && zoom > k - 0.1f && zoom < k + 0.1f) {
     int size = 20 * k;
     int left = x - size / 2 < 0 ? 0 : x - size / 2;
-    if (left > sw - size) left = sw - size;
+    if (left > the_screen().w - size) left = the_screen().w - size;
     for (int r = 0; r < size; r++)
       for (int c = 0; c < size; c++) logo_pixel(px, left + c, y - size / 2 + r, img[(r / k) * 20 + c / k]);
     return;
@@ -366,7 +366,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (size < 1) return;
   int half = size / 2;
   int left = x - half < 0 ? 0 : x - half;
-  if (left > sw - size) left = sw - size;
+  if (left > the_screen().w - size) left = the_screen().w - size;
   float inv = 1.0f / zoom;
   float sy = 0.0f;
   for (int r = 0; r < size; r++, sy += inv) {

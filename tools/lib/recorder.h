@@ -9,7 +9,8 @@
 // One recorder runs at a time: the modules it drives are global.
 #pragma once
 
-#include <SDL/SDL.h>
+#include "platform/input.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@
 struct rec_event {
   enum kind_t { key, click, drag, tap } kind = key;
   int tick = 0;            // the tick whose batch carries it (1 = first tick)
-  int sym = 0;             // key: SDL key symbol
+  int sym = 0;             // key: key code (platform/input.h)
   int x = 0, y = 0;        // click, tap or drag start, pixels
   int id = -1;             // a hit_id: start on the object with that id instead (-1: at x, y)
   int x2 = 0, y2 = 0;      // drag end, pixels
@@ -52,7 +53,7 @@ struct recorder {
   long long log_lines = 0;   // lines logged in all, kept or not
   // internal
   std::vector<rec_event> pending;
-  std::vector<SDL_Event> later;  // expanded input, paired with later_tick
+  std::vector<input_event> later;  // expanded input, paired with later_tick
   std::vector<int> later_tick;
   wav_writer wav;
   long long audio_frames = 0;    // sample frames handed out by the callback

@@ -88,7 +88,7 @@ bool schedule_on(recorder &r, int id, rec_event::kind_t kind, int x2 = 0, int y2
 bool press(recorder &r, int id) { return schedule_on(r, id, rec_event::click); }
 bool drag(recorder &r, int id, int x2, int y2) { return schedule_on(r, id, rec_event::drag, x2, y2); }
 
-void key(recorder &r, int sym, int after) {
+void press_key(recorder &r, int sym, int after) {
   rec_event e;
   e.kind = rec_event::key;
   e.tick = r.tick + after;
@@ -113,8 +113,8 @@ bool act(recorder &r, std::mt19937 &rng) {
   case 6: return press(r, hit_bfly + pick(2));                     // a butterfly
   case 7:                                                          // the box
     switch (pick(4)) {
-    case 0: return drag(r, hit_box_body, pick(sw), pick(sh));
-    case 1: return drag(r, hit_box_knob, shell.dragx, pick(sh));
+    case 0: return drag(r, hit_box_body, pick(the_screen().w), pick(the_screen().h));
+    case 1: return drag(r, hit_box_knob, shell.dragx, pick(the_screen().h));
     case 2: return press(r, hit_box_up + pick(2));
     default: {
       // The close button shows only while the pointer is over the box: a
@@ -126,14 +126,14 @@ bool act(recorder &r, std::mt19937 &rng) {
     }
     }
   case 8:                                                // volume, kept audible
-    key(r, shell.volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
+    press_key(r, shell.volume > 8 && pick(2) ? key::left_shift : key::space, 1);
     return true;
   default:                                               // pause a moment, or full screen
     if (pick(2)) {
-      key(r, SDLK_RETURN, 1);
-      key(r, SDLK_RETURN, 2 + pick(40));
+      press_key(r, key::enter, 1);
+      press_key(r, key::enter, 2 + pick(40));
     } else {
-      key(r, SDLK_f, 1);
+      press_key(r, key::f, 1);
     }
     return true;
   }
@@ -230,7 +230,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   rep.rss_end_kb = rss_kb();
 
   // The end: the sun.
-  if (shell.paused) key(r, SDLK_RETURN, 1), rec_step(r);
+  if (shell.paused) press_key(r, key::enter, 1), rec_step(r);
   for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
     press(r, hit_sun);
     for (int i = 0; i < 20; i++) rec_step(r);
