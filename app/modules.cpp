@@ -11,6 +11,10 @@
 #include "text/fonts.h"
 #include "text/text.h"
 
+#include <climits>
+#include <cstdio>
+#include <mutex>
+
 // ---------------------------------------------------------------- the scene's host
 
 static int volume_bar() {
@@ -44,6 +48,22 @@ int modules_init() {
   host = scene_host{&shell, volume_bar, playing, play, tune_position, show_pointer};
   intro_songpos = playing_songpos;
   return scene_init();
+}
+
+int modules_resize(int w, int h) {
+  w = w < 256 ? 256 : w;
+  h = h < 192 ? 192 : h;
+  if (w > INT_MAX / 4 / h) return 0;  // as the command line's size guard
+  std::lock_guard<std::mutex> hold(scene_lock);
+  screen_before before{draw.layout, the_screen().w, the_screen().h, tbw, tbh, fontheight};
+  if (!resize_screen(w, h) && !resize_screen(before.w, before.h)) {
+    printf("SDL says: %s\n", platform_error());
+    return 0;
+  }
+  if (!render_resize() || !shapes_init()) return 0;
+  text_resize();
+  scene_resize(before);
+  return 1;
 }
 
 void modules_shut() {

@@ -15,6 +15,14 @@ void modules_reset();
 // allocated stays for modules_shut.
 int modules_init();
 
+// Gives the running show a w x h screen: the platform's screen takes the
+// new size, the drawing buffers, shapes and fonts are made for it and the
+// scene moves everything to the new layout, keeping its state (the tune
+// plays on untouched). Sizes are raised to 256 x 192 at least, and one
+// too big to count is refused. Returns 1, or 0 when the new screen or its
+// buffers failed (it printed why).
+int modules_resize(int w, int h);
+
 // Frees what the modules hold (the tune, the text box bitmap, the drawing
 // buffers). The audio device must be stopped.
 void modules_shut();

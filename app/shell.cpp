@@ -2,6 +2,7 @@
 // scene clock and the timer callback.
 #include "app/shell.h"
 
+#include "app/modules.h"
 #include "platform/record.h"
 #include "platform/sound.h"
 #include "replayer/qbl_replay.h"
@@ -163,6 +164,9 @@ void handle_event(const input_event &ev, event_batch_result &res) {
   case input_event::frame:
     res.frame = 1;
     break;
+  case input_event::resize:
+    res.resize_w = ev.x, res.resize_h = ev.y;
+    break;
   default:
     break;
   }
@@ -175,6 +179,7 @@ event_batch_result handle_event_batch(const input_event *events, int count) {
 }
 
 int finish_batch(const event_batch_result &res, int (*compose)()) {
+  if (res.resize_w && !modules_resize(res.resize_w, res.resize_h)) return 1;
   if (res.frame) return compose() || res.quit;
   return res.quit;
 }

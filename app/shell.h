@@ -52,6 +52,7 @@ constexpr int exit_usage = 2;
 struct event_batch_result {
   int quit;   // Escape or window close was seen
   int frame;  // at least one timer event was seen
+  int resize_w = 0, resize_h = 0;  // the last new size asked for, 0 when none
 };
 
 // Applies one event to the key and pointer state (keys may toggle pause,
@@ -61,9 +62,10 @@ void handle_event(const input_event &ev, event_batch_result &res);
 // Handles every event of a batch, in order.
 event_batch_result handle_event_batch(const input_event *events, int count);
 
-// Ends a drained batch: draws one frame if the batch held a timer event
-// (however many it held); returns non-zero when the loop is to end (quit
-// seen, or draw asked to end).
+// Ends a drained batch: gives the show the new size the batch asked for
+// (if any), then draws one frame if the batch held a timer event (however
+// many it held); returns non-zero when the loop is to end (quit seen, the
+// new screen failed, or draw asked to end).
 int finish_batch(const event_batch_result &res, int (*compose)());
 
 // The 22 ms timer callback: unless paused, counts the volume bar down, posts

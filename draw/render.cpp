@@ -574,6 +574,15 @@ int render_init() {
   return 1;
 }
 
+int render_resize() {
+  draw_state kept = draw;
+  if (!render_init()) return 0;
+  // the screen's pixel format stays, so the mapped colours do too
+  memcpy(draw.spal, kept.spal, sizeof draw.spal);
+  memcpy(draw.pal, kept.pal, sizeof draw.pal);
+  return 1;
+}
+
 void render_shut() {
   free(draw.layers);
   free(draw.bg);

@@ -99,6 +99,12 @@ extern void *(*render_alloc)(size_t bytes);
 // pitch below sw pixels). Blocks already allocated stay for render_shut.
 int render_init();
 
+// render_init for the screen's new size, keeping the palettes as the show
+// has made them (the ground's colour, a sunset's darkening): metrics,
+// layout and buffers are new, bg holds the night sky. Returns as
+// render_init does.
+int render_resize();
+
 // Frees the layer block, bg and skyrgb, each only if allocated.
 void render_shut();
 

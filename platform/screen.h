@@ -31,8 +31,14 @@ screen_context &the_screen();
 // The pixels themselves belong to the platform half and stay as they are.
 void screen_reset();
 
-// Sets a w x h video mode, full screen or in a window, and makes it the screen. 1 on success, 0 (platform_error says why).
+// Sets a w x h video mode, full screen or in a window the listener may
+// resize (the platform then sends a resize event), and makes it the screen. 1 on success, 0 (platform_error says why).
 int open_screen(int w, int h, bool full_screen);
+
+// Sets a new size for the screen already open, keeping full screen or
+// window; the pixels are new and hold nothing yet. 1, or 0 (platform_error
+// says why; the screen is then whatever the platform left).
+int resize_screen(int w, int h);
 
 // Toggles full screen (the page's full screen in the browser).
 void toggle_full_screen();

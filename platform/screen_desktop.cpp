@@ -3,6 +3,7 @@
 #include "platform/screen_sdl.h"
 
 static SDL_Surface *surface;
+static Uint32 mode_flags;  // of the mode set last
 
 void screen_use_surface(SDL_Surface *s) {
   surface = s;
@@ -15,8 +16,16 @@ void screen_use_surface(SDL_Surface *s) {
 SDL_Surface *screen_surface() { return surface; }
 
 int open_screen(int w, int h, bool full_screen) {
-  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, full_screen ? SDL_FULLSCREEN : 0);
+  mode_flags = full_screen ? SDL_FULLSCREEN : SDL_RESIZABLE;
+  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
   if (s) screen_use_surface(s);
+  return s != nullptr;
+}
+
+int resize_screen(int w, int h) {
+  if (surface) mode_flags = (mode_flags & ~SDL_FULLSCREEN) | (surface->flags & SDL_FULLSCREEN);
+  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
+  screen_use_surface(s);
   return s != nullptr;
 }
 

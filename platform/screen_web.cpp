@@ -34,6 +34,8 @@ int open_screen(int w, int h, bool) {
   return 1;
 }
 
+int resize_screen(int w, int h) { return open_screen(w, h, false); }
+
 uint16_t screen_colour(int r, int g, int b) {
   return (uint16_t)((r & 255) >> 3 << 11 | (g & 255) >> 2 << 5 | (b & 255) >> 3);
 }

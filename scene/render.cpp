@@ -388,6 +388,19 @@ static void draw_fpet(fpet_rec &r) {
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Draws r alone on the frame (the maps clear), outlines it against the
+// ground and copies its rectangle into bg.
+static void bake_petal(fpet_rec &r) {
+  uint16_t *px = the_screen().pixels;
+  draw_fpet(r);
+  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
+  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
+  render_edge_zone(&r.bx0);  // may move by1 down to sye
+  for (int y = r.by0; y <= r.by1; y++)
+    memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
+           (size_t)(r.bx1 - r.bx0 + 1) * 2);
+}
+
 // A landed petal goes into bg for good. It is drawn once more at the start
 // of a frame, alone on the fresh copy of bg, outlined against the ground
 // only, and its rectangle is copied back: later in the frame the rectangle
@@ -395,19 +408,15 @@ static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v;
 // freeze it into the ground. The maps are cleared again after, so the rest
 // of the frame sees the petal as ground.
 static void bake_landed_petals() {
-  uint16_t *px = the_screen().pixels;
   bool baked = false;
   for (fpet_rec &r : scene.fpt) {
     if (!r.landed) continue;
     r.landed = 0;
     if (r.bx0 >= r.bx1 || r.by0 >= r.by1) continue;  // never drawn
-    draw_fpet(r);
-    r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
-    r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
-    render_edge_zone(&r.bx0);  // may move by1 down to sye
-    for (int y = r.by0; y <= r.by1; y++)
-      memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
-             (size_t)(r.bx1 - r.bx0 + 1) * 2);
+    scene.ground[scene.nextground] = r;
+    scene.nextground = (scene.nextground + 1) % nground;
+    if (scene.grounded < nground) scene.grounded++;
+    bake_petal(r);
     baked = true;
   }
   if (baked) memset(draw.layers, 0, 2 * draw.se);
@@ -588,4 +597,140 @@ int render() {
   int done = draw_part(scene.part.load(std::memory_order_acquire));
   show_screen();
   return done;
+}
+
+// ---------------------------------------------------------------- a new size
+
+namespace {
+
+// Where a place of the old screen goes on the new one: columns keep their
+// share of the width, rows their share of the stage, sizes follow the unit.
+struct resize_map {
+  screen_layout from, to;
+  int ow, w;
+
+  int col(int x) const { return (int)((int64_t)x * w / ow); }
+  int row(int y) const {
+    return to.stagey + (int)((int64_t)(y - from.stagey) * to.stageh / from.stageh);
+  }
+  int col8(int x) const { return (int)((int64_t)x * w / ow); }
+  int row8(int y) const {
+    return to.stagey * 256 + (int)((int64_t)(y - from.stagey * 256) * to.stageh / from.stageh);
+  }
+  int across(int d) const { return (int)((int64_t)d * w / ow); }
+  int down(int d) const { return (int)((int64_t)d * to.stageh / from.stageh); }
+  int size(int v) const { return (int)((int64_t)v * to.unit / from.unit); }
+};
+
+// v's place between a0 and b0, moved to the same place between a1 and b1.
+int same_share(int v, int a0, int b0, int a1, int b1) {
+  if (a0 == b0) return b1;
+  return a1 + (int)((int64_t)(v - a0) * (b1 - a1) / (b0 - a0));
+}
+
+void move_butterfly(bfly_rec &b, const resize_map &m) {
+  b.x = m.col8(b.x), b.y = m.row8(b.y);
+  b.tx = m.col(b.tx), b.ty = m.row(b.ty);
+  b.dx = m.across(b.dx), b.dy = m.down(b.dy);
+}
+
+void move_petal(fpet_rec &r, const resize_map &m) {
+  r.x = m.col(r.x), r.y = m.row8(r.y), r.groundy = m.row(r.groundy);
+  r.bx0 = m.col(r.bx0), r.bx1 = m.col(r.bx1), r.by0 = m.row(r.by0), r.by1 = m.row(r.by1);
+}
+
+}  // namespace
+
+// The garden's bg: the day sky as the sunrise left it, the planet, and the
+// petals on the ground, each laid in as when it landed.
+static void rebuild_day_bg() {
+  sunrise(scene.gcount);
+  if (!lock_screen()) return;
+  memcpy(the_screen().pixels, draw.bg, draw.bss);
+  memset(draw.layers, 0, 2 * draw.se);
+  draw_planet(2);
+  render_edges();
+  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  for (int i = 0; i < scene.grounded; i++) {
+    memset(draw.layers, 0, 2 * draw.se);
+    bake_petal(scene.ground[i]);
+  }
+  memset(draw.layers, 0, 2 * draw.se);
+  show_screen();
+}
+
+void scene_resize(const screen_before &before) {
+  const screen_layout &l = lay();
+  const int w = the_screen().w, h = the_screen().h;
+  const resize_map m{before.layout, l, before.w, w};
+  const int part = scene.part.load(std::memory_order_relaxed);
+
+  for (star_rec &s : scene.stars) {
+    s.x = m.col8(s.x);
+    s.y = (int)((int64_t)s.y * h / before.h);
+    s.speed = m.across(s.speed);
+  }
+
+  // The clouds keep their height above the ground.
+  int old_top = scene.plr >> 8;
+  if (part >= 4) {
+    scene.plx = ((7 * w) / 10) * 256, scene.ply = l.planety * 256, scene.plr = l.planetr * 256;
+    scene.ptrg = l.planety;
+  } else {
+    scene.plx = m.col8(scene.plx), scene.ply = m.row8(scene.ply), scene.plr = m.size(scene.plr);
+    scene.pldx = m.across(scene.pldx), scene.pldy = m.down(scene.pldy), scene.pldr = m.size(scene.pldr);
+    scene.ptrg = part == 2 ? draw.midx : part == 3 ? l.planety : scene.ptrg;
+  }
+  for (cloud_rec &c : scene.clouds)
+    c.dist = (float)((scene.plr >> 8) + (c.dist - old_top) * l.stageh / before.layout.stageh);
+
+  if (part >= 5) {
+    // The sun keeps its share of the way it travels: up in the sunrise,
+    // down in the sunset, and in the garden its place.
+    int oldr = scene.sunr, garden_y = h / 6 + fontheight, old_garden_y = before.h / 6 + before.fontheight;
+    scene.sunr = l.unit / 14;
+    scene.sunx = w / 7;
+    int y = scene.suny >> 8, to;
+    if (part == 5) {
+      to = same_share(y, before.h + oldr, scene.sunty, h + scene.sunr, garden_y);
+      scene.sunty = garden_y;
+      scene.sundy = ((scene.sunty - (h + scene.sunr)) * 256) / 128;
+    } else if (part == 8) {
+      to = same_share(y, old_garden_y, scene.sunty, garden_y, scene.sunr + h);
+      scene.sunty = scene.sunr + h;
+    } else {
+      to = garden_y + (y - scene.sunty);
+      scene.sunty = garden_y;
+    }
+    scene.suny = to * 256;
+    init_sunrays();
+  }
+
+  if (part >= 6) {
+    flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
+    f0.x = (8 * w) / 10, f0.y = stage_row(8, 10);
+    f1.x = w / 2, f1.y = stage_row(13, 14);
+    for (flower_rec *f : {&f0, &f1}) f->headr = m.size(f->headr);
+    f0.headmax = l.unit / 15, f0.headgrow = ((l.unit / 15) * 256) / 30;
+    f1.headmax = l.unit / 19, f1.headgrow = ((l.unit / 19) * 256) / 30;
+  }
+
+  if (part >= 7) {
+    for (bfly_rec &b : scene.bflys) move_butterfly(b, m);
+    for (bfly_rec &b : scene.bbflys) move_butterfly(b, m);
+    scene.bfbnc = (float)(l.stageh * 0.0208333);
+    scene.deaddrop = (float)((draw.midy / 45) * 256);
+    for (fpet_rec &r : scene.fpt) move_petal(r, m);
+    for (int i = 0; i < scene.grounded; i++) move_petal(scene.ground[i], m);
+    // The box keeps its share of the room it can move in.
+    int horizon = (scene.ply - scene.plr) >> 8, old_horizon = before.layout.planety - before.layout.planetr;
+    textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,
+                         w - tbw > 0 ? w - tbw : 0);
+    textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, fontheight,
+                             horizon - tbh);
+    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;
+    if (textbox.tby < fontheight) textbox.tby = fontheight;
+  }
+
+  if (part == 6 || part == 7) rebuild_day_bg();
 }

@@ -6,6 +6,7 @@
 #include "draw/render.h"
 #include "text/text.h"
 
+#include <cstdlib>
 #include <vector>
 
 // ---- State -------------------------------------------------------------------
@@ -93,6 +94,28 @@ int text_init() {
   textbox_reset();
   captions_reset();
   intro_reset();
+  choose_font();
+  return 1;
+}
+
+void text_resize() {
+  int old_width = textbox.tbab ? tbaw : 0;
+  choose_font();
+  captions_recentre();
+  if (!old_width) return;
+  // The bitmap is as wide as the text area: a new width needs a new one.
+  if (tbaw != old_width) {
+    free(textbox.tbab);
+    textbox.tbab = nullptr;
+    textbox.tbah = 0;
+  }
+  if (!textbox.text) return;
+  double shown = textbox.tbauh ? (double)textbox.tbyo / textbox.tbauh : 0;
+  textbox_layout(textbox.text);
+  textbox.tbyo = (int)(textbox.tbauh * shown);
+}
+
+void choose_font() {
   // The font follows the height of the garden's stage, not of the screen:
   // a tall narrow screen keeps the small font and a box that fits its width.
   if (draw.layout.bigtext) {
@@ -108,7 +131,6 @@ int text_init() {
       tbw = 166, tbh = 88, tbaw = 142;
     tbbrd = 4;
   }
-  return 1;
 }
 
 void text_shut() { textbox_reset(); }

@@ -126,6 +126,7 @@ static void layout_line(const char **pp, int y, int *align) {
 void textbox_layout(const char *str) {
   textbox.tbyo = 0;
   textbox.tbauh = 0;
+  textbox.text = str;
   if (!str) return;
   if (!textbox.tbab) {
     textbox.tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
@@ -165,6 +166,12 @@ void fade_in(const char *str, int now) {
   }
   start_caption(str);
   captions.nextfadetext = nullptr;
+}
+
+void captions_recentre() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  if (captions.fadetext) captions.fadex = (the_screen().w - textlen(captions.fadetext)) / 2;
+  if (captions.nextfadetext) captions.nextfadex = (the_screen().w - textlen(captions.nextfadetext)) / 2;
 }
 
 static void promote_queued() {

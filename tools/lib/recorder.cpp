@@ -90,6 +90,11 @@ int rec_parse_event(const char *text, rec_event &e, std::string *error) {
   } else if (ok && kind == "drag") {
     e.kind = rec_event::drag;
     ok = parse_place(s, e) && *s++ == ':' && parse_point(s, e.x2, e.y2) && !*s;
+  } else if (ok && kind == "resize") {
+    // the size as -r takes it: raised to 256 x 192, at most 8192 x 8192
+    e.kind = rec_event::resize;
+    ok = parse_int(s, e.x) && *s++ == 'x' && parse_int(s, e.y) && !*s && e.x >= 1 && e.y >= 1 &&
+         e.x <= 8192 && e.y <= 8192;
   } else {
     ok = false;
   }
@@ -143,6 +148,14 @@ int rec_find_hit(int id, int &x, int &y) {
 // Turns a scripted event that is due now into platform events, some of them
 // for later ticks (releases and drag moves).
 static void expand(recorder &r, const rec_event &e) {
+  if (e.kind == rec_event::resize) {
+    input_event ev;
+    ev.kind = input_event::resize;
+    ev.x = e.x, ev.y = e.y;
+    later(r, r.tick, ev);
+    logf(r, "resize %dx%d", e.x, e.y);
+    return;
+  }
   if (e.kind == rec_event::key) {
     input_event ev;
     ev.kind = input_event::key_down;
@@ -265,6 +278,11 @@ int rec_step(recorder &r) {
   event_batch_result res{0, 0};
   input_event ev;
   while (poll_input(ev)) handle_event(ev, res);
+  if (res.resize_w && !modules_resize(res.resize_w, res.resize_h)) {
+    r.ended = 2;
+    logf(r, "resize to %dx%d failed", res.resize_w, res.resize_h);
+    return 0;
+  }
   int done = 0;
   int every = r.cfg.frame_every > 1 ? r.cfg.frame_every : 1;
   if (res.frame && r.tick % every == 0) {
