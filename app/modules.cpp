@@ -60,6 +60,9 @@ int modules_resize(int w, int h) {
     printf("SDL says: %s\n", platform_error());
     return 0;
   }
+  // The same size in a new mode (full screen on or off): the frame is
+  // drawn afresh from bg, and everything else stays.
+  if (the_screen().w == before.w && the_screen().h == before.h && the_screen().pitch == draw.rs) return 1;
   if (!render_resize() || !shapes_init()) return 0;
   text_resize();
   scene_resize(before);

@@ -40,7 +40,9 @@ int open_screen(int w, int h, bool full_screen);
 // says why; the screen is then whatever the platform left).
 int resize_screen(int w, int h);
 
-// Toggles full screen (the page's full screen in the browser).
+// Toggles full screen: on the desktop at the display's own size and back to
+// the window's size, by a resize event the show answers; in the browser the
+// page's full screen, whose resize the page passes on.
 void toggle_full_screen();
 
 // The pixel value of an 8-bit-per-channel colour on the screen.

@@ -1,9 +1,12 @@
 // The screen on the desktop: SDL's own 16-bit video surface.
 #include "platform/screen.h"
+#include "platform/input.h"
 #include "platform/screen_sdl.h"
 
 static SDL_Surface *surface;
-static Uint32 mode_flags;  // of the mode set last
+static Uint32 mode_flags;             // full screen, or a window the listener may resize
+static int display_w, display_h;      // the desktop's own size, 0 when SDL cannot tell
+static int window_w, window_h;        // the window's size, kept while full screen
 
 void screen_use_surface(SDL_Surface *s) {
   surface = s;
@@ -16,14 +19,19 @@ void screen_use_surface(SDL_Surface *s) {
 SDL_Surface *screen_surface() { return surface; }
 
 int open_screen(int w, int h, bool full_screen) {
+  // Before the first mode is set SDL reports the desktop's own mode.
+  if (!surface && !display_w) {
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (info) display_w = info->current_w, display_h = info->current_h;
+  }
   mode_flags = full_screen ? SDL_FULLSCREEN : SDL_RESIZABLE;
+  window_w = w, window_h = h;
   SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
   if (s) screen_use_surface(s);
   return s != nullptr;
 }
 
 int resize_screen(int w, int h) {
-  if (surface) mode_flags = (mode_flags & ~SDL_FULLSCREEN) | (surface->flags & SDL_FULLSCREEN);
   SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
   screen_use_surface(s);
   return s != nullptr;
@@ -46,6 +54,20 @@ void show_screen() {
   SDL_Flip(surface);
 }
 
+// Full screen takes the desktop's own size, and the window comes back at
+// the size it had: either way the show is asked for the new size.
 void toggle_full_screen() {
-  if (surface) SDL_WM_ToggleFullScreen(surface);
+  if (!surface) return;
+  input_event ev;
+  ev.kind = input_event::resize;
+  if (mode_flags & SDL_FULLSCREEN) {
+    mode_flags = SDL_RESIZABLE;
+    ev.x = window_w, ev.y = window_h;
+  } else {
+    window_w = surface->w, window_h = surface->h;
+    mode_flags = SDL_FULLSCREEN;
+    ev.x = display_w > 0 ? display_w : surface->w;
+    ev.y = display_h > 0 ? display_h : surface->h;
+  }
+  push_input(ev);
 }

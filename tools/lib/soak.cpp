@@ -9,6 +9,7 @@
 #include "scene/render.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <random>
 #include <unistd.h>
@@ -18,7 +19,11 @@ namespace {
 // A sample beyond this is sound (about -54 dBFS at full volume).
 const int audible = 64;
 
+// Resident memory in use: what the allocator keeps of freed blocks (the
+// buffers of a larger window seen before) is handed back first, so a
+// window's shape changes are not counted as growth.
 long rss_kb() {
+  malloc_trim(0);
   long pages = 0, resident = 0;
   FILE *f = fopen("/proc/self/statm", "r");
   if (!f) return 0;
@@ -96,6 +101,19 @@ void press_key(recorder &r, int sym, int after) {
   rec_schedule(r, e);
 }
 
+// A window turned or dragged to another shape, from a phone's 9:16 to 32:9.
+const int window_shapes[][2] = {{360, 640}, {390, 844}, {844, 390}, {320, 240}, {600, 600},
+                                {800, 450}, {1280, 540}, {1920, 540}};
+const int nshapes = (int)(sizeof window_shapes / sizeof window_shapes[0]);
+
+void resize_to(recorder &r, int w, int h) {
+  rec_event e;
+  e.kind = rec_event::resize;
+  e.tick = r.tick + 1;
+  e.x = w, e.y = h;
+  rec_schedule(r, e);
+}
+
 // One restless action: anything in the garden but the sun.
 bool close_next = false;  // the pointer was moved onto the box to close it
 
@@ -128,12 +146,18 @@ bool act(recorder &r, std::mt19937 &rng) {
   case 8:                                                // volume, kept audible
     press_key(r, shell.volume > 8 && pick(2) ? key::left_shift : key::space, 1);
     return true;
-  default:                                               // pause a moment, or full screen
-    if (pick(2)) {
+  default:                                               // pause, full screen, a new shape
+    switch (pick(3)) {
+    case 0:
       press_key(r, key::enter, 1);
       press_key(r, key::enter, 2 + pick(40));
-    } else {
-      press_key(r, key::f, 1);
+      break;
+    case 1: press_key(r, key::f, 1); break;
+    default: {
+      const auto &s = window_shapes[pick(nshapes)];
+      resize_to(r, s[0], s[1]);
+      break;
+    }
     }
     return true;
   }
@@ -184,6 +208,14 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   rep.reached_garden = scene.part.load() == 7;
   if (!rep.reached_garden) add_problem(rep, r, "the garden never came");
 
+  // Every shape once before memory is first measured: the allocator keeps
+  // what the largest buffers took, and only growth after that is a leak.
+  for (int k = 0; rep.reached_garden && k <= nshapes; k++) {
+    if (k < nshapes) resize_to(r, window_shapes[k][0], window_shapes[k][1]);
+    else resize_to(r, r.cfg.w, r.cfg.h);
+    for (int i = 0; i < 3; i++) rec_step(r);
+  }
+
   std::mt19937 rng(cfg.seed * 2654435761u + 1);
   const long long garden_ticks = (long long)(cfg.garden_seconds * 1000 / 22);
   long long next_action = r.tick + 50;
@@ -226,6 +258,12 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
       e.heard_at = -1;
       tune_before = audio.ctune;
     }
+  }
+  // Memory is compared at the shape it was measured at first: the buffers
+  // of another size are no growth.
+  if (the_screen().w != r.cfg.w || the_screen().h != r.cfg.h) {
+    resize_to(r, r.cfg.w, r.cfg.h);
+    for (int i = 0; i < 3; i++) rec_step(r);
   }
   rep.rss_end_kb = rss_kb();
 
