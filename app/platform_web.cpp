@@ -99,6 +99,15 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
 
+// The page's viewport changed (a resize, a phone turned, full screen on or
+// off): the show takes w x h device pixels with the next frame.
+EMSCRIPTEN_KEEPALIVE void florisong_resize(int w, int h) {
+  input_event ev;
+  ev.kind = input_event::resize;
+  ev.x = w, ev.y = h;
+  push_input(ev);
+}
+
 // "play again" on the end screen: the modules start afresh, as in a new
 // process, on the same screen, and tune 0 starts the show from the stars.
 EMSCRIPTEN_KEEPALIVE void florisong_play_again() {
