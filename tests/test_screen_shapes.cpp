@@ -313,6 +313,55 @@ TEST(LiveResize, TheGardenFollowsTheScreen) {
   rec_finish(r);
 }
 
+// The titles of the intro are set for the screen they are shown on: after
+// a resize mid-title, as they are set on a screen that started at that size.
+TEST(LiveResize, TheTitlesAreSetForTheNewScreen) {
+  struct placing {
+    int x[3], split[3], x2[3], is1, is2, lineh;
+    float target;
+  };
+  auto placed = [] {
+    placing p;
+    for (int t = 0; t < 3; t++)
+      p.x[t] = intro.introdat[t].x, p.split[t] = intro.split[t], p.x2[t] = intro.x2[t];
+    p.is1 = intro.is1, p.is2 = intro.is2, p.lineh = intro.lineh, p.target = intro.introzoomtarg;
+    return p;
+  };
+  const int sizes[][2] = {{360, 800}, {256, 192}, {2560, 1440}};
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    recorder fresh;
+    rec_config cfg;
+    cfg.w = size[0], cfg.h = size[1];
+    ASSERT_TRUE(rec_start(fresh, cfg));
+    placing want = placed();
+    rec_finish(fresh);
+
+    recorder r;
+    cfg.w = 640, cfg.h = 480;
+    ASSERT_TRUE(rec_start(r, cfg));
+    steps(r, 300);
+    float zoom0 = intro.introzoom[0] / intro.introzoomtarg;
+    rec_event e;
+    ASSERT_TRUE(rec_parse_event(("resize@301:" + std::to_string(size[0]) + "x" + std::to_string(size[1])).c_str(), e, nullptr));
+    rec_schedule(r, e);
+    steps(r, 1);
+    ASSERT_EQ(scene.part.load(), 1);
+    placing got = placed();
+    for (int t = 0; t < 3; t++) {
+      EXPECT_EQ(got.x[t], want.x[t]) << "title " << t;
+      EXPECT_EQ(got.split[t], want.split[t]) << "title " << t;
+      EXPECT_EQ(got.x2[t], want.x2[t]) << "title " << t;
+    }
+    EXPECT_EQ(got.is1, want.is1);
+    EXPECT_EQ(got.is2, want.is2);
+    EXPECT_EQ(got.lineh, want.lineh);
+    EXPECT_EQ(got.target, want.target);
+    EXPECT_NEAR(intro.introzoom[0] / intro.introzoomtarg, zoom0, 0.2) << "the first letter's zoom";
+    rec_finish(r);
+  }
+}
+
 struct shape {
   const char *name;
   int w, h;

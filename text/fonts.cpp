@@ -102,6 +102,7 @@ void text_resize() {
   int old_width = textbox.tbab ? tbaw : 0;
   choose_font();
   captions_recentre();
+  intro_resize();
   if (!old_width) return;
   // The bitmap is as wide as the text area: a new width needs a new one.
   if (tbaw != old_width) {

@@ -230,9 +230,9 @@ static int slots_width(int t, int a, int b) {
 // Column of the centre of the first of slots a .. b - 1, centred alone.
 static int centred_x(int t, int a, int b) { return intro.is1 + draw.midx - slots_width(t, a, b) / 2; }
 
-void intro_setup() {
-  intro.intropart = 0;
-  intro.introdoing = 0;
+// The titles' sizes and places for the screen: letter pitch, zoom steps and
+// target, and where each title starts (on two lines when it is too wide).
+static void place_titles() {
   int big = draw.layout.bigtext;
   float z = title_zoom();
   int iz = (int)z;
@@ -257,10 +257,25 @@ void intro_setup() {
     intro.x2[t] = centred_x(t, best + 1, n);
   }
   intro.split[3] = 0, intro.x2[3] = 0;
+}
+
+void intro_setup() {
+  intro.intropart = 0;
+  intro.introdoing = 0;
+  place_titles();
+  int big = draw.layout.bigtext;
+  float z = title_zoom();
   for (int i = 0; i < introslots; i++) {
     intro.introappear[i] = -3 * (i + 1);
     intro.introzoom[i] = big ? 8.0f * z : 4.0f;
   }
+}
+
+void intro_resize() {
+  float was = intro.introzoomtarg;
+  place_titles();
+  // letters on their way keep their share of the way to the new size
+  for (float &zoom : intro.introzoom) zoom *= intro.introzoomtarg / was;
 }
 
 void intro_timing() {

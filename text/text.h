@@ -130,6 +130,11 @@ extern int (*intro_songpos)();
 // the scene enters part 1, after render_init has set the metrics.
 void intro_setup();
 
+// After the screen changed size: the titles set and placed again for it,
+// each letter's zoom in the same proportion to its new target; the
+// choreography goes on where it was.
+void intro_resize();
+
 // One 22 ms tick of the titles, following the first tune's song position.
 void intro_timing();
 
