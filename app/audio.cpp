@@ -28,7 +28,7 @@ int start_tune(int n) {
   pause_sound(true);
   lock_sound();
   qbl_tune *t = audio.tune.load(std::memory_order_relaxed);
-  if (n >= 0 && n <= 8) {
+  if (n >= 0 && n < tune_count) {
     qbl_FreeTune(t);
     t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
   }
@@ -40,7 +40,7 @@ int start_tune(int n) {
   unlock_sound();
   pause_sound(false);
   // ctune names the tune loaded; a restart of the loaded one keeps it.
-  if (n >= 0 && n <= 8) audio.ctune = n;
+  if (n >= 0 && n < tune_count) audio.ctune = n;
   return 1;
 }
 

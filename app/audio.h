@@ -21,7 +21,7 @@ struct audio_state {
   // The tune playing; null until the first start_tune. Atomic because the
   // intro titles test it on the timer thread while start_tune(0) sets it.
   std::atomic<qbl_tune *> tune{nullptr};
-  int ctune;  // index 0..8 of the tune playing
+  int ctune;  // index of the tune playing, 0 .. tune_count - 1
 
   // One replay frame of each channel, refilled by qbl_DecodeFrame.
   int16_t quiblyLeft[quibly_frame];
@@ -44,8 +44,8 @@ extern audio_state audio;
 // Audio must not be running.
 void audio_reset();
 
-// Loads tune n (0..8) into a fresh record and starts its main song, with
-// audio paused and locked during the swap. n outside 0..8 restarts the
+// Loads tune n (0 .. tune_count - 1) into a fresh record and starts its main song, with
+// audio paused and locked during the swap. n outside them restarts the
 // loaded tune from subsong 0. Returns 1.
 int start_tune(int n);
 

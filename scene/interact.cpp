@@ -80,7 +80,7 @@ void user_interaction(int id) {
   } else if (id == hit_bfly || id == hit_bfly + 1) {
     scene.bflys[id - hit_bfly].falling = 1;
   } else if (id == hit_bonus_cloud) {
-    if (host.playing() != 8) host.play(8);  // the bonus tune
+    if (host.playing() != bonus_tune) host.play(bonus_tune);
     show_now_playing(1);
   }
 }

@@ -145,8 +145,8 @@ struct pointer_state {
 struct scene_host {
   pointer_state *pointer;     // the shell's pointer state
   int (*volume_bar)();        // volume 0..16 while its bar is shown, else -1
-  int (*playing)();           // index 0..8 of the tune playing
-  void (*play)(int n);        // starts tune n (0..8)
+  int (*playing)();           // index of the tune playing, 0 .. tune_count - 1
+  void (*play)(int n);        // starts tune n
   int (*song_position)();     // position of the tune playing
   void (*show_pointer)(bool shown);  // shows or hides the pointer over the screen
 };

@@ -201,8 +201,8 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
     rep.problems.push_back("the show did not start");
     return false;
   }
-  int lead_in[9];
-  for (int n = 0; n < 9; n++) lead_in[n] = soak_lead_in(n);
+  int lead_in[tune_count];
+  for (int n = 0; n < tune_count; n++) lead_in[n] = soak_lead_in(n);
 
   for (int i = 0; i < 20000 && scene.part.load() < 7; i++) rec_step(r);
   rep.reached_garden = scene.part.load() == 7;
