@@ -62,7 +62,7 @@ void user_interaction(int id) {
   } else if (id == hit_head0 || id == hit_head1) {
     regrow(scene.flwr[id - hit_head0]);
   } else if (id == hit_sun) {
-    start_part(8);
+    start_part(part_sunset);
   } else if (id == hit_box_knob) {
     scene.dragger = 1;
     host.pointer->dragy = host.pointer->clicky;

@@ -119,11 +119,11 @@ static void enter_garden() {
 
 void start_part(int n) {
   switch (n) {
-    case 1:
+    case part_titles:
       intro_setup();
       init_stars();
       break;
-    case 2: {
+    case part_planet_in: {
       scene.ptrg = draw.midx;
       int s = lay().unit / 32;
       scene.plx = (the_screen().w + 3 * s) * 256;  // just off the right edge
@@ -134,7 +134,7 @@ void start_part(int n) {
       scene.pldr = ((lay().unit / 6) * 256 - s * 256) / 90;
       break;
     }
-    case 3:
+    case part_planet_down:
       // The planet sinks and swells into the ground: its top becomes the
       // horizon, at 13/18 of the screen height on every shape.
       scene.ptrg = lay().planety;
@@ -142,7 +142,7 @@ void start_part(int n) {
       scene.pldy = (scene.ptrg * 256 - scene.ply) / 90;
       scene.pldr = (lay().planetr * 256 - scene.plr) / 90;
       break;
-    case 5:
+    case part_sunrise:
       scene.sunr = lay().unit / 14;
       scene.sunx = the_screen().w / 7;
       scene.sunty = the_screen().h / 6 + fontheight;
@@ -153,13 +153,13 @@ void start_part(int n) {
       scene.pl_rd = 64, scene.pl_gd = 384;
       init_sunrays();
       break;
-    case 6:
+    case part_flowers_grow:
       init_flowers();
       break;
-    case 7:
+    case part_garden:
       enter_garden();
       break;
-    case 8:
+    case part_sunset:
       scene.sunty = scene.sunr + the_screen().h;
       scene.gcount = 256;
       break;
@@ -170,7 +170,7 @@ void start_part(int n) {
 
 int scene_init() {
   scene_reset();
-  start_part(1);
+  start_part(part_titles);
   return 1;
 }
 
@@ -301,28 +301,28 @@ static void sunset_step() {
 
 static void advance(int p) {
   switch (p) {
-    case 1:
+    case part_titles:
       intro_timing();
       move_stars(1, true);
       break;
-    case 2:
+    case part_planet_in:
       intro_timing();
       if (scene.ptrg < (scene.plx >> 8)) scene.plx += scene.pldx, scene.plr += scene.pldr;
       move_stars(1, true);
       break;
-    case 3:
+    case part_planet_down:
       intro_timing();
       if ((scene.ply >> 8) < scene.ptrg) scene.plx += scene.pldx, scene.ply += scene.pldy, scene.plr += scene.pldr;
       move_stars(1, false);
       break;
-    case 4:
+    case part_stars_out:
       intro_timing();
       move_stars(2, false);
       break;
-    case 5: sunrise_step(); break;
-    case 6: grow_flowers_step(); break;
-    case 7: garden_step(); break;
-    case 8: sunset_step(); break;
+    case part_sunrise: sunrise_step(); break;
+    case part_flowers_grow: grow_flowers_step(); break;
+    case part_garden: garden_step(); break;
+    case part_sunset: sunset_step(); break;
   }
 }
 
@@ -540,23 +540,23 @@ static bool stars_gone() {
 
 static int draw_part(int p) {
   switch (p) {
-    case 1:
+    case part_titles:
       draw_intro(false);
-      if (host.song_position() > 5) start_part(2);
+      if (host.song_position() > 5) start_part(part_planet_in);
       break;
-    case 2:
+    case part_planet_in:
       draw_intro(true);
-      if ((scene.plx >> 8) <= scene.ptrg) start_part(3);
+      if ((scene.plx >> 8) <= scene.ptrg) start_part(part_planet_down);
       break;
-    case 3:
+    case part_planet_down:
       draw_intro(true);
-      if ((scene.ply >> 8) >= scene.ptrg) start_part(4);
+      if ((scene.ply >> 8) >= scene.ptrg) start_part(part_stars_out);
       break;
-    case 4:
+    case part_stars_out:
       draw_intro(true);
-      if (stars_gone()) start_part(5);
+      if (stars_gone()) start_part(part_sunrise);
       break;
-    case 5:
+    case part_sunrise:
       sunrise(scene.gcount);
       if ((scene.suny >> 8) > scene.sunty) {
         draw_sun();
@@ -570,20 +570,20 @@ static int draw_part(int p) {
         render_edges();
       }
       volume_step();
-      if ((scene.suny >> 8) <= scene.sunty) start_part(6);
+      if ((scene.suny >> 8) <= scene.sunty) start_part(part_flowers_grow);
       break;
-    case 6:
+    case part_flowers_grow:
       draw_sun();
       for (int f = 0; f < nflwrs; f++)
         if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
-      if (scene.flwr[0].petals[7].opening == 0) start_part(7);
+      if (scene.flwr[0].petals[7].opening == 0) start_part(part_garden);
       render_edges();
       volume_step();
       break;
-    case 7:
+    case part_garden:
       draw_garden();
       break;
-    case 8:
+    case part_sunset:
       return draw_sunset();
   }
   return 0;
@@ -673,29 +673,29 @@ void scene_resize(const screen_before &before) {
 
   // The clouds keep their height above the ground.
   int old_top = scene.plr >> 8;
-  if (part >= 4) {
+  if (part >= part_stars_out) {
     scene.plx = ((7 * w) / 10) * 256, scene.ply = l.planety * 256, scene.plr = l.planetr * 256;
     scene.ptrg = l.planety;
   } else {
     scene.plx = m.col8(scene.plx), scene.ply = m.row8(scene.ply), scene.plr = m.size(scene.plr);
     scene.pldx = m.across(scene.pldx), scene.pldy = m.down(scene.pldy), scene.pldr = m.size(scene.pldr);
-    scene.ptrg = part == 2 ? draw.midx : part == 3 ? l.planety : scene.ptrg;
+    scene.ptrg = part == part_planet_in ? draw.midx : part == part_planet_down ? l.planety : scene.ptrg;
   }
   for (cloud_rec &c : scene.clouds)
     c.dist = (float)((scene.plr >> 8) + (c.dist - old_top) * l.stageh / before.layout.stageh);
 
-  if (part >= 5) {
+  if (part >= part_sunrise) {
     // The sun keeps its share of the way it travels: up in the sunrise,
     // down in the sunset, and in the garden its place.
     int oldr = scene.sunr, garden_y = h / 6 + fontheight, old_garden_y = before.h / 6 + before.fontheight;
     scene.sunr = l.unit / 14;
     scene.sunx = w / 7;
     int y = scene.suny >> 8, to;
-    if (part == 5) {
+    if (part == part_sunrise) {
       to = same_share(y, before.h + oldr, scene.sunty, h + scene.sunr, garden_y);
       scene.sunty = garden_y;
       scene.sundy = ((scene.sunty - (h + scene.sunr)) * 256) / 128;
-    } else if (part == 8) {
+    } else if (part == part_sunset) {
       to = same_share(y, old_garden_y, scene.sunty, garden_y, scene.sunr + h);
       scene.sunty = scene.sunr + h;
     } else {
@@ -706,7 +706,7 @@ void scene_resize(const screen_before &before) {
     init_sunrays();
   }
 
-  if (part >= 6) {
+  if (part >= part_flowers_grow) {
     flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
     f0.x = (8 * w) / 10, f0.y = stage_row(8, 10);
     f1.x = w / 2, f1.y = stage_row(13, 14);
@@ -715,7 +715,7 @@ void scene_resize(const screen_before &before) {
     f1.headmax = l.unit / 19, f1.headgrow = ((l.unit / 19) * 256) / 30;
   }
 
-  if (part >= 7) {
+  if (part >= part_garden) {
     for (bfly_rec &b : scene.bflys) move_butterfly(b, m);
     for (bfly_rec &b : scene.bbflys) move_butterfly(b, m);
     scene.bfbnc = (float)(l.stageh * 0.0208333);
@@ -732,5 +732,5 @@ void scene_resize(const screen_before &before) {
     if (textbox.tby < fontheight) textbox.tby = fontheight;
   }
 
-  if (part == 6 || part == 7) rebuild_day_bg();
+  if (part == part_flowers_grow || part == part_garden) rebuild_day_bg();
 }

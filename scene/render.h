@@ -69,6 +69,19 @@ struct fpet_rec {
   int32_t bx0, bx1, by0, by1;
 };
 
+// The parts of the show, in the order they come.
+enum scene_part : int {
+  part_none = 0,      // before the scene starts
+  part_titles,        // 1: the titles under the stars
+  part_planet_in,     // 2: the planet slides in from the right
+  part_planet_down,   // 3: it sinks and swells into the ground
+  part_stars_out,     // 4: the last stars leave
+  part_sunrise,       // 5: the sky turns to day and the sun rises
+  part_flowers_grow,  // 6: the two flowers grow
+  part_garden,        // 7: the garden, where the listener plays
+  part_sunset,        // 8: the sunset; the show ends when it is dark
+};
+
 // The scene's state: every record and scalar of the show.
 struct scene_state {
   star_rec stars[nstars];
@@ -86,8 +99,8 @@ struct scene_state {
   // the model x, y around the origin, render_sun the screen positions.
   shape_point sunrays[32];
 
-  // The current scene part 1..8, 0 before the scene starts. Stored with
-  // release by start_part after the part's state is ready.
+  // The current scene_part. Stored with release by start_part after the
+  // part's state is ready.
   std::atomic<int> part{0};
 
   // Scalars (24.8 where marked).
