@@ -81,10 +81,10 @@ void draw_garden(int t) {
   static flower_rec f0, f1;
   f0 = flower((8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, 1);
   f1 = flower(the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, 9);
-  draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f0, stalktopx, stalktopy, 2, 17, draw.pal[4], draw.pal[2]);
-  draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f1, stalktopx, stalktopy, 2, 18, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f0, top.x, top.y, 2, 17, draw.pal[4], draw.pal[2]);
+  top = draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f1, top.x, top.y, 2, 18, draw.pal[4], draw.pal[2]);
   for (int i = 0; i < 8; i++) {
     int32_t box[4];
     float ang = 0.4f * i - 0.04f * t;

@@ -77,7 +77,6 @@ const int32_t bf_rptrn_polys[12][3] = {
 shape_point stalk[22], petal[9], star[10];
 shape_point bfly[66], bbfly[66];
 float stopx, stopy;
-int stalktopx, stalktopy;
 int starmax;
 float clox1, cloy1, clox2, cloy2, clox3, cloy3;
 float clr1, clr2, clr3;
@@ -172,8 +171,8 @@ void shapes_shut() {}
 
 // ---------------------------------------------------------------- plants
 
-void draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
-                int layer, int id, int count) {
+screen_pos draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
+                      int layer, int id, int count) {
   float c = (float)std::cos((double)sway), s = (float)std::sin((double)sway);
   float fx = (float)x, fy = (float)y;
   // The rotated coordinate is truncated to whole model units before scaling.
@@ -186,7 +185,9 @@ void draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
   for (int k = 0; k < count; k++)
     ph_poly(&stalk[stalk_polys[k][0]], &stalk[stalk_polys[k][1]],
             &stalk[stalk_polys[k][2]], colour, layer, id);
-  place(stopx, stopy, stalktopx, stalktopy);
+  screen_pos top;
+  place(stopx, stopy, top.x, top.y);
+  return top;
 }
 
 void setpetalminmax(int32_t *box, const shape_point *point) {

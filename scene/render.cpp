@@ -349,8 +349,8 @@ static void draw_planet(int layer) {
 static void draw_flower_at(int f, int headid, bool with_head) {
   flower_rec &fl = scene.flwr[f];
   float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
-  draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], 1, 0, fl.count / 3);
-  if (with_head) draw_flower(&fl, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], 1, 0, fl.count / 3);
+  if (with_head) draw_flower(&fl, top.x, top.y, 2, headid, draw.pal[4], draw.pal[2]);
 }
 
 // A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground

@@ -113,9 +113,9 @@ TEST(Stalk, TopFollowsTheTruncatedRotation) {
   };
   for (const auto &c : cases) {
     s.clear();
-    draw_stalk(c.sway, c.scale, c.x, c.y, 0x5555, 1, 0, 0);
-    EXPECT_EQ(stalktopx, c.topx) << c.name;
-    EXPECT_EQ(stalktopy, c.topy) << c.name;
+    screen_pos top = draw_stalk(c.sway, c.scale, c.x, c.y, 0x5555, 1, 0, 0);
+    EXPECT_EQ(top.x, c.topx) << c.name;
+    EXPECT_EQ(top.y, c.topy) << c.name;
     EXPECT_EQ(s.spans(), "") << c.name << ": count 0 draws nothing";
   }
 }

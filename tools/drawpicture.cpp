@@ -50,8 +50,8 @@ static void grown_flower(flower_rec &f, int x, int y, int headmax, float scale, 
 }
 
 static void draw_plant(flower_rec &f, float sway, int headid) {
-  draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
-  draw_flower(&f, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
+  draw_flower(&f, top.x, top.y, 2, headid, draw.pal[4], draw.pal[2]);
 }
 
 int main(int argc, char **argv) {
