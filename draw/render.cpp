@@ -473,10 +473,10 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
   }
   for (int k = 0; k < 8; k++) {
     shape_point *q = rays + 4 * k;
-    ph_poly(q, q + 1, q + 2, draw.pal[2], 1, hit_sun);
-    ph_poly(q, q + 2, q + 3, draw.pal[2], 1, hit_sun);
+    ph_poly(q, q + 1, q + 2, draw.pal[2], layer_plain, hit_sun);
+    ph_poly(q, q + 2, q + 3, draw.pal[2], layer_plain, hit_sun);
   }
-  circle(x, y, r, draw.pal[2], 1, hit_sun);
+  circle(x, y, r, draw.pal[2], layer_plain, hit_sun);
 }
 
 // ---------------------------------------------------------------- set-up

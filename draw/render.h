@@ -30,6 +30,22 @@ struct screen_layout {
   float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
 };
 
+// Layer numbers. Outlines fall between neighbouring pixels of different
+// layers, so whatever must stand apart from what it overlaps has its own.
+enum layer_number : int {
+  layer_none = 0,         // nothing drawn on the pixel this frame
+  layer_plain = 1,        // stars, stalks and the sun
+  layer_flower = 2,       // a flower's petals and head; the planet by day
+  layer_falling = 3,      // a plucked petal on its way down
+  layer_box = 5,          // the text box
+  layer_small_bfly = 100, // + k: small butterfly k, its far wing at layer_small_wing + k
+  layer_small_wing = 120,
+  layer_dusk_ground = 128,  // the planet while the sun sets
+  layer_big_bfly = 140,   // + k: big butterfly k, its far wing at layer_big_wing + k
+  layer_big_wing = 160,
+  layer_cloud = 200,      // + i: the cloud in slot i
+};
+
 // The layout of a w x h screen (w, h >= 1, w * h cells fitting an int, as
 // render_init checks before it asks).
 screen_layout derive_layout(int w, int h);

@@ -339,7 +339,7 @@ static void volume_step() {
 }
 
 static void draw_stars() {
-  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], 1);
+  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], layer_plain);
 }
 
 static void draw_planet(int layer) {
@@ -349,8 +349,8 @@ static void draw_planet(int layer) {
 static void draw_flower_at(int f, int headid, bool with_head) {
   flower_rec &fl = scene.flwr[f];
   float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
-  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], 1, 0, fl.count / 3);
-  if (with_head) draw_flower(&fl, top.x, top.y, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
+  if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
 }
 
 // A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
@@ -360,7 +360,7 @@ static void draw_clouds() {
   for (int i = 0; i < nclouds; i++) {
     const cloud_rec &c = scene.clouds[i];
     draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
-               draw.pal[4], 200 + i, hit_cloud + i);
+               draw.pal[4], layer_cloud + i, hit_cloud + i);
   }
 }
 
@@ -368,22 +368,22 @@ static void draw_big_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bbflys[k];
     draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
-                   140 + k, 160 + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
+                   layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
   }
 }
 
 static void draw_small_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), 100 + k,
-                   120 + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
+                   layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
   }
 }
 
 static void draw_fpet(fpet_rec &r) {
   int sway = (int)((lay().unit / 10) * sin(r.swayph));
   draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
-             r.y >> 8, draw.pal[4], 3, 0);
+             r.y >> 8, draw.pal[4], layer_falling, 0);
 }
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -487,13 +487,13 @@ static void draw_sun() {
 }
 
 static void draw_box() {
-  render_scrollbox(scene.tbsc, 5, hit_box_close, hit_box_knob, hit_box_body,
+  render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    host.pointer->dragx, host.pointer->dragy);
 }
 
 static void draw_intro(bool planet) {
   draw_stars();
-  if (planet) draw_planet(2);
+  if (planet) draw_planet(layer_flower);
   render_edges();
   render_intro_text(intro.intropart);
   volume_step();
@@ -522,7 +522,7 @@ static int draw_sunset() {
   draw_sun();
   draw_clouds();
   draw_big_butterflies();
-  draw_planet(128);
+  draw_planet(layer_dusk_ground);
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
   if (scene.tbon) draw_box();
@@ -560,10 +560,10 @@ static int draw_part(int p) {
       sunrise(scene.gcount);
       if ((scene.suny >> 8) > scene.sunty) {
         draw_sun();
-        draw_planet(2);  // after the sun: it hides the sun's lower part
+        draw_planet(layer_flower);  // after the sun: it hides the sun's lower part
         render_edges();
       } else {
-        draw_planet(2);
+        draw_planet(layer_flower);
         render_edges();
         memcpy(draw.bg, the_screen().pixels, draw.bss);  // sky and ground, without the sun
         draw_sun();
@@ -648,7 +648,7 @@ static void rebuild_day_bg() {
   if (!lock_screen()) return;
   memcpy(the_screen().pixels, draw.bg, draw.bss);
   memset(draw.layers, 0, 2 * draw.se);
-  draw_planet(2);
+  draw_planet(layer_flower);
   render_edges();
   memcpy(draw.bg, the_screen().pixels, draw.bss);
   for (int i = 0; i < scene.grounded; i++) {
