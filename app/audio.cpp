@@ -2,6 +2,7 @@
 #include "app/audio.h"
 
 #include "platform/record.h"
+#include "platform/sound.h"
 
 #include <atomic>
 #include <cstdio>
@@ -25,10 +26,10 @@ static int decoded_samples(const qbl_tune *t) {
 }
 
 int start_tune(int n) {
-  SDL_PauseAudio(1);
-  SDL_LockAudio();
+  pause_sound(true);
+  lock_sound();
   qbl_tune *t = audio.tune.load(std::memory_order_relaxed);
-  if (n >= 0 && n <= 8) {
+  if (n >= 0 && n < tune_count) {
     qbl_FreeTune(t);
     t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, 44100, 0);
     if (!t) puts(qbl_GetLastErrorMessage());  // the replayer reports; the program prints
@@ -39,14 +40,14 @@ int start_tune(int n) {
   }
   audio.stage = output_stage{};
   audio.tune.store(t, std::memory_order_release);
-  SDL_UnlockAudio();
-  SDL_PauseAudio(0);
+  unlock_sound();
+  pause_sound(false);
   // ctune names the tune loaded; a restart of the loaded one keeps it.
-  if (n >= 0 && n <= 8) audio.ctune = n;
+  if (n >= 0 && n < tune_count) audio.ctune = n;
   return 1;
 }
 
-void do_the_music(void *userdata, Uint8 *stream, int len) {
+void do_the_music(void *userdata, uint8_t *stream, int len) {
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
   int16_t *out = (int16_t *)stream;

@@ -12,7 +12,6 @@
 #include "assets/tunes.h"
 #include "replayer/qbl_replay.h"
 
-#include "platform/screen.h"
 #include <atomic>
 #include <cstdint>
 
@@ -23,7 +22,7 @@ struct audio_state {
   // The tune playing; null until the first start_tune. Atomic because the
   // intro titles test it on the timer thread while start_tune(0) sets it.
   std::atomic<qbl_tune *> tune{nullptr};
-  int ctune;  // index 0..8 of the tune playing
+  int ctune;  // index of the tune playing, 0 .. tune_count - 1
 
   // One replay frame of each channel, refilled by qbl_DecodeFrame.
   int16_t quiblyLeft[quibly_frame];
@@ -50,14 +49,14 @@ extern audio_state audio;
 // Audio must not be running.
 void audio_reset();
 
-// Loads tune n (0..8) into a fresh record and starts its main song, with
-// audio paused and locked during the swap. n outside 0..8 restarts the
+// Loads tune n (0 .. tune_count - 1) into a fresh record and starts its main song, with
+// audio paused and locked during the swap. n outside them restarts the
 // loaded tune from subsong 0. Returns 1.
 int start_tune(int n);
 
 // The platform audio callback: fills len bytes of interleaved signed 16-bit
 // stereo; writes nothing while no tune is loaded. userdata is ignored.
-void do_the_music(void *userdata, Uint8 *stream, int len);
+void do_the_music(void *userdata, uint8_t *stream, int len);
 
 // Song position and row of the tune playing, as of the last decoded frame
 // (the subsong start right after start_tune); safe from any thread.

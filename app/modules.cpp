@@ -6,9 +6,14 @@
 #include "app/shell.h"
 #include "draw/render.h"
 #include "draw/shapes.h"
+#include "platform/system.h"
 #include "scene/render.h"
 #include "text/fonts.h"
 #include "text/text.h"
+
+#include <climits>
+#include <cstdio>
+#include <mutex>
 
 // ---------------------------------------------------------------- the scene's host
 
@@ -36,17 +41,32 @@ void modules_reset() {
   captions_reset();
   intro_reset();
   scene_reset();
-  screen = nullptr;
 }
 
-int modules_init(SDL_Surface *surface) {
-  screen = surface;
-  sw = surface ? surface->w : sw;
-  sh = surface ? surface->h : sh;
+int modules_init() {
   if (!render_init() || !shapes_init() || !text_init()) return 0;
-  host = scene_host{&shell, volume_bar, playing, play, tune_position};
+  host = scene_host{&shell, volume_bar, playing, play, tune_position, show_pointer};
   intro_songpos = playing_songpos;
   return scene_init();
+}
+
+int modules_resize(int w, int h) {
+  w = w < 256 ? 256 : w;
+  h = h < 192 ? 192 : h;
+  if (w > INT_MAX / 4 / h) return 0;  // as the command line's size guard
+  std::lock_guard<std::mutex> hold(scene_lock);
+  screen_before before{draw.layout, the_screen().w, the_screen().h, tbw, tbh, fontheight};
+  if (!resize_screen(w, h) && !resize_screen(before.w, before.h)) {
+    printf("SDL says: %s\n", platform_error());
+    return 0;
+  }
+  // The same size in a new mode (full screen on or off): the frame is
+  // drawn afresh from bg, and everything else stays.
+  if (the_screen().w == before.w && the_screen().h == before.h && the_screen().pitch == draw.rs) return 1;
+  if (!render_resize() || !shapes_init()) return 0;
+  text_resize();
+  scene_resize(before);
+  return 1;
 }
 
 void modules_shut() {
@@ -54,5 +74,4 @@ void modules_shut() {
   text_shut();
   shapes_shut();
   render_shut();
-  screen = nullptr;
 }

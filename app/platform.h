@@ -5,11 +5,11 @@
 // app/platform_web.cpp each implement this header for one target.
 #pragma once
 
-#include "platform/screen.h"
+#include "platform/input.h"
 
 // ---- implemented by each platform
 
-// Starts the scene clock: on the desktop a 10 ms SDL timer that calls
+// Starts the scene clock: on the desktop a 10 ms platform timer that calls
 // clock_step; in the browser the per-frame function calls it. 0 on failure.
 int start_clock();
 
@@ -26,7 +26,7 @@ int run_show();
 // Restarts the clock's count: the first tick is due 22 ms from now.
 void reset_clock();
 
-// Runs one scene tick for every 22 ms of SDL_GetTicks time that has passed
+// Runs one scene tick for every 22 ms of platform_ticks time that has passed
 // (ticks_due's catch-up rule).
 void clock_step();
 
@@ -34,4 +34,4 @@ void clock_step();
 // queued, then draws a frame with compose (the scene's render, or one that
 // times it) if the batch held a timer event. Returns non-zero when the show
 // is to end (quit asked, or the sunset is over).
-int answer_events(const SDL_Event *first, int (*compose)());
+int answer_events(const input_event *first, int (*compose)());

@@ -12,6 +12,8 @@
 #include "app/modules.h"
 #include "app/shell.h"
 #include "draw/render.h"
+#include "platform/sound.h"
+#include "platform/system.h"
 #include "scene/render.h"
 #include "text/text.h"
 
@@ -39,7 +41,7 @@ static int compose() {
   stats_sum += ms;
   if (ms > stats_max) stats_max = ms;
   if (now - stats_since >= 2000) {
-    printf("frames at %dx%d, scene part %d: %d drawn, %.2f ms mean, %.2f ms max\n", sw, sh,
+    printf("frames at %dx%d, scene part %d: %d drawn, %.2f ms mean, %.2f ms max\n", the_screen().w, the_screen().h,
            scene.part.load(), stats_frames, stats_sum / stats_frames, stats_max);
     stats_frames = 0, stats_sum = stats_max = 0, stats_since = now;
   }
@@ -50,7 +52,7 @@ static int compose() {
 
 static void end_show() {
   emscripten_cancel_main_loop();
-  SDL_PauseAudio(1);
+  pause_sound(true);
   EM_ASM(if (Module.florisongEnded) Module.florisongEnded());
 }
 
@@ -61,7 +63,7 @@ static void end_show() {
 static int skip_ticks;
 
 static int skip_ahead() {
-  static Uint8 sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz
+  static uint8_t sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz
   for (int i = 0; i < 100 && skip_ticks > 0; i++, skip_ticks--) {
     do_the_music(nullptr, sound, sizeof sound);
     timing(22, nullptr);
@@ -97,17 +99,25 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
 
+// The page's viewport changed (a resize, a phone turned, full screen on or
+// off): the show takes w x h device pixels with the next frame.
+EMSCRIPTEN_KEEPALIVE void florisong_resize(int w, int h) {
+  input_event ev;
+  ev.kind = input_event::resize;
+  ev.x = w, ev.y = h;
+  push_input(ev);
+}
+
 // "play again" on the end screen: the modules start afresh, as in a new
 // process, on the same screen, and tune 0 starts the show from the stars.
 EMSCRIPTEN_KEEPALIVE void florisong_play_again() {
-  SDL_Surface *surface = screen;
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) {
+  input_event ev;
+  while (poll_input(ev)) {
   }  // what the end screen was sent is not for the new show
   modules_shut();
   modules_reset();
-  if (!modules_init(surface)) return;
-  SDL_ShowCursor(0);
+  if (!modules_init()) return;
+  show_pointer(false);
   skip_ticks = 0;
   reset_clock();
   start_tune(0);
@@ -124,14 +134,14 @@ EMSCRIPTEN_KEEPALIVE void florisong_test_skip(int n) { skip_ticks = n > 0 ? n : 
 EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
   if (!draw.click) return -1;
   long long sx = 0, sy = 0, n = 0;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++)
-      if (draw.click[(size_t)y * sw + x] == id) sx += x, sy += y, n++;
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++)
+      if (draw.click[(size_t)y * the_screen().w + x] == id) sx += x, sy += y, n++;
   if (!n) return -1;
   long long mx = sx / n, my = sy / n, best = -1, bx = 0, by = 0;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++)
-      if (draw.click[(size_t)y * sw + x] == id) {
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++)
+      if (draw.click[(size_t)y * the_screen().w + x] == id) {
         long long d = (x - mx) * (x - mx) + (y - my) * (y - my);
         if (best < 0 || d < best) best = d, bx = x, by = y;
       }

@@ -2,7 +2,9 @@
 // scene clock and the timer callback.
 #include "app/shell.h"
 
+#include "app/modules.h"
 #include "platform/record.h"
+#include "platform/sound.h"
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
 
@@ -65,9 +67,9 @@ static bool parse_resolution(const char *p) {
   int w = read_digits(p);
   if (*p++ != 'x' || !isnum(*p)) return false;
   int h = read_digits(p);
-  if (*p) return false;
-  sw = w < 256 ? 256 : w;
-  sh = h < 192 ? 192 : h;
+  if (*p) return false;  // "-r640x480junk"
+  the_screen().w = w < 256 ? 256 : w;
+  the_screen().h = h < 192 ? 192 : h;
   return true;
 }
 
@@ -76,8 +78,8 @@ static option_action refuse(const char *what, const char *arg) {
   return option_action::usage_error;
 }
 
-option_action parse_options(int argc, char **argv, uint32_t &flags) {
-  flags = SDL_FULLSCREEN;
+option_action parse_options(int argc, char **argv, bool &full_screen) {
+  full_screen = true;
   bool options_end = false;
   for (int i = 1; i < argc; i++) {
     const char *arg = argv[i];
@@ -95,7 +97,7 @@ option_action parse_options(int argc, char **argv, uint32_t &flags) {
         return option_action::usage_error;
       }
       break;
-    case 'w': flags = 0; break;
+    case 'w': full_screen = false; break;
     case 'h': return option_action::print_help;
     case 'V': return option_action::print_version;
     case '-':
@@ -112,24 +114,25 @@ option_action parse_options(int argc, char **argv, uint32_t &flags) {
 
 // ---------------------------------------------------------------- events
 
-static void handle_key(SDLKey key) {
-  switch (key) {
-  case SDLK_RETURN:
+static void handle_key(int code) {
+  switch (code) {
+  case key::enter:
     shell.paused ^= 1;
-    SDL_PauseAudio(shell.paused);
+    pause_sound(shell.paused);
     break;
-  case SDLK_SPACE:
+  case key::space:
     if (shell.volume < 16) shell.volume++;
     qbl_SetOutputVolume(shell.volume);
     shell.voltimer = 90;
     break;
-  case SDLK_LSHIFT:
+  case key::left_shift:
     if (shell.volume > 0) shell.volume--;
     qbl_SetOutputVolume(shell.volume);
     shell.voltimer = 90;
     break;
-  case SDLK_f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol
-  case SDLK_F1:
+  case key::f:  // 'f'; SDL 1.2 reports Shift+F with the same symbol
+  case key::shifted_f:
+  case key::f1:
     toggle_full_screen();
     break;
   default:
@@ -137,64 +140,64 @@ static void handle_key(SDLKey key) {
   }
 }
 
-void handle_event(const SDL_Event &ev, event_batch_result &res) {
-  switch (ev.type) {
-  case SDL_KEYDOWN:
-    // 'F' (70) cannot arrive as a key symbol in SDL 1.2, but is listed for
-    // platforms that report upper-case symbols.
-    if (ev.key.keysym.sym == SDLK_ESCAPE) res.quit = 1;
-    else if (ev.key.keysym.sym == 'F') handle_key(SDLK_f);
-    else handle_key(ev.key.keysym.sym);
+void handle_event(const input_event &ev, event_batch_result &res) {
+  switch (ev.kind) {
+  case input_event::key_down:
+    if (ev.code == key::escape) res.quit = 1;
+    else handle_key(ev.code);
     break;
-  case SDL_MOUSEMOTION:
-    shell.dragx = ev.motion.x;
-    shell.dragy = ev.motion.y;
+  case input_event::pointer_move:
+    shell.dragx = ev.x;
+    shell.dragy = ev.y;
     break;
-  case SDL_MOUSEBUTTONDOWN:
-    if (ev.button.button == SDL_BUTTON_LEFT) {
-      shell.clickx = ev.button.x;
-      shell.clicky = ev.button.y;
-      if (shell.clickx < sw && shell.clicky < sh) shell.clicked = 1;
+  case input_event::pointer_down:
+    if (ev.left) {
+      shell.clickx = ev.x;
+      shell.clicky = ev.y;
+      if (shell.clickx < the_screen().w && shell.clicky < the_screen().h) shell.clicked = 1;
     }
     shell.enddragger = 0;
     break;
-  case SDL_MOUSEBUTTONUP:
-    if (ev.button.button == SDL_BUTTON_LEFT) shell.enddragger = 1;
+  case input_event::pointer_up:
+    if (ev.left) shell.enddragger = 1;
     break;
-  case SDL_QUIT:
+  case input_event::quit:
     res.quit = 1;
     break;
-  case timer_event_type:
+  case input_event::frame:
     res.frame = 1;
+    break;
+  case input_event::resize:
+    res.resize_w = ev.x, res.resize_h = ev.y;
     break;
   default:
     break;
   }
 }
 
-event_batch_result handle_event_batch(const SDL_Event *events, int count) {
+event_batch_result handle_event_batch(const input_event *events, int count) {
   event_batch_result res{0, 0};
   for (int i = 0; i < count; i++) handle_event(events[i], res);
   return res;
 }
 
 int finish_batch(const event_batch_result &res, int (*compose)()) {
+  if (res.resize_w && !modules_resize(res.resize_w, res.resize_h)) return 1;
   if (res.frame) return compose() || res.quit;
   return res.quit;
 }
 
 // ---------------------------------------------------------------- the tick
 
-Uint32 timing(Uint32 interval, void *param) {
+uint32_t timing(uint32_t interval, void *param) {
   if (shell.paused.load(std::memory_order_relaxed)) return interval;
   // the event loop may set 90 meanwhile: never overwrite that with a stale count
   int v = shell.voltimer.load(std::memory_order_relaxed);
   while (v > 0 && !shell.voltimer.compare_exchange_weak(v, v - 1, std::memory_order_relaxed)) {
   }
-  SDL_Event ev{};
-  ev.type = timer_event_type;
-  ev.user.code = 0;
-  SDL_PushEvent(&ev);  // the frame request, before the state advances
+  input_event ev;
+  ev.kind = input_event::frame;
+  push_input(ev);  // the frame request, before the state advances
   scene_tick();
   return interval;
 }

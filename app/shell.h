@@ -3,6 +3,7 @@
 // timer callback. main.cpp only calls shell_main.
 #pragma once
 
+#include "platform/input.h"
 #include "platform/screen.h"
 #include "scene/render.h"
 
@@ -32,12 +33,12 @@ enum class option_action {
                   // argument: end with status 2
 };
 
-// Reads -r<w>x<h> (or -r <w>x<h>) into sw and sh and -w into flags
-// (SDL_FULLSCREEN unless -w); each option is a word of its own. Stops at the first
+// Reads -r<w>x<h> (or -r <w>x<h>) into the screen's size and -w into
+// full_screen (true unless -w); each option is a word of its own. Stops at the first
 // argument that asks for something other than the show, or is wrong: a bad
 // -r prints "You need to specify resolution like -r640x480 or so", anything
 // else unknown prints its reason and the pointer to --help on stderr.
-option_action parse_options(int argc, char **argv, uint32_t &flags);
+option_action parse_options(int argc, char **argv, bool &full_screen);
 
 // The text of -h and --help: the options and the keys.
 extern const char help_text[];
@@ -51,23 +52,25 @@ constexpr int exit_usage = 2;
 struct event_batch_result {
   int quit;   // Escape or window close was seen
   int frame;  // at least one timer event was seen
+  int resize_w = 0, resize_h = 0;  // the last new size asked for, 0 when none
 };
 
 // Applies one event to the key and pointer state (keys may toggle pause,
 // change volume or toggle full screen) and notes quit and frame requests.
-void handle_event(const SDL_Event &ev, event_batch_result &res);
+void handle_event(const input_event &ev, event_batch_result &res);
 
 // Handles every event of a batch, in order.
-event_batch_result handle_event_batch(const SDL_Event *events, int count);
+event_batch_result handle_event_batch(const input_event *events, int count);
 
-// Ends a drained batch: draws one frame if the batch held a timer event
-// (however many it held); returns non-zero when the loop is to end (quit
-// seen, or draw asked to end).
+// Ends a drained batch: gives the show the new size the batch asked for
+// (if any), then draws one frame if the batch held a timer event (however
+// many it held); returns non-zero when the loop is to end (quit seen, the
+// new screen failed, or draw asked to end).
 int finish_batch(const event_batch_result &res, int (*compose)());
 
 // The 22 ms timer callback: unless paused, counts the volume bar down, posts
 // a frame request and runs one scene tick. Returns interval.
-Uint32 timing(Uint32 interval, void *param);
+uint32_t timing(uint32_t interval, void *param);
 
 // The scene clock: how many 22 ms ticks are due at time now (ms), advancing
 // next_tick past them. After a stall of more than max_catch_up ticks it runs
@@ -87,9 +90,6 @@ void play_silently(uint32_t now, uint32_t &next_frame);
 // state before the batch, so a batch that resumes restarts the count from
 // now (no batch comes while paused, and the pause is not caught up).
 void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame);
-
-// The event type the timer posts to ask for a frame.
-constexpr int timer_event_type = SDL_USEREVENT;
 
 // Releases what the modules allocated; registered with atexit.
 void death();

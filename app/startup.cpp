@@ -5,6 +5,8 @@
 #include "app/audio.h"
 #include "app/modules.h"
 #include "app/platform.h"
+#include "platform/sound.h"
+#include "platform/system.h"
 #include "replayer/qbl_replay.h"
 
 #include <cerrno>
@@ -34,7 +36,7 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
     next_frame += frame_ms * (uint32_t)n;
   }
   static int16_t dropped[max_catch_up * quibly_frame * 2];
-  do_the_music(nullptr, (Uint8 *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
+  do_the_music(nullptr, (uint8_t *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
 }
 
 void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
@@ -45,25 +47,26 @@ void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
   play_silently(now, next_frame);
 }
 
-// SDL 1.2 rounds timer periods up to a multiple of 10 ms, so a 22 ms timer
+// The platform's timer may round periods up (SDL 1.2's to a multiple of
+// 10 ms), so a 22 ms timer
 // would fire every 30 ms and the show would lag the music. The clock runs
 // one scene tick for every 22 ms of clock time instead, however often it is
 // called.
 static uint32_t next_tick;
 
-void reset_clock() { next_tick = SDL_GetTicks() + 22; }
+void reset_clock() { next_tick = platform_ticks() + 22; }
 
 void clock_step() {
-  for (int n = ticks_due(SDL_GetTicks(), next_tick); n > 0; n--) timing(22, nullptr);
+  for (int n = ticks_due(platform_ticks(), next_tick); n > 0; n--) timing(22, nullptr);
 }
 
-int answer_events(const SDL_Event *first, int (*compose)()) {
+int answer_events(const input_event *first, int (*compose)()) {
   event_batch_result res{0, 0};
   const int was_paused = shell.paused;
   if (first) handle_event(*first, res);
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) handle_event(ev, res);
-  if (silent) play_silent_batch(SDL_GetTicks(), was_paused, next_silent_frame);
+  input_event ev;
+  while (poll_input(ev)) handle_event(ev, res);
+  if (silent) play_silent_batch(platform_ticks(), was_paused, next_silent_frame);
   return finish_batch(res, compose);
 }
 
@@ -80,21 +83,21 @@ static int first_frame_shown() {
 
 void death() {
   stop_clock();
-  SDL_Quit();
+  platform_stop();
   modules_shut();
 }
 
-static void say_sdl_error() { printf("SDL says: %s\n", SDL_GetError()); }
+static void say_platform_error() { printf("SDL says: %s\n", platform_error()); }
 
-static int sdl_failed() {
-  say_sdl_error();
+static int platform_failed() {
+  say_platform_error();
   return exit_failed;
 }
 
 // SDL 1.2 sizes its surfaces in int arithmetic and would overflow on a huge
 // -r: refuse sizes whose largest buffer (two byte maps, or a 16-bit image at
-// a padded stride) could not be counted in an int, before SDL is asked. The
-// test divides, since the product itself overflows for such sizes.
+// a padded stride) could not be counted in an int, before the platform is
+// asked. The test divides, since the product itself overflows for such sizes.
 static bool size_fits(int w, int h) { return w > 0 && h > 0 && w <= INT_MAX / 4 / h; }
 
 // Help and version are the program's whole answer: text that did not reach
@@ -114,48 +117,40 @@ int shell_main(int argc, char **argv) {
 
   // The command line first, so that help, version and usage errors need no
   // display and no sound.
-  uint32_t flags;
-  switch (parse_options(argc, argv, flags)) {
+  bool full_screen;
+  switch (parse_options(argc, argv, full_screen)) {
   case option_action::run_show: break;
   case option_action::print_help: fputs(help_text, stdout); return printed();
   case option_action::print_version: puts("florisong " FLORISONG_VERSION); return printed();
   case option_action::usage_error: return exit_usage;
   }
 
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return sdl_failed();
+  if (!platform_start(true)) return platform_failed();
   atexit(death);
 
-  if (!size_fits(sw, sh)) {
-    fprintf(stderr, "florisong: %dx%d is too large a screen to draw\n", sw, sh);
+  if (!size_fits(the_screen().w, the_screen().h)) {
+    fprintf(stderr, "florisong: %dx%d is too large a screen to draw\n", the_screen().w, the_screen().h);
     return exit_failed;
   }
-  screen = open_screen(sw, sh, flags);
-  if (!screen) return sdl_failed();
-  SDL_WM_SetCaption("Florisong", nullptr);
-  SDL_ShowCursor(0);
+  if (!open_screen(the_screen().w, the_screen().h, full_screen)) return platform_failed();
+  set_window_title("Florisong");
+  show_pointer(false);
 
-  if (!modules_init(screen)) return exit_failed;
+  if (!modules_init()) return exit_failed;
   // The first frame at once, before the sound's tables and the first tick:
   // it needs only the modules above.
   render();
   if (getenv("FLORISONG_EXIT_AFTER_FIRST_FRAME")) return first_frame_shown();
 
-  SDL_AudioSpec wanted{};
-  wanted.freq = 44100;
-  wanted.format = AUDIO_S16LSB;
-  wanted.channels = 2;
-  wanted.samples = 4096;
-  wanted.callback = do_the_music;
-  wanted.userdata = nullptr;
   // No audio device: say so, and play the show in silence.
-  silent = SDL_OpenAudio(&wanted, nullptr) < 0;
-  if (silent) say_sdl_error();
+  silent = !open_sound(4096, do_the_music);
+  if (silent) say_platform_error();
 
   reset_clock();
-  if (!start_clock()) return sdl_failed();
+  if (!start_clock()) return platform_failed();
 
   qbl_InitReplayer();
   if (!start_tune(0)) return exit_failed;
-  next_silent_frame = SDL_GetTicks();
+  next_silent_frame = platform_ticks();
   return run_show();
 }

@@ -2734,5 +2734,5 @@ static const unsigned char image8[] = {
   108, 0, 116, 111, 109, 0,
 };
 
-const unsigned char *const tune_image[9] = {image0, image1, image2, image3, image4, image5, image6, image7, image8};
-const int tune_length[9] = {4933, 4822, 6355, 3336, 6452, 4862, 3884, 5433, 2998};
+const unsigned char *const tune_image[tune_count] = {image0, image1, image2, image3, image4, image5, image6, image7, image8};
+const int tune_length[tune_count] = {4933, 4822, 6355, 3336, 6452, 4862, 3884, 5433, 2998};

@@ -3,7 +3,7 @@
 // joins a word to the smiley after it so a caption line never parts them.
 #include "assets/tunes.h"
 
-const char *const tunename[9] = {
+const char *const tunename[tune_count] = {
     "meadow at dawn",
     "the garden theme",
     "long way round",
@@ -15,12 +15,12 @@ const char *const tunename[9] = {
     "the cloud brigade",
 };
 
-const char *const author[9] = {
+const char *const author[tune_count] = {
     "little wren", "clover", "little wren", "moss", "bramble",
     "sorrel",      "sorrel", "sorrel",      "sorrel",
 };
 
-const char *const authnotes[9] = {
+const char *const authnotes[tune_count] = {
     "this one starts in the dark, with one soft pad and a few stars. every title "
     "that floats by brings a new voice along, and when the sun comes up the whole "
     "tune is there. i wrote it at five in the morning, waiting for exactly that^:)",

@@ -1,10 +1,14 @@
-// The nine compiled-in tunes and their texts. The images are QBL modules
-// made by qblscore from assets/tunes/*.qbs; tune_length is what the loader
-// is passed. Images 0..7 carry one zero byte past their length, image 8 none.
+// The compiled-in tunes and their texts. The images are QBL modules made by
+// qblscore from assets/tunes/*.qbs (one score a digit, "0-name.qbs" ...);
+// tune_length is what the loader is passed. Every image but the last
+// carries one zero byte past its length.
 #pragma once
 
-extern const unsigned char *const tune_image[9];
-extern const int tune_length[9];
-extern const char *const tunename[9];   // title, lower case
-extern const char *const author[9];     // composer, lower case
-extern const char *const authnotes[9];  // the composer's notes, lower case
+constexpr int tune_count = 9;               // tunes 0 .. tune_count - 1
+constexpr int bonus_tune = tune_count - 1;  // the one a cloud hides
+
+extern const unsigned char *const tune_image[tune_count];
+extern const int tune_length[tune_count];
+extern const char *const tunename[tune_count];   // title, lower case
+extern const char *const author[tune_count];     // composer, lower case
+extern const char *const authnotes[tune_count];  // the composer's notes, lower case

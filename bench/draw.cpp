@@ -1,6 +1,7 @@
 // Drawing costs per frame at 320x240, 640x480 and 1920x1080: the background
 // copy, the sky repaint, a busy garden's triangles and discs, the star field, the outline
 // pass, and the whole frame together.
+#include "platform/screen_sdl.h"
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,15 +20,17 @@ const int sizes[3][2] = {{320, 240}, {640, 480}, {1920, 1080}};
 bool open_screen(int i) {
   static int current = -1;
   if (current == i) return true;
-  if (screen) {
-    SDL_Surface *old = screen;
+  if (screen_surface()) {
+    SDL_Surface *old = screen_surface();
     modules_shut();
     SDL_FreeSurface(old);
   }
-  sw = sizes[i][0];
-  sh = sizes[i][1];
-  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, sh, 16, 0xF800, 0x07E0, 0x001F, 0);
-  if (!s || !modules_init(s)) return false;
+  the_screen().w = sizes[i][0];
+  the_screen().h = sizes[i][1];
+  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, the_screen().w, the_screen().h, 16, 0xF800, 0x07E0, 0x001F, 0);
+  if (!s) return false;
+  screen_use_surface(s);
+  if (!modules_init()) return false;
   // Ground and sky as the garden has them.
   sunrise(256);
   current = i;
@@ -53,10 +56,10 @@ flower_rec flower(int x, int y, int headmax, float scale, int firstid) {
 // clouds, two big butterflies, both flowers, eight falling petals, two small
 // butterflies. t moves everything a little between frames.
 void draw_garden(int t) {
-  int plx_px = (7 * sw) / 10, ply_px = 2 * sh + draw.midy, plr_px = (4 * sw) / 3;
-  scene.sunx = sw / 7;
-  scene.suny = (sh / 6) << 8;
-  scene.sunr = sw / 14;
+  int plx_px = (7 * the_screen().w) / 10, ply_px = 2 * the_screen().h + draw.midy, plr_px = (4 * the_screen().w) / 3;
+  scene.sunx = the_screen().w / 7;
+  scene.suny = (the_screen().h / 6) << 8;
+  scene.sunr = the_screen().w / 14;
   scene.sunang = -0.04f * t;
   float r = scene.sunr * 0.9f, R = r * 1.7f, a = 0;
   for (int k = 0; k < 8; k++, a += 0.7853982f) {
@@ -73,36 +76,36 @@ void draw_garden(int t) {
                draw.pal[4], 200 + i, 200 + i);
   }
   for (int k = 0; k < 2; k++)
-    draw_butterfly(0.5235988f, 0.75f, sw / 3 + k * sw / 4, sh / 2, 140 + k, 160 + k, 0,
+    draw_butterfly(0.5235988f, 0.75f, the_screen().w / 3 + k * the_screen().w / 4, the_screen().h / 2, 140 + k, 160 + k, 0,
                    draw.pal[22], draw.pal[23], draw.pal[24], 1);
   static flower_rec f0, f1;
-  f0 = flower((8 * sw) / 10, (8 * sh) / 10, sw / 15, 1.0f, 1);
-  f1 = flower(sw / 2, (13 * sh) / 14, sw / 19, 0.68f, 9);
-  draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f0, stalktopx, stalktopy, 2, 17, draw.pal[4], draw.pal[2]);
-  draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f1, stalktopx, stalktopy, 2, 18, draw.pal[4], draw.pal[2]);
+  f0 = flower((8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, 1);
+  f1 = flower(the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, 9);
+  screen_pos top = draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f0, top.x, top.y, 2, 17, draw.pal[4], draw.pal[2]);
+  top = draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
+  draw_flower(&f1, top.x, top.y, 2, 18, draw.pal[4], draw.pal[2]);
   for (int i = 0; i < 8; i++) {
     int32_t box[4];
     float ang = 0.4f * i - 0.04f * t;
-    draw_petal(box, std::cos(ang), std::sin(ang), 1.0f, 0.6f, sw / 10 + i * sw / 10,
-               sh / 3 + (i * 17) % (sh / 3), draw.pal[4], 3, 0);
+    draw_petal(box, std::cos(ang), std::sin(ang), 1.0f, 0.6f, the_screen().w / 10 + i * the_screen().w / 10,
+               the_screen().h / 3 + (i * 17) % (the_screen().h / 3), draw.pal[4], 3, 0);
   }
   for (int k = 0; k < 2; k++)
-    draw_butterfly(-0.5235988f, 0.6f + 0.05f * k, sw / 5 + k * sw / 3, sh / 3, 100 + k, 120 + k,
+    draw_butterfly(-0.5235988f, 0.6f + 0.05f * k, the_screen().w / 5 + k * the_screen().w / 3, the_screen().h / 3, 100 + k, 120 + k,
                    100 + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
 }
 
 void draw_stars(int t) {
   for (int k = 0; k < 32; k++) {
     int size = k % 4 + 1;
-    draw_star(size * 512 * 0.000333333f, 0.0533333f * (k + t), (k * 97 + t) % sw,
-              (k * 61) % sh, draw.pal[2], 1);
+    draw_star(size * 512 * 0.000333333f, 0.0533333f * (k + t), (k * 97 + t) % the_screen().w,
+              (k * 61) % the_screen().h, draw.pal[2], 1);
   }
 }
 
 void clear_maps() { memset(draw.layers, 0, draw.se * 2); }
-void copy_bg() { memcpy(screen->pixels, draw.bg, draw.bss); }
+void copy_bg() { memcpy(the_screen().pixels, draw.bg, draw.bss); }
 
 void BM_bg_copy(benchmark::State &state) {
   if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");

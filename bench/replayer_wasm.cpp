@@ -26,7 +26,7 @@ int main() {
   qbl_InitReplayer();
   const int frames = 60 * 50;  // a minute of music: 50 replay frames a second
   double slowest = 0;
-  for (int n = 0; n < 9; n++) {
+  for (int n = 0; n < tune_count; n++) {
     double best = 1e9;
     for (int run = 0; run < 3; run++) {
       double s = seconds_for(n, frames);

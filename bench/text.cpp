@@ -1,5 +1,6 @@
 // Text drawing per frame: a caption printed plain and while it sparkles,
 // the scroll box fully open over a long text, and one box layout.
+#include "platform/screen_sdl.h"
 #include <benchmark/benchmark.h>
 
 #include <SDL/SDL.h>
@@ -17,9 +18,10 @@ namespace {
 // A 16-bit screen of w x h with the drawing buffers and the text module set up.
 struct bench_screen {
   bench_screen(int w, int h) {
-    sw = w, sh = h;
+    the_screen().w = w, the_screen().h = h;
     surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
-    ok = surface && modules_init(surface);
+    if (surface) screen_use_surface(surface);
+    ok = surface && modules_init();
   }
   ~bench_screen() {
     modules_shut();

@@ -12,7 +12,7 @@ add_link_options(${web_flags})
 add_subdirectory(replayer)
 add_library(florisong_core STATIC
   ${ASSET_SOURCES} ${DRAW_SOURCES} ${TEXT_SOURCES} ${SCENE_SOURCES} ${APP_SOURCES}
-  platform/screen_web.cpp app/platform_web.cpp)
+  ${PLATFORM_SOURCES} platform/screen_web.cpp app/platform_web.cpp)
 target_include_directories(florisong_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(florisong_core PUBLIC florisong_replayer)
 

@@ -40,7 +40,7 @@ static uint16_t map_rgb(int r, int g, int b) {
   return screen_colour(r, g, b);
 }
 
-static uint16_t *screen_pixels() { return (uint16_t *)screen->pixels; }
+static uint16_t *screen_pixels() { return the_screen().pixels; }
 
 // Stores colour into n pixels from p, four pixels to a 64-bit store.
 static inline void fill16(uint16_t *p, int n, uint16_t colour) {
@@ -56,7 +56,7 @@ static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
                         uint8_t id) {
   int n = x1 - x0 + 1;
   fill16(screen_pixels() + (size_t)y * draw.rs + x0, n, colour);
-  size_t cell = (size_t)y * sw + x0;
+  size_t cell = (size_t)y * the_screen().w + x0;
   memset(draw.layers + cell, layer, n);
   memset(draw.click + cell, id, n);
 }
@@ -89,7 +89,7 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
   if (m->sy < t->sy) std::swap(t, m);
   if (bt->sy < m->sy) std::swap(m, bt);
   if (m->sy < t->sy) std::swap(t, m);
-  if (bt->sy < 0 || t->sy >= sh) return;
+  if (bt->sy < 0 || t->sy >= the_screen().h) return;
 
   uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   fix l, r, ls, rsl;
@@ -124,7 +124,7 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
         y++;
         l += ls;
         r += rsl;
-        if (y >= sh) return;
+        if (y >= the_screen().h) return;
       }
     }
     if (m->sy == bt->sy) return;
@@ -142,7 +142,7 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     r += rsl * -y;
     y = 0;
   }
-  int64_t yend = bt->sy < sh ? bt->sy : sh;
+  int64_t yend = bt->sy < the_screen().h ? bt->sy : the_screen().h;
   for (; y < yend; y++) {
     poly_row((int)y, l, r, colour, lay, hid);
     l += ls;
@@ -156,7 +156,7 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
 // bottom over the visible range gives the same pixels as pairing each upper
 // row with its lower twin, and skips the rows off screen.
 void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
-  if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= sh) return;
+  if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= the_screen().h) return;
   int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
   if (y0 < 0) y0 = 0;
   if (y1 > draw.sye) y1 = draw.sye;
@@ -168,7 +168,7 @@ void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
     int64_t w = n < 32768 ? isqrt[n] : (int64_t)std::sqrt((double)n);
     int64_t x0 = cx - w, x1 = cx + w;
     if (x0 < 0) x0 = 0;
-    if (x1 > sw) x1 = sw;
+    if (x1 > the_screen().w) x1 = the_screen().w;
     if (x0 < x1) span((int)y, (int)x0, (int)(x1 - 1), colour, lay, hid);
   }
 }
@@ -215,7 +215,7 @@ static void outline_px_of(const uint8_t *map, int w, int h, uint16_t *px, int st
 
 // The same on the screen's own layers.
 static void outline_px(uint16_t *px, int x, int y, int set) {
-  outline_px_of(draw.layers, sw, sh, px, draw.rs, x, y, set);
+  outline_px_of(draw.layers, the_screen().w, the_screen().h, px, draw.rs, x, y, set);
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -383,7 +383,7 @@ static void outline_map(const uint8_t *map, int w, int h, uint16_t *px, int stri
   }
 }
 
-void render_edges() { outline_map(draw.layers, sw, sh, screen_pixels(), draw.rs); }
+void render_edges() { outline_map(draw.layers, the_screen().w, the_screen().h, screen_pixels(), draw.rs); }
 
 void render_edge_zone(int32_t *box) {
   int64_t left = box[0], right = box[1], top = box[2];
@@ -405,12 +405,12 @@ void render_edge_zone(int32_t *box) {
 // ---------------------------------------------------------------- sky
 
 // Paints row y of bg in one colour over its sw pixels.
-static void fill_bg_row(int y, uint16_t colour) { fill16(draw.bg + (size_t)y * draw.rs, sw, colour); }
+static void fill_bg_row(int y, uint16_t colour) { fill16(draw.bg + (size_t)y * draw.rs, the_screen().w, colour); }
 
 // Per-row steps of the day sky, 24.8: (45, 225, 245) at the top toward white.
 struct day_sky {
   int r = 0x2D00, g = 0xE100, b = 0xF500;
-  int dr = 0xD200 / sh, dg = 0x1E00 / sh, db = 0xA00 / sh;
+  int dr = 0xD200 / the_screen().h, dg = 0x1E00 / the_screen().h, db = 0xA00 / the_screen().h;
   void next() { r += dr; g += dg; b += db; }
 };
 
@@ -419,7 +419,7 @@ void create_bg() {
   if (draw.midy > 0) {
     int dr = 0x5500 / draw.midy, dg = 0x800 / draw.midy, db = 0x4100 / draw.midy;
     for (int k = 0; k < draw.midy; k++) {
-      for (int row : {k, sh - 1 - k}) {
+      for (int row : {k, the_screen().h - 1 - k}) {
         uint8_t *p = draw.skyrgb + (size_t)row * 3;
         p[0] = (uint8_t)((r >> 8) + (rand() & 3));
         p[1] = (uint8_t)((g >> 8) + (rand() & 3));
@@ -431,13 +431,13 @@ void create_bg() {
     }
   }
   // An odd height leaves the middle row to the mirrored loop's next step.
-  if (sh & 1) {
+  if (the_screen().h & 1) {
     uint8_t *p = draw.skyrgb + (size_t)draw.midy * 3;
     p[0] = (uint8_t)(r >> 8);
     p[1] = (uint8_t)(g >> 8);
     p[2] = (uint8_t)(b >> 8);
   }
-  for (int y = 0; y < sh; y++) {
+  for (int y = 0; y < the_screen().h; y++) {
     const uint8_t *p = draw.skyrgb + (size_t)y * 3;
     fill_bg_row(y, map_rgb(p[0], p[1], p[2]));
   }
@@ -445,7 +445,7 @@ void create_bg() {
 
 void sunrise(int t) {
   day_sky d;
-  for (int y = 0; y < sh; y++, d.next()) {
+  for (int y = 0; y < the_screen().h; y++, d.next()) {
     const uint8_t *n = draw.skyrgb + (size_t)y * 3;
     fill_bg_row(y, map_rgb(((d.r >> 8) * t + n[0] * (256 - t)) >> 8,
                            ((d.g >> 8) * t + n[1] * (256 - t)) >> 8,
@@ -458,7 +458,7 @@ void sunset(int t) {
     draw.pal[i] = map_rgb((t * draw.spal[i][0]) >> 8, (t * draw.spal[i][1]) >> 8,
                      (t * draw.spal[i][2]) >> 8);
   day_sky d;
-  for (int y = 0; y < sh; y++, d.next())
+  for (int y = 0; y < the_screen().h; y++, d.next())
     fill_bg_row(y, map_rgb(((d.r >> 8) * t) >> 8, ((d.g >> 8) * t) >> 8,
                            ((d.b >> 8) * t) >> 8));
 }
@@ -473,10 +473,10 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
   }
   for (int k = 0; k < 8; k++) {
     shape_point *q = rays + 4 * k;
-    ph_poly(q, q + 1, q + 2, draw.pal[2], 1, hit_sun);
-    ph_poly(q, q + 2, q + 3, draw.pal[2], 1, hit_sun);
+    ph_poly(q, q + 1, q + 2, draw.pal[2], layer_plain, hit_sun);
+    ph_poly(q, q + 2, q + 3, draw.pal[2], layer_plain, hit_sun);
   }
-  circle(x, y, r, draw.pal[2], 1, hit_sun);
+  circle(x, y, r, draw.pal[2], layer_plain, hit_sun);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -526,13 +526,13 @@ void draw_reset() {
 
 int render_init() {
   draw_reset();
-  draw.midx = sw / 2;
-  draw.midy = sh / 2;
-  draw.qsh = sh / 4;
-  draw.sxe = sw - 1;
-  draw.sye = sh - 1;
-  draw.rs = screen ? screen->pitch / 2 : 0;
-  if (!screen) return narrow_surface();
+  draw.midx = the_screen().w / 2;
+  draw.midy = the_screen().h / 2;
+  draw.qsh = the_screen().h / 4;
+  draw.sxe = the_screen().w - 1;
+  draw.sye = the_screen().h - 1;
+  draw.rs = the_screen().pitch;
+  if (!the_screen().pixels) return narrow_surface();
 
   for (int i = 0; i < 16; i++)
     draw.skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
@@ -545,21 +545,24 @@ int render_init() {
 
   // Every index into the buffers is formed in int arithmetic (y * rs + x,
   // y * sw + x), so sizes past INT_MAX are refused like a failed malloc.
-  int64_t cells = (int64_t)sw * sh;
-  int64_t image = (int64_t)sh * 2 * draw.rs;
-  if (sw <= 0 || sh <= 0 || cells * 2 > INT_MAX || image > INT_MAX)
+  int64_t cells = (int64_t)the_screen().w * the_screen().h;
+  int64_t image = (int64_t)the_screen().h * 2 * draw.rs;
+  if (the_screen().w <= 0 || the_screen().h <= 0 || cells * 2 > INT_MAX || image > INT_MAX)
     return out_of_memory();
   // Rows of the surface must hold sw pixels, or every span could run past them.
-  if (draw.rs < sw) return narrow_surface();
+  if (draw.rs < the_screen().w) return narrow_surface();
   draw.se = (size_t)cells;
   draw.bss = (size_t)image;
-  draw.layout = derive_layout(sw, sh);
+  draw.layout = derive_layout(the_screen().w, the_screen().h);
+  screen_context &c = the_screen();
+  c.stage_unit = draw.layout.unit, c.stage_rows = draw.layout.stageh;
+  c.stage_top = draw.layout.stagey, c.text_scale = draw.layout.textscale;
 
   draw.layers = (uint8_t *)render_alloc(draw.se * 2);
   if (!draw.layers) return out_of_memory();
   draw.bg = (uint16_t *)render_alloc(draw.bss);
   if (!draw.bg) return out_of_memory();
-  draw.skyrgb = (uint8_t *)render_alloc((size_t)sh * 3);
+  draw.skyrgb = (uint8_t *)render_alloc((size_t)the_screen().h * 3);
   if (!draw.skyrgb) return out_of_memory();
   draw.click = draw.layers + draw.se;
   memset(draw.layers, 0, draw.se * 2);
@@ -568,6 +571,15 @@ int render_init() {
   create_bg();
   for (int i = 0; i < 55; i++) draw.pal[i] = map_rgb(draw.spal[i][0], draw.spal[i][1], draw.spal[i][2]);
   for (int i = 0; i < 32768; i++) isqrt[i] = (int32_t)std::sqrt((double)(float)i);
+  return 1;
+}
+
+int render_resize() {
+  draw_state kept = draw;
+  if (!render_init()) return 0;
+  // the screen's pixel format stays, so the mapped colours do too
+  memcpy(draw.spal, kept.spal, sizeof draw.spal);
+  memcpy(draw.pal, kept.pal, sizeof draw.pal);
   return 1;
 }
 

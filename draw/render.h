@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "draw/hit_id.h"
-#include "platform/screen.h"  // sw, sh, screen
+#include "platform/screen.h"  // the_screen()
 
 // Where the scene goes on a screen of any shape. The garden is laid out on
 // a 4:3 stage (unit x stageh) as wide as the screen or as high as it,
@@ -28,6 +28,22 @@ struct screen_layout {
   int planetr;      // pixels, radius of the planet as the ground: 4 sw^2 / (3 unit)
   int planety;      // row of its centre: its top (the horizon) at 13/18 of sh
   float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
+};
+
+// Layer numbers. Outlines fall between neighbouring pixels of different
+// layers, so whatever must stand apart from what it overlaps has its own.
+enum layer_number : int {
+  layer_none = 0,         // nothing drawn on the pixel this frame
+  layer_plain = 1,        // stars, stalks and the sun
+  layer_flower = 2,       // a flower's petals and head; the planet by day
+  layer_falling = 3,      // a plucked petal on its way down
+  layer_box = 5,          // the text box
+  layer_small_bfly = 100, // + k: small butterfly k, its far wing at layer_small_wing + k
+  layer_small_wing = 120,
+  layer_dusk_ground = 128,  // the planet while the sun sets
+  layer_big_bfly = 140,   // + k: big butterfly k, its far wing at layer_big_wing + k
+  layer_big_wing = 160,
+  layer_cloud = 200,      // + i: the cloud in slot i
 };
 
 // The layout of a w x h screen (w, h >= 1, w * h cells fitting an int, as
@@ -54,8 +70,7 @@ struct draw_state {
   uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
   uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
 
-  // Palettes. Colours are 16-bit pixel values from SDL_MapRGB on
-  // screen->format.
+  // Palettes. Colours are 16-bit pixel values from screen_colour.
   uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
   uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
   uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset
@@ -99,6 +114,12 @@ extern void *(*render_alloc)(size_t bytes);
 // indices) or "Screen surface narrower than the window" (no screen, or a
 // pitch below sw pixels). Blocks already allocated stay for render_shut.
 int render_init();
+
+// render_init for the screen's new size, keeping the palettes as the show
+// has made them (the ground's colour, a sunset's darkening): metrics,
+// layout and buffers are new, bg holds the night sky. Returns as
+// render_init does.
+int render_resize();
 
 // Frees the layer block, bg and skyrgb, each only if allocated.
 void render_shut();

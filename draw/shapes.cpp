@@ -77,7 +77,6 @@ const int32_t bf_rptrn_polys[12][3] = {
 shape_point stalk[22], petal[9], star[10];
 shape_point bfly[66], bbfly[66];
 float stopx, stopy;
-int stalktopx, stalktopy;
 int starmax;
 float clox1, cloy1, clox2, cloy2, clox3, cloy3;
 float clr1, clr2, clr3;
@@ -172,8 +171,8 @@ void shapes_shut() {}
 
 // ---------------------------------------------------------------- plants
 
-void draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
-                int layer, int id, int count) {
+screen_pos draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
+                      int layer, int id, int count) {
   float c = (float)std::cos((double)sway), s = (float)std::sin((double)sway);
   float fx = (float)x, fy = (float)y;
   // The rotated coordinate is truncated to whole model units before scaling.
@@ -186,7 +185,9 @@ void draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
   for (int k = 0; k < count; k++)
     ph_poly(&stalk[stalk_polys[k][0]], &stalk[stalk_polys[k][1]],
             &stalk[stalk_polys[k][2]], colour, layer, id);
-  place(stopx, stopy, stalktopx, stalktopy);
+  screen_pos top;
+  place(stopx, stopy, top.x, top.y);
+  return top;
 }
 
 void setpetalminmax(int32_t *box, const shape_point *point) {
@@ -203,9 +204,9 @@ void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
     p.sy = at(py, (ca * p.y) * ys + (sa * p.x) * xs);
   }
   if (box) {
-    box[0] = sw;
+    box[0] = the_screen().w;
     box[1] = -1;
-    box[2] = sh;
+    box[2] = the_screen().h;
     box[3] = -1;
   }
   for (const auto &t : petal_polys) {
@@ -344,9 +345,9 @@ void draw_volume(int volume) {
   bool large = draw.layout.bigtext;
   int z = draw.layout.textscale;  // cells grow with the text, pixel by pixel
   int w = large ? 8 : 6, h = large ? 16 : 8;
-  int left = sw - (large ? 132 : 100) * z, top = 4 * z;
+  int left = the_screen().w - (large ? 132 : 100) * z, top = 4 * z;
   int vol = volume;
-  uint16_t *pixels = (uint16_t *)screen->pixels;
+  uint16_t *pixels = the_screen().pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {
     const uint16_t *cell = i < vol ? volon : voloff;

@@ -58,7 +58,6 @@ extern shape_point bfly[66];   // small butterflies
 extern shape_point bbfly[66];  // big butterflies (0.6 of the small ones)
 
 extern float stopx, stopy;          // scaled stalk top (centre of the stem's top edge)
-extern int stalktopx, stalktopy;    // screen position of the stalk top, set by draw_stalk
 extern int starmax;                 // trunc(star[5].x * 0.7): 19 at unit 320
 
 // Cloud: three discs resting on y = 0 and a flat base between them.
@@ -77,10 +76,16 @@ int shapes_init();
 // Nothing to free; kept for the exit handler's symmetry.
 void shapes_shut();
 
+// A pixel position on screen.
+struct screen_pos {
+  int32_t x, y;
+};
+
 // Draws the first count stalk triangles (at most 18) rotated by sway, scaled
-// by scale, foot at (x, y); always sets stalktopx, stalktopy.
-void draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
-                int layer, int id, int count);
+// by scale, foot at (x, y); returns where the stalk's top is (the head goes
+// there), whatever count is.
+screen_pos draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
+                      int layer, int id, int count);
 
 // Draws one petal with direction (ca, sa), model x scaled by xs and y by ys,
 // foot at (px, py). box (null or {left, right, top, bottom}) receives the

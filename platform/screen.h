@@ -1,26 +1,49 @@
-// What every layer above the platform shares: the screen's size and its
-// surface, the few things the screen needs of the platform, and SDL's
-// types. Includes none of the program's own headers.
+// The screen every layer above the platform draws into, and the few things
+// the screen needs of the platform. Includes none of the program's own
+// headers and no SDL: the desktop half (screen_desktop.cpp, SDL 1.2) and the
+// browser half (screen_web.cpp) each implement it.
 //
-// The screen is always a 16-bit surface that the program draws into. On the
-// desktop it is SDL's video surface itself; in the browser, whose SDL has
-// only 32-bit screens, it is a buffer of our own that show_screen converts
-// into the canvas.
+// The screen is always 16-bit pixels that the program draws into. On the
+// desktop they are SDL's video surface itself; in the browser, whose SDL has
+// only 32-bit screens, a buffer of our own that show_screen converts into
+// the canvas.
 #pragma once
 
-#include <SDL/SDL.h>
 #include <cstdint>
 
-// Screen size in pixels, 320 x 240 unless the command line says otherwise;
-// set before the drawing module starts.
-inline int sw = 320, sh = 240;
+// What the layers know of the screen: its size and pixels, and the stage
+// and text scales that the drawing module's layout derives from the size.
+struct screen_context {
+  // Size in pixels, 320 x 240 unless the command line says otherwise; set
+  // before the drawing module starts.
+  int w = 320, h = 240;
+  uint16_t *pixels = nullptr;  // the frame's pixels, null until a screen is open
+  int pitch = 0;               // pixels from one row to the next, >= w when open
+  // Set by the layout (render_init): the stage's width unit, its rows and
+  // top row, and the integer zoom of fonts, box and titles.
+  int stage_unit = 0, stage_rows = 0, stage_top = 0, text_scale = 1;
+};
 
-// The video surface everything is drawn into, null until the mode is set.
-inline SDL_Surface *screen = nullptr;
+// The screen context, the one record of it.
+screen_context &the_screen();
 
-// Sets a w x h video mode (flags as SDL_SetVideoMode takes them) and returns
-// the 16-bit surface to draw into, or null (SDL_GetError says why).
-SDL_Surface *open_screen(int w, int h, uint32_t flags);
+// Returns the screen context to its start-up values (320 x 240, no pixels).
+// The pixels themselves belong to the platform half and stay as they are.
+void screen_reset();
+
+// Sets a w x h video mode, full screen or in a window the listener may
+// resize (the platform then sends a resize event), and makes it the screen. 1 on success, 0 (platform_error says why).
+int open_screen(int w, int h, bool full_screen);
+
+// Sets a new size for the screen already open, keeping full screen or
+// window; the pixels are new and hold nothing yet. 1, or 0 (platform_error
+// says why; the screen is then whatever the platform left).
+int resize_screen(int w, int h);
+
+// Toggles full screen: on the desktop at the display's own size and back to
+// the window's size, by a resize event the show answers; in the browser the
+// page's full screen, whose resize the page passes on.
+void toggle_full_screen();
 
 // The pixel value of an 8-bit-per-channel colour on the screen.
 uint16_t screen_colour(int r, int g, int b);
@@ -31,6 +54,3 @@ int lock_screen();
 
 // Ends the frame begun by lock_screen and shows it.
 void show_screen();
-
-// Toggles full screen (the page's full screen in the browser).
-void toggle_full_screen();

@@ -62,7 +62,7 @@ void user_interaction(int id) {
   } else if (id == hit_head0 || id == hit_head1) {
     regrow(scene.flwr[id - hit_head0]);
   } else if (id == hit_sun) {
-    start_part(8);
+    start_part(part_sunset);
   } else if (id == hit_box_knob) {
     scene.dragger = 1;
     host.pointer->dragy = host.pointer->clicky;
@@ -80,7 +80,7 @@ void user_interaction(int id) {
   } else if (id == hit_bfly || id == hit_bfly + 1) {
     scene.bflys[id - hit_bfly].falling = 1;
   } else if (id == hit_bonus_cloud) {
-    if (host.playing() != 8) host.play(8);  // the bonus tune
+    if (host.playing() != bonus_tune) host.play(bonus_tune);
     show_now_playing(1);
   }
 }
@@ -92,7 +92,7 @@ void show_now_playing(int now) {
   snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
   // Narrow screens, and any line too wide for the screen, get the title and
   // the composer as two captions.
-  if (sw < 320 || textlen(scene.nptxt) > sw) {
+  if (the_screen().w < 320 || textlen(scene.nptxt) > the_screen().w) {
     snprintf(scene.nptxt, 256, "now playing: \"%s\"", tunename[host.playing()]);
     snprintf(composer, 256, "by %s", author[host.playing()]);
     fade_in(scene.nptxt, now);
@@ -143,7 +143,7 @@ void nextauthnote() {
     if (len > 0) scene.antxt[len] = ' ';
     memcpy(scene.antxt + at, t + ws, wl);
     scene.antxt[at + wl] = 0;
-    if (textlen(scene.antxt) > sw) {
+    if (textlen(scene.antxt) > the_screen().w) {
       if (len > 0) {
         scene.antxt[len] = 0;  // drop the space and the new word
         scene.antxtptr = t + w + 1;

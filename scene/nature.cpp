@@ -20,14 +20,14 @@ void reset_cloud(int i) {
 // screen (longer on a wider one, at the same pace); the row is base +
 // rand() % span at both ends.
 static void new_crossing(bfly_rec &b, int base, int span, int ticks) {
-  ticks = (int)((int64_t)ticks * sw / draw.layout.unit);
+  ticks = (int)((int64_t)ticks * the_screen().w / draw.layout.unit);
   if (rand() & 1) {  // to the right
-    b.x = (rand() % sw - sw) * 256;
-    b.tx = rand() % sw + sw;
+    b.x = (rand() % the_screen().w - the_screen().w) * 256;
+    b.tx = rand() % the_screen().w + the_screen().w;
     b.tilt = pi / 6;
   } else {
-    b.x = (rand() % sw + sw) * 256;
-    b.tx = rand() % sw - sw;
+    b.x = (rand() % the_screen().w + the_screen().w) * 256;
+    b.tx = rand() % the_screen().w - the_screen().w;
     b.tilt = -pi / 6;
   }
   b.y = (rand() % span + base) * 256;
@@ -101,7 +101,7 @@ void naturetiming() {
     bfly_rec &b = scene.bflys[k];
     if (b.falling) {
       b.tilt += b.tilt > 0 ? 0.0688889f : -0.0688889f;  // spins the way it leans
-      if ((b.y >> 8) < draw.midy + sh)
+      if ((b.y >> 8) < draw.midy + the_screen().h)
         b.y = (int)((float)b.y + scene.deaddrop);
       else
         reset_bfly(k);

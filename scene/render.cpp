@@ -14,13 +14,15 @@
 scene_state scene;
 
 // The host until the program hands in its own: an idle pointer, no volume
-// bar, tune 0 standing at position 0, and tune changes that do nothing.
+// bar, tune 0 standing at position 0, and tune and pointer changes that do
+// nothing.
 static pointer_state idle_pointer;
 static int no_volume_bar() { return -1; }
 static int first_tune() { return 0; }
 static void no_tune_change(int) {}
 static int song_start() { return 0; }
-scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
+static void no_pointer_change(bool) {}
+scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start, no_pointer_change};
 
 void scene_reset() { reset_record(scene); }
 
@@ -37,12 +39,12 @@ static int stage_row(int num, int den) { return lay().stagey + (num * lay().stag
 
 static void init_stars() {
   for (star_rec &s : scene.stars) {
-    s.x = (rand() % sw) * 256;
-    s.y = rand() % sh;
+    s.x = (rand() % the_screen().w) * 256;
+    s.y = rand() % the_screen().h;
     s.angle = (float)((rand() & 255) * 0.00625);
     int k = rand() % 4 + 1;
     s.size = (float)(k * 512 * 0.000333333);
-    s.speed = sw * k * 512 / 720;
+    s.speed = the_screen().w * k * 512 / 720;
   }
 }
 
@@ -64,9 +66,9 @@ static void init_sunrays() {
 static void init_flowers() {
   flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
   int u = lay().unit;
-  f0.x = (8 * sw) / 10, f0.y = stage_row(8, 10), f0.count = -20;
+  f0.x = (8 * the_screen().w) / 10, f0.y = stage_row(8, 10), f0.count = -20;
   f0.headmax = u / 15, f0.headgrow = ((u / 15) * 256) / 30;
-  f1.x = sw / 2, f1.y = stage_row(13, 14), f1.count = 0;
+  f1.x = the_screen().w / 2, f1.y = stage_row(13, 14), f1.count = 0;
   f1.headmax = u / 19, f1.headgrow = ((u / 19) * 256) / 30;
   for (int f = 0; f < nflwrs; f++) {
     scene.flwr[f].headr = 0;
@@ -89,16 +91,16 @@ static void set_butterfly_wings(bfly_rec &b) {
 
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
-  SDL_ShowCursor(1);
+  host.show_pointer(true);
   static const char *const hint = "click the petals! then the sun when you're done!";
-  if (sw < 320 || textlen(hint) > sw)
+  if (the_screen().w < 320 || textlen(hint) > the_screen().w)
     fade_in("click the petals! the sun quits", 1);
   else
     fade_in(hint, 1);
   show_now_playing(0);
   scene.fader = 0, scene.fadeadd = 1;
   textbox.tbx = draw.midx - tbw;
-  if (textbox.tbx < 0) textbox.tbx = sw / 16;
+  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
   // On a tall screen the box opens halfway up the sky over the stage, clear
   // of the flowers.
   textbox.tby = stage_row(1, 8) - lay().stagey / 2;
@@ -117,14 +119,14 @@ static void enter_garden() {
 
 void start_part(int n) {
   switch (n) {
-    case 1:
+    case part_titles:
       intro_setup();
       init_stars();
       break;
-    case 2: {
+    case part_planet_in: {
       scene.ptrg = draw.midx;
       int s = lay().unit / 32;
-      scene.plx = (sw + 3 * s) * 256;  // just off the right edge
+      scene.plx = (the_screen().w + 3 * s) * 256;  // just off the right edge
       scene.ply = draw.midy * 256;
       scene.plr = s * 256;
       scene.pldx = (scene.ptrg * 256 - scene.plx) / 90;
@@ -132,33 +134,33 @@ void start_part(int n) {
       scene.pldr = ((lay().unit / 6) * 256 - s * 256) / 90;
       break;
     }
-    case 3:
+    case part_planet_down:
       // The planet sinks and swells into the ground: its top becomes the
       // horizon, at 13/18 of the screen height on every shape.
       scene.ptrg = lay().planety;
-      scene.pldx = ((7 * sw) / 10 * 256 - scene.plx) / 90;
+      scene.pldx = ((7 * the_screen().w) / 10 * 256 - scene.plx) / 90;
       scene.pldy = (scene.ptrg * 256 - scene.ply) / 90;
       scene.pldr = (lay().planetr * 256 - scene.plr) / 90;
       break;
-    case 5:
+    case part_sunrise:
       scene.sunr = lay().unit / 14;
-      scene.sunx = sw / 7;
-      scene.sunty = sh / 6 + fontheight;
-      scene.suny = (sh + scene.sunr) * 256;  // below the bottom edge
-      scene.sundy = ((scene.sunty - (sh + scene.sunr)) * 256) / 128;
+      scene.sunx = the_screen().w / 7;
+      scene.sunty = the_screen().h / 6 + fontheight;
+      scene.suny = (the_screen().h + scene.sunr) * 256;  // below the bottom edge
+      scene.sundy = ((scene.sunty - (the_screen().h + scene.sunr)) * 256) / 128;
       scene.gcount = 0;
       scene.pl_r = scene.pl_g = 0;
       scene.pl_rd = 64, scene.pl_gd = 384;
       init_sunrays();
       break;
-    case 6:
+    case part_flowers_grow:
       init_flowers();
       break;
-    case 7:
+    case part_garden:
       enter_garden();
       break;
-    case 8:
-      scene.sunty = scene.sunr + sh;
+    case part_sunset:
+      scene.sunty = scene.sunr + the_screen().h;
       scene.gcount = 256;
       break;
   }
@@ -168,7 +170,7 @@ void start_part(int n) {
 
 int scene_init() {
   scene_reset();
-  start_part(1);
+  start_part(part_titles);
   return 1;
 }
 
@@ -177,9 +179,9 @@ int scene_init() {
 static void move_stars(int steps, bool wrap) {
   for (star_rec &s : scene.stars) {
     s.x -= steps * s.speed;
-    if (wrap && (s.x >> 8) < -(sw / 5)) {
-      s.x = (sw + sw / 5) * 256;
-      s.y = rand() % sh;
+    if (wrap && (s.x >> 8) < -(the_screen().w / 5)) {
+      s.x = (the_screen().w + the_screen().w / 5) * 256;
+      s.y = rand() % the_screen().h;
     }
     s.angle += 0.0533333f;
   }
@@ -299,28 +301,28 @@ static void sunset_step() {
 
 static void advance(int p) {
   switch (p) {
-    case 1:
+    case part_titles:
       intro_timing();
       move_stars(1, true);
       break;
-    case 2:
+    case part_planet_in:
       intro_timing();
       if (scene.ptrg < (scene.plx >> 8)) scene.plx += scene.pldx, scene.plr += scene.pldr;
       move_stars(1, true);
       break;
-    case 3:
+    case part_planet_down:
       intro_timing();
       if ((scene.ply >> 8) < scene.ptrg) scene.plx += scene.pldx, scene.ply += scene.pldy, scene.plr += scene.pldr;
       move_stars(1, false);
       break;
-    case 4:
+    case part_stars_out:
       intro_timing();
       move_stars(2, false);
       break;
-    case 5: sunrise_step(); break;
-    case 6: grow_flowers_step(); break;
-    case 7: garden_step(); break;
-    case 8: sunset_step(); break;
+    case part_sunrise: sunrise_step(); break;
+    case part_flowers_grow: grow_flowers_step(); break;
+    case part_garden: garden_step(); break;
+    case part_sunset: sunset_step(); break;
   }
 }
 
@@ -337,7 +339,7 @@ static void volume_step() {
 }
 
 static void draw_stars() {
-  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], 1);
+  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], layer_plain);
 }
 
 static void draw_planet(int layer) {
@@ -347,8 +349,8 @@ static void draw_planet(int layer) {
 static void draw_flower_at(int f, int headid, bool with_head) {
   flower_rec &fl = scene.flwr[f];
   float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
-  draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], 1, 0, fl.count / 3);
-  if (with_head) draw_flower(&fl, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
+  if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
 }
 
 // A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
@@ -358,7 +360,7 @@ static void draw_clouds() {
   for (int i = 0; i < nclouds; i++) {
     const cloud_rec &c = scene.clouds[i];
     draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
-               draw.pal[4], 200 + i, hit_cloud + i);
+               draw.pal[4], layer_cloud + i, hit_cloud + i);
   }
 }
 
@@ -366,25 +368,38 @@ static void draw_big_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bbflys[k];
     draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
-                   140 + k, 160 + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
+                   layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
   }
 }
 
 static void draw_small_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), 100 + k,
-                   120 + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
+                   layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
   }
 }
 
 static void draw_fpet(fpet_rec &r) {
   int sway = (int)((lay().unit / 10) * sin(r.swayph));
   draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
-             r.y >> 8, draw.pal[4], 3, 0);
+             r.y >> 8, draw.pal[4], layer_falling, 0);
 }
 
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Draws r alone on the frame (the maps clear), outlines it against the
+// ground and copies its rectangle into bg.
+static void bake_petal(fpet_rec &r) {
+  uint16_t *px = the_screen().pixels;
+  draw_fpet(r);
+  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
+  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
+  render_edge_zone(&r.bx0);  // may move by1 down to sye
+  for (int y = r.by0; y <= r.by1; y++)
+    memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
+           (size_t)(r.bx1 - r.bx0 + 1) * 2);
+}
 
 // A landed petal goes into bg for good. It is drawn once more at the start
 // of a frame, alone on the fresh copy of bg, outlined against the ground
@@ -393,19 +408,15 @@ static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v;
 // freeze it into the ground. The maps are cleared again after, so the rest
 // of the frame sees the petal as ground.
 static void bake_landed_petals() {
-  uint16_t *px = (uint16_t *)screen->pixels;
   bool baked = false;
   for (fpet_rec &r : scene.fpt) {
     if (!r.landed) continue;
     r.landed = 0;
     if (r.bx0 >= r.bx1 || r.by0 >= r.by1) continue;  // never drawn
-    draw_fpet(r);
-    r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
-    r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
-    render_edge_zone(&r.bx0);  // may move by1 down to sye
-    for (int y = r.by0; y <= r.by1; y++)
-      memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
-             (size_t)(r.bx1 - r.bx0 + 1) * 2);
+    scene.ground[scene.nextground] = r;
+    scene.nextground = (scene.nextground + 1) % nground;
+    if (scene.grounded < nground) scene.grounded++;
+    bake_petal(r);
     baked = true;
   }
   if (baked) memset(draw.layers, 0, 2 * draw.se);
@@ -426,7 +437,7 @@ static void follow_pointer(const pointer_state &in) {
   if (scene.wdragger) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
-    if (textbox.tbx > sw - tbw) textbox.tbx = sw - tbw;
+    if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
     if (textbox.tby < fontheight) textbox.tby = fontheight;
     int horizon = (scene.ply - scene.plr) >> 8;
     if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
@@ -436,8 +447,8 @@ static void follow_pointer(const pointer_state &in) {
 // The action of a press, from the hit map of this frame.
 static void press(const pointer_state &in) {
   int id = hit_none;
-  if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
-    id = draw.click[(size_t)in.clicky * sw + in.clickx];
+  if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
+    id = draw.click[(size_t)in.clicky * the_screen().w + in.clickx];
   if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
     int z = tbw > 180 ? draw.layout.textscale : 1;
     if (in.clicky <= textbox.tby + 34 * z)
@@ -476,13 +487,13 @@ static void draw_sun() {
 }
 
 static void draw_box() {
-  render_scrollbox(scene.tbsc, 5, hit_box_close, hit_box_knob, hit_box_body,
+  render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    host.pointer->dragx, host.pointer->dragy);
 }
 
 static void draw_intro(bool planet) {
   draw_stars();
-  if (planet) draw_planet(2);
+  if (planet) draw_planet(layer_flower);
   render_edges();
   render_intro_text(intro.intropart);
   volume_step();
@@ -511,7 +522,7 @@ static int draw_sunset() {
   draw_sun();
   draw_clouds();
   draw_big_butterflies();
-  draw_planet(128);
+  draw_planet(layer_dusk_ground);
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
   if (scene.tbon) draw_box();
@@ -529,50 +540,50 @@ static bool stars_gone() {
 
 static int draw_part(int p) {
   switch (p) {
-    case 1:
+    case part_titles:
       draw_intro(false);
-      if (host.song_position() > 5) start_part(2);
+      if (host.song_position() > 5) start_part(part_planet_in);
       break;
-    case 2:
+    case part_planet_in:
       draw_intro(true);
-      if ((scene.plx >> 8) <= scene.ptrg) start_part(3);
+      if ((scene.plx >> 8) <= scene.ptrg) start_part(part_planet_down);
       break;
-    case 3:
+    case part_planet_down:
       draw_intro(true);
-      if ((scene.ply >> 8) >= scene.ptrg) start_part(4);
+      if ((scene.ply >> 8) >= scene.ptrg) start_part(part_stars_out);
       break;
-    case 4:
+    case part_stars_out:
       draw_intro(true);
-      if (stars_gone()) start_part(5);
+      if (stars_gone()) start_part(part_sunrise);
       break;
-    case 5:
+    case part_sunrise:
       sunrise(scene.gcount);
       if ((scene.suny >> 8) > scene.sunty) {
         draw_sun();
-        draw_planet(2);  // after the sun: it hides the sun's lower part
+        draw_planet(layer_flower);  // after the sun: it hides the sun's lower part
         render_edges();
       } else {
-        draw_planet(2);
+        draw_planet(layer_flower);
         render_edges();
-        memcpy(draw.bg, screen->pixels, draw.bss);  // sky and ground, without the sun
+        memcpy(draw.bg, the_screen().pixels, draw.bss);  // sky and ground, without the sun
         draw_sun();
         render_edges();
       }
       volume_step();
-      if ((scene.suny >> 8) <= scene.sunty) start_part(6);
+      if ((scene.suny >> 8) <= scene.sunty) start_part(part_flowers_grow);
       break;
-    case 6:
+    case part_flowers_grow:
       draw_sun();
       for (int f = 0; f < nflwrs; f++)
         if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
-      if (scene.flwr[0].petals[7].opening == 0) start_part(7);
+      if (scene.flwr[0].petals[7].opening == 0) start_part(part_garden);
       render_edges();
       volume_step();
       break;
-    case 7:
+    case part_garden:
       draw_garden();
       break;
-    case 8:
+    case part_sunset:
       return draw_sunset();
   }
   return 0;
@@ -582,8 +593,144 @@ int render() {
   std::lock_guard<std::mutex> hold(scene_lock);
   memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
-  memcpy(screen->pixels, draw.bg, draw.bss);
+  memcpy(the_screen().pixels, draw.bg, draw.bss);
   int done = draw_part(scene.part.load(std::memory_order_acquire));
   show_screen();
   return done;
+}
+
+// ---------------------------------------------------------------- a new size
+
+namespace {
+
+// Where a place of the old screen goes on the new one: columns keep their
+// share of the width, rows their share of the stage, sizes follow the unit.
+struct resize_map {
+  screen_layout from, to;
+  int ow, w;
+
+  int col(int x) const { return (int)((int64_t)x * w / ow); }
+  int row(int y) const {
+    return to.stagey + (int)((int64_t)(y - from.stagey) * to.stageh / from.stageh);
+  }
+  int col8(int x) const { return (int)((int64_t)x * w / ow); }
+  int row8(int y) const {
+    return to.stagey * 256 + (int)((int64_t)(y - from.stagey * 256) * to.stageh / from.stageh);
+  }
+  int across(int d) const { return (int)((int64_t)d * w / ow); }
+  int down(int d) const { return (int)((int64_t)d * to.stageh / from.stageh); }
+  int size(int v) const { return (int)((int64_t)v * to.unit / from.unit); }
+};
+
+// v's place between a0 and b0, moved to the same place between a1 and b1.
+int same_share(int v, int a0, int b0, int a1, int b1) {
+  if (a0 == b0) return b1;
+  return a1 + (int)((int64_t)(v - a0) * (b1 - a1) / (b0 - a0));
+}
+
+void move_butterfly(bfly_rec &b, const resize_map &m) {
+  b.x = m.col8(b.x), b.y = m.row8(b.y);
+  b.tx = m.col(b.tx), b.ty = m.row(b.ty);
+  b.dx = m.across(b.dx), b.dy = m.down(b.dy);
+}
+
+void move_petal(fpet_rec &r, const resize_map &m) {
+  r.x = m.col(r.x), r.y = m.row8(r.y), r.groundy = m.row(r.groundy);
+  r.bx0 = m.col(r.bx0), r.bx1 = m.col(r.bx1), r.by0 = m.row(r.by0), r.by1 = m.row(r.by1);
+}
+
+}  // namespace
+
+// The garden's bg: the day sky as the sunrise left it, the planet, and the
+// petals on the ground, each laid in as when it landed.
+static void rebuild_day_bg() {
+  sunrise(scene.gcount);
+  if (!lock_screen()) return;
+  memcpy(the_screen().pixels, draw.bg, draw.bss);
+  memset(draw.layers, 0, 2 * draw.se);
+  draw_planet(layer_flower);
+  render_edges();
+  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  for (int i = 0; i < scene.grounded; i++) {
+    memset(draw.layers, 0, 2 * draw.se);
+    bake_petal(scene.ground[i]);
+  }
+  memset(draw.layers, 0, 2 * draw.se);
+  show_screen();
+}
+
+void scene_resize(const screen_before &before) {
+  const screen_layout &l = lay();
+  const int w = the_screen().w, h = the_screen().h;
+  const resize_map m{before.layout, l, before.w, w};
+  const int part = scene.part.load(std::memory_order_relaxed);
+
+  for (star_rec &s : scene.stars) {
+    s.x = m.col8(s.x);
+    s.y = (int)((int64_t)s.y * h / before.h);
+    s.speed = m.across(s.speed);
+  }
+
+  // The clouds keep their height above the ground.
+  int old_top = scene.plr >> 8;
+  if (part >= part_stars_out) {
+    scene.plx = ((7 * w) / 10) * 256, scene.ply = l.planety * 256, scene.plr = l.planetr * 256;
+    scene.ptrg = l.planety;
+  } else {
+    scene.plx = m.col8(scene.plx), scene.ply = m.row8(scene.ply), scene.plr = m.size(scene.plr);
+    scene.pldx = m.across(scene.pldx), scene.pldy = m.down(scene.pldy), scene.pldr = m.size(scene.pldr);
+    scene.ptrg = part == part_planet_in ? draw.midx : part == part_planet_down ? l.planety : scene.ptrg;
+  }
+  for (cloud_rec &c : scene.clouds)
+    c.dist = (float)((scene.plr >> 8) + (c.dist - old_top) * l.stageh / before.layout.stageh);
+
+  if (part >= part_sunrise) {
+    // The sun keeps its share of the way it travels: up in the sunrise,
+    // down in the sunset, and in the garden its place.
+    int oldr = scene.sunr, garden_y = h / 6 + fontheight, old_garden_y = before.h / 6 + before.fontheight;
+    scene.sunr = l.unit / 14;
+    scene.sunx = w / 7;
+    int y = scene.suny >> 8, to;
+    if (part == part_sunrise) {
+      to = same_share(y, before.h + oldr, scene.sunty, h + scene.sunr, garden_y);
+      scene.sunty = garden_y;
+      scene.sundy = ((scene.sunty - (h + scene.sunr)) * 256) / 128;
+    } else if (part == part_sunset) {
+      to = same_share(y, old_garden_y, scene.sunty, garden_y, scene.sunr + h);
+      scene.sunty = scene.sunr + h;
+    } else {
+      to = garden_y + (y - scene.sunty);
+      scene.sunty = garden_y;
+    }
+    scene.suny = to * 256;
+    init_sunrays();
+  }
+
+  if (part >= part_flowers_grow) {
+    flower_rec &f0 = scene.flwr[0], &f1 = scene.flwr[1];
+    f0.x = (8 * w) / 10, f0.y = stage_row(8, 10);
+    f1.x = w / 2, f1.y = stage_row(13, 14);
+    for (flower_rec *f : {&f0, &f1}) f->headr = m.size(f->headr);
+    f0.headmax = l.unit / 15, f0.headgrow = ((l.unit / 15) * 256) / 30;
+    f1.headmax = l.unit / 19, f1.headgrow = ((l.unit / 19) * 256) / 30;
+  }
+
+  if (part >= part_garden) {
+    for (bfly_rec &b : scene.bflys) move_butterfly(b, m);
+    for (bfly_rec &b : scene.bbflys) move_butterfly(b, m);
+    scene.bfbnc = (float)(l.stageh * 0.0208333);
+    scene.deaddrop = (float)((draw.midy / 45) * 256);
+    for (fpet_rec &r : scene.fpt) move_petal(r, m);
+    for (int i = 0; i < scene.grounded; i++) move_petal(scene.ground[i], m);
+    // The box keeps its share of the room it can move in.
+    int horizon = (scene.ply - scene.plr) >> 8, old_horizon = before.layout.planety - before.layout.planetr;
+    textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,
+                         w - tbw > 0 ? w - tbw : 0);
+    textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, fontheight,
+                             horizon - tbh);
+    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;
+    if (textbox.tby < fontheight) textbox.tby = fontheight;
+  }
+
+  if (part == part_flowers_grow || part == part_garden) rebuild_day_bg();
 }

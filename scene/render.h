@@ -24,6 +24,7 @@ constexpr int nclouds = 4;   // records in clouds
 constexpr int nbflys = 2;    // records in bflys and in bbflys
 constexpr int nflwrs = 2;    // records in flwr
 constexpr int nfpets = 32;   // records in the fpt ring
+constexpr int nground = 64;  // landed petals remembered to lay again after a resize
 
 struct star_rec {
   int32_t x;      // 24.8, horizontal position
@@ -68,6 +69,19 @@ struct fpet_rec {
   int32_t bx0, bx1, by0, by1;
 };
 
+// The parts of the show, in the order they come.
+enum scene_part : int {
+  part_none = 0,      // before the scene starts
+  part_titles,        // 1: the titles under the stars
+  part_planet_in,     // 2: the planet slides in from the right
+  part_planet_down,   // 3: it sinks and swells into the ground
+  part_stars_out,     // 4: the last stars leave
+  part_sunrise,       // 5: the sky turns to day and the sun rises
+  part_flowers_grow,  // 6: the two flowers grow
+  part_garden,        // 7: the garden, where the listener plays
+  part_sunset,        // 8: the sunset; the show ends when it is dark
+};
+
 // The scene's state: every record and scalar of the show.
 struct scene_state {
   star_rec stars[nstars];
@@ -76,12 +90,17 @@ struct scene_state {
   bfly_rec bbflys[nbflys];    // big butterflies, lower and slower
   flower_rec flwr[nflwrs];
   fpet_rec fpt[nfpets];       // ring of flying petals
+  // The last nground petals baked into the ground, as they were baked: a
+  // new size makes a new bg, and they are laid into it again.
+  fpet_rec ground[nground];
+  int nextground;             // next ground slot, 0..nground - 1
+  int grounded;               // petals baked so far, at most nground counted
   // The sun's eight rays, corners 4k..4k+3 of ray k: start_part(5) sets
   // the model x, y around the origin, render_sun the screen positions.
   shape_point sunrays[32];
 
-  // The current scene part 1..8, 0 before the scene starts. Stored with
-  // release by start_part after the part's state is ready.
+  // The current scene_part. Stored with release by start_part after the
+  // part's state is ready.
   std::atomic<int> part{0};
 
   // Scalars (24.8 where marked).
@@ -139,9 +158,10 @@ struct pointer_state {
 struct scene_host {
   pointer_state *pointer;     // the shell's pointer state
   int (*volume_bar)();        // volume 0..16 while its bar is shown, else -1
-  int (*playing)();           // index 0..8 of the tune playing
-  void (*play)(int n);        // starts tune n (0..8)
+  int (*playing)();           // index of the tune playing, 0 .. tune_count - 1
+  void (*play)(int n);        // starts tune n
   int (*song_position)();     // position of the tune playing
+  void (*show_pointer)(bool shown);  // shows or hides the pointer over the screen
 };
 extern scene_host host;
 
@@ -158,6 +178,23 @@ extern std::mutex scene_lock;
 // Prepares scene part n and then enters it. Caller holds scene_lock (or no
 // other thread runs yet).
 void start_part(int n);
+
+// What the screen was before a resize: its size, layout and text box.
+struct screen_before {
+  screen_layout layout;
+  int w, h;
+  int tbw, tbh, fontheight;
+};
+
+// After the screen changed size (render_resize, shapes_init and
+// text_resize done): moves what the show holds to the new layout, each
+// place at the same share of the screen or the stage as before (the
+// flowers, the planet and the sun where the new layout puts them), the
+// text box at the same share of the room it can move in, and rebuilds bg
+// for the part with the petals on the ground. The part, the tick, the
+// petals' and butterflies' states and the text stay. Caller holds
+// scene_lock and the screen is not locked.
+void scene_resize(const screen_before &before);
 
 // One 22 ms tick: advances the current part under scene_lock (the timer
 // callback `timing` calls it unless the music is paused).

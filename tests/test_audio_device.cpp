@@ -4,6 +4,7 @@
 #include "app/audio.h"
 #include "support/play_fixture.h"
 
+#include <SDL/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>

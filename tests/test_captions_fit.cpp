@@ -44,16 +44,16 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
   for (auto s : screens) {
     text_screen ts(s.w, s.h);
     ASSERT_TRUE(ts.ok);
-    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (sh < 400 ? ", small font" : ", big font"));
+    SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (the_screen().h < 400 ? ", small font" : ", big font"));
     for (int k = 0; k < 9; k++) {
       std::vector<std::string> caps = tune_captions(k);
       ASSERT_GE(caps.size(), 2u) << "tune " << k << " shows its title and its notes";
       for (const std::string &c : caps)
-        EXPECT_LE(textlen(c.c_str()), sw) << "tune " << k << ": \"" << c << "\" is " << textlen(c.c_str())
+        EXPECT_LE(textlen(c.c_str()), the_screen().w) << "tune " << k << ": \"" << c << "\" is " << textlen(c.c_str())
                                           << " pixels wide";
     }
     for (const char *const *t = text_asset_tables().top_blah; *t; t++)
-      EXPECT_LE(textlen(*t), sw) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
+      EXPECT_LE(textlen(*t), the_screen().w) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
   }
   audio.ctune = 0;
 }

@@ -1,5 +1,6 @@
 // Saving the screen to an image file and reading it back: 16-bit colours
 // come back widened to full 8-bit white and primaries.
+#include "platform/screen_sdl.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,7 +34,7 @@ TEST(FrameImage, WritesTheScreenAndReadsBack) {
   };
   for (const auto &d : dots) s.px(d.x, d.y) = s.rgb(d.colour.r, d.colour.g, d.colour.b);
   std::string path = testing::TempDir() + "frame_image_test.bmp";
-  ASSERT_EQ(frame_image_save(screen, path.c_str()), 1);
+  ASSERT_EQ(frame_image_save(screen_surface(), path.c_str()), 1);
 
   SDL_Surface *img = SDL_LoadBMP(path.c_str());
   ASSERT_NE(img, nullptr) << SDL_GetError();
@@ -49,7 +50,7 @@ TEST(FrameImage, ReportsAFileThatCannotBeWritten) {
   draw_screen s(8, 8);
   ASSERT_TRUE(s.ok);
   testing::internal::CaptureStdout();
-  int ok = frame_image_save(screen, "/nonexistent-dir/x.bmp");
+  int ok = frame_image_save(screen_surface(), "/nonexistent-dir/x.bmp");
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(ok, 0);
   EXPECT_EQ(out, "Cannot write /nonexistent-dir/x.bmp\n");

@@ -1,5 +1,6 @@
 // Buffers, metrics, palettes, the triangle and disc rasteriser and edge
 // outlining, pixel for pixel.
+#include "platform/screen_sdl.h"
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -158,9 +159,9 @@ TEST(RenderInit, FailsCleanlyWithOutOfMemory) {
   };
   for (const auto &c : cases) {
     render_shut();
-    screen = surf;
-    sw = c.w;
-    sh = c.h;
+    screen_use_surface(surf);
+    the_screen().w = c.w;
+    the_screen().h = c.h;
     alloc_calls = 0;
     fail_at = c.fail_at;
     render_alloc = failing_alloc;
@@ -182,7 +183,7 @@ TEST(RenderInit, FailsCleanlyWithOutOfMemory) {
     EXPECT_EQ(draw.layers, nullptr);
     EXPECT_EQ(draw.bg, nullptr);
   }
-  screen = nullptr;
+  screen_use_surface(nullptr);
   SDL_FreeSurface(surf);
 }
 
@@ -193,15 +194,15 @@ TEST(RenderInit, RefusesASurfaceNarrowerThanTheWindow) {
   ASSERT_NE(surf, nullptr);
   for (SDL_Surface *s : {surf, (SDL_Surface *)nullptr}) {
     render_shut();
-    screen = s;
-    sw = 33;
-    sh = 24;
+    screen_use_surface(s);
+    the_screen().w = 33;
+    the_screen().h = 24;
     testing::internal::CaptureStdout();
     EXPECT_EQ(render_init(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Screen surface narrower than the window\n");
     EXPECT_EQ(draw.layers, nullptr);
   }
-  screen = nullptr;
+  screen_use_surface(nullptr);
   SDL_FreeSurface(surf);
 }
 
@@ -409,13 +410,13 @@ const char *edge_set(int x, int y) {
 
 // Simple per-pixel outline pass to hold the fast one against.
 void reference_edges(std::vector<uint16_t> &pix, int stride) {
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) {
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) {
       const char *set = edge_set(x, y);
       for (int d = 0; d < 8; d++) {
         int nx = x + dir_dx[d], ny = y + dir_dy[d];
-        if (!in_set(set, d) || nx < 0 || ny < 0 || nx >= sw || ny >= sh) continue;
-        if (draw.layers[ny * sw + nx] != draw.layers[y * sw + x]) {
+        if (!in_set(set, d) || nx < 0 || ny < 0 || nx >= the_screen().w || ny >= the_screen().h) continue;
+        if (draw.layers[ny * the_screen().w + nx] != draw.layers[y * the_screen().w + x]) {
           pix[(size_t)y * stride + x] = 0;
           break;
         }
@@ -441,7 +442,7 @@ TEST(Outline, NeighbourSetsAtEveryKindOfPixel) {
       int nx = p.x + dir_dx[d], ny = p.y + dir_dy[d];
       if (nx < 0 || ny < 0 || nx > 7 || ny > 5) continue;
       s.clear();
-      draw.layers[ny * sw + nx] = 9;
+      draw.layers[ny * the_screen().w + nx] = 9;
       render_edges();
       EXPECT_EQ(s.px(p.x, p.y) == 0, in_set(edge_set(p.x, p.y), d))
           << p.name << " pixel against its " << dir_names[d] << " neighbour";
@@ -533,7 +534,7 @@ TEST(OutlineZone, NeighbourSetsByRow) {
       int nx = c.x + dir_dx[d], ny = c.y + dir_dy[d];
       if (nx < 0 || ny < 0 || nx > 7 || ny > 5) continue;
       s.clear();
-      draw.layers[ny * sw + nx] = 9;
+      draw.layers[ny * the_screen().w + nx] = 9;
       int32_t box[4] = {c.box[0], c.box[1], c.box[2], c.box[3]};
       render_edge_zone(box);
       EXPECT_EQ(s.px(c.x, c.y) == 0, in_set(c.set, d))

@@ -23,8 +23,8 @@ struct bbox {
 
 bbox layer_box(const draw_screen &s, int layer = 0) {
   bbox b;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) {
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) {
       int v = s.layer(x, y);
       if (layer ? v != layer : v == 0) continue;
       b.x0 = std::min(b.x0, x);
@@ -113,9 +113,9 @@ TEST(Stalk, TopFollowsTheTruncatedRotation) {
   };
   for (const auto &c : cases) {
     s.clear();
-    draw_stalk(c.sway, c.scale, c.x, c.y, 0x5555, 1, 0, 0);
-    EXPECT_EQ(stalktopx, c.topx) << c.name;
-    EXPECT_EQ(stalktopy, c.topy) << c.name;
+    screen_pos top = draw_stalk(c.sway, c.scale, c.x, c.y, 0x5555, 1, 0, 0);
+    EXPECT_EQ(top.x, c.topx) << c.name;
+    EXPECT_EQ(top.y, c.topy) << c.name;
     EXPECT_EQ(s.spans(), "") << c.name << ": count 0 draws nothing";
   }
 }
@@ -245,8 +245,8 @@ TEST(Flower, PetalsPointClockwiseFromUpAndStoreTheirPlace) {
   EXPECT_EQ(s.id(141 - 10, 120), 0x0D);
   EXPECT_EQ(s.id(160, 120), 17);
   EXPECT_EQ(s.px(160, 120), 0x6666);
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) {
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) {
       ASSERT_NE(s.id(x, y), 4) << "petal 3 has no width yet";
       ASSERT_NE(s.id(x, y), 6) << "petal 5 is plucked";
       ASSERT_TRUE(s.layer(x, y) == 0 || s.layer(x, y) == 2);
@@ -269,8 +269,8 @@ TEST(Flower, WobbleSetsLengthAndWidthAndASmallHeadIsNoDisc) {
     EXPECT_EQ(p.px, 100);
     EXPECT_EQ(p.py, 100);
   }
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) ASSERT_NE(s.id(x, y), 17) << "no head disc";
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) ASSERT_NE(s.id(x, y), 17) << "no head disc";
 }
 
 TEST(Star, TipAndIdentifier) {
@@ -326,8 +326,8 @@ TEST(Butterfly, WingOrderAndSqueeze) {
     EXPECT_LE(left.x1, c.left_x1) << c.name;
     EXPECT_GE(right.x0, c.right_x0) << c.name;
     EXPECT_LE(right.x1, c.right_x1) << c.name;
-    for (int y = 0; y < sh; y++)
-      for (int x = 0; x < sw; x++)
+    for (int y = 0; y < the_screen().h; y++)
+      for (int x = 0; x < the_screen().w; x++)
         ASSERT_EQ(s.id(x, y), s.layer(x, y) ? 101 : 0) << c.name;
   }
   // Body, wing and pattern colours all show.
@@ -483,8 +483,8 @@ TEST(Volume, BarPlaceAndFilledCells) {
     ASSERT_TRUE(s.ok);
     draw_volume(c.vol);
     bbox b;
-    for (int y = 0; y < sh; y++)
-      for (int x = 0; x < sw; x++)
+    for (int y = 0; y < the_screen().h; y++)
+      for (int x = 0; x < the_screen().w; x++)
         if (s.px(x, y) != draw_screen::paper) {
           b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x);
           b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y);

@@ -14,9 +14,9 @@ namespace {
 // The sky colour of every row of bg, checking that the row is one colour.
 std::vector<uint16_t> bg_rows() {
   std::vector<uint16_t> rows;
-  for (int y = 0; y < sh; y++) {
+  for (int y = 0; y < the_screen().h; y++) {
     const uint16_t *p = draw.bg + (size_t)y * draw.rs;
-    for (int x = 1; x < sw; x++) EXPECT_EQ(p[x], p[0]) << "row " << y << " is not flat";
+    for (int x = 1; x < the_screen().w; x++) EXPECT_EQ(p[x], p[0]) << "row " << y << " is not flat";
     rows.push_back(p[0]);
   }
   return rows;
@@ -68,7 +68,7 @@ TEST(NightSky, GradientMirroredAboutTheMiddleWithNoise) {
   draw_screen s(320, 240);
   ASSERT_TRUE(s.ok);
   std::vector<uint16_t> rows = bg_rows();
-  for (int y = 0; y < sh; y++)
+  for (int y = 0; y < the_screen().h; y++)
     EXPECT_EQ(rows[y], s.rgb(draw.skyrgb[3 * y], draw.skyrgb[3 * y + 1], draw.skyrgb[3 * y + 2])) << y;
 }
 
@@ -184,8 +184,8 @@ TEST(Sun, RaysTurnAboutTheCentreAndAllOfItAnswers19) {
     EXPECT_EQ(s.px(h.x, h.y), draw.pal[2]) << h.what;
   }
   EXPECT_EQ(s.id(100, 70 + 17), 0) << "beyond the rays";
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) {
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) {
       ASSERT_EQ(s.layer(x, y) ? 19 : 0, s.id(x, y));
     }
 }

@@ -40,19 +40,19 @@ struct garden : testing::Test {
     e.id = id, e.x2 = x2, e.y2 = y2;
     rec_schedule(r, e);
   }
-  uint16_t screen_px(int x, int y) { return ((uint16_t *)screen->pixels)[(size_t)y * draw.rs + x]; }
-  uint8_t layer_at(int x, int y) { return draw.layers[(size_t)y * sw + x]; }
-  uint8_t id_at(int x, int y) { return draw.click[(size_t)y * sw + x]; }
+  uint16_t screen_px(int x, int y) { return (the_screen().pixels)[(size_t)y * draw.rs + x]; }
+  uint8_t layer_at(int x, int y) { return draw.layers[(size_t)y * the_screen().w + x]; }
+  uint8_t id_at(int x, int y) { return draw.click[(size_t)y * the_screen().w + x]; }
   void open_box(int petal = hit_petal1) {  // a plucked petal cannot open it again
     act(rec_event::click, petal);
     steps(50);
     ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
   }
   void move_pointer(int x, int y) {
-    SDL_Event ev{};
-    ev.type = SDL_MOUSEMOTION;
-    ev.motion.x = (Uint16)x, ev.motion.y = (Uint16)y;
-    SDL_PushEvent(&ev);
+    input_event ev;
+    ev.kind = input_event::pointer_move;
+    ev.x = x, ev.y = y;
+    push_input(ev);
   }
 };
 
@@ -98,7 +98,7 @@ TEST_F(garden, BoxLiesOverFlowersAndPetalsUnderButterflies) {
   fpet_rec &p = scene.fpt[5];
   p = fpet_rec{};
   p.flying = 1, p.len = 1.0f, p.wid = 1.0f;
-  p.x = hx - 30, p.groundy = sh, p.y = hy * 256;
+  p.x = hx - 30, p.groundy = the_screen().h, p.y = hy * 256;
   bfly_rec &b = scene.bflys[0];
   b.x = (hx + 30) * 256, b.y = (hy + 20) * 256;
   b.falling = 1;  // stays where it is put for a tick or two

@@ -8,6 +8,9 @@
 //   text                  on draw
 //   scene                 on text and draw
 //   app                   on everything above, the replayer included
+//
+// SDL is the platform's own: only platform/ includes it, so a later SDL 2
+// or SDL 3 half changes nothing above it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +28,7 @@ namespace fs = std::filesystem;
 
 struct source_file {
   std::string path;                   // "draw/render.h"
-  std::vector<std::string> includes;  // project includes, "scene/render.h"
+  std::vector<std::string> includes;  // project includes, "scene/render.h", and SDL's, "SDL/SDL.h"
 };
 
 // What each folder may include besides itself.
@@ -72,6 +75,10 @@ std::vector<std::string> layer_faults(const std::vector<source_file> &files) {
     if (rule == layers_below.end()) continue;
     for (const std::string &inc : f.includes) {
       std::string to = folder_of(inc);
+      if (to == "SDL") {
+        if (from != "platform") faults.push_back(f.path + " includes " + inc + ": only platform includes SDL");
+        continue;
+      }
       if (to == from || rule->second.count(to)) continue;
       faults.push_back(f.path + " includes " + inc + ": " + to + " is not below " + from);
     }
@@ -93,6 +100,8 @@ std::vector<std::string> layer_faults(const std::vector<source_file> &files) {
 // The program's sources and headers under root, with their quoted includes.
 std::vector<source_file> read_tree(const fs::path &root) {
   static const std::regex include_line(R"re(^\s*#\s*include\s*"([^"]+)")re");
+  // SDL's headers, however named: <SDL/SDL.h>, <SDL.h>, "SDL_audio.h" ...
+  static const std::regex sdl_line(R"re(^\s*#\s*include\s*[<"](SDL[^>"]*)[>"])re");
   std::vector<source_file> files;
   for (const auto &layer : layers_below) {
     if (!fs::exists(root / layer.first)) continue;
@@ -107,7 +116,10 @@ std::vector<source_file> read_tree(const fs::path &root) {
       // A name without a folder is a neighbour of the including file (the
       // replayer names its own headers so, to build on its own).
       while (std::getline(in, line))
-        if (std::regex_search(line, m, include_line)) {
+        if (std::regex_search(line, m, sdl_line)) {
+          std::string inc = m[1];
+          f.includes.push_back(inc.find('/') == std::string::npos ? "SDL/" + inc : inc);
+        } else if (std::regex_search(line, m, include_line)) {
           std::string inc = m[1];
           if (inc.find('/') == std::string::npos) inc = folder_of(f.path) + "/" + inc;
           f.includes.push_back(inc);
@@ -136,6 +148,7 @@ TEST(Layers, TheCheckFindsUpwardIncludesAndCycles) {
       {"app/shell.h", {"scene/render.h", "replayer/qbl_replay.h"}},
       {"replayer/qbl_replay.h", {}},
       {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h"}},
+      {"platform/screen_desktop.cpp", {"platform/screen.h", "SDL/SDL.h"}},
   };
   EXPECT_EQ(joined(layer_faults(clean)), "");
 
@@ -156,6 +169,10 @@ TEST(Layers, TheCheckFindsUpwardIncludesAndCycles) {
        "draw/sound.cpp includes replayer/qbl_replay.h: replayer is not below draw\n"},
       {"a cycle inside one folder", {"text/text.h", {"draw/render.h", "text/text.h"}},
        "include cycle: text/text.h -> text/text.h\n"},
+      {"the shell using SDL itself", {"app/shell.cpp", {"app/shell.h", "SDL/SDL.h"}},
+       "app/shell.cpp includes SDL/SDL.h: only platform includes SDL\n"},
+      {"a drawing file using an SDL header by its bare name", {"draw/shapes.cpp", {"SDL/SDL_video.h"}},
+       "draw/shapes.cpp includes SDL/SDL_video.h: only platform includes SDL\n"},
       {"the replayer reaching up to the shell", {"replayer/qbl_decode.cpp", {"replayer/qbl_replay.h", "app/shell.h"}},
        "replayer/qbl_decode.cpp includes app/shell.h: app is not below replayer\n"},
   };
@@ -172,6 +189,12 @@ TEST(Layers, TheProgramsIncludesRunOneWay) {
   std::vector<source_file> files = read_tree(FLORISONG_SOURCE_DIR);
   ASSERT_GT(files.size(), 30u) << "sources not found under " << FLORISONG_SOURCE_DIR;
   EXPECT_EQ(joined(layer_faults(files)), "");
+  // The reader sees SDL's includes where they are: else the check above
+  // would pass on any tree.
+  auto desktop = std::find_if(files.begin(), files.end(),
+                              [](const source_file &f) { return f.path == "platform/screen_sdl.h"; });
+  ASSERT_NE(desktop, files.end());
+  EXPECT_EQ(std::count(desktop->includes.begin(), desktop->includes.end(), "SDL/SDL.h"), 1);
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ int fake_songrow() { return clock_of->tick / 3; }
 int fake_position() { return fake_songrow() / 64; }
 
 uint64_t hash_screen(uint64_t h) {
-  const uint16_t *px = (const uint16_t *)screen->pixels;
-  for (int y = 0; y < sh; y++) {
+  const uint16_t *px = the_screen().pixels;
+  for (int y = 0; y < the_screen().h; y++) {
     const uint16_t *row = px + (size_t)y * draw.rs;
-    for (int x = 0; x < sw; x++) h = (h ^ row[x]) * 0x100000001b3ull;
+    for (int x = 0; x < the_screen().w; x++) h = (h ^ row[x]) * 0x100000001b3ull;
   }
   return h;
 }

@@ -31,9 +31,9 @@ void keep_sound(const int16_t *samples, int frames, void *ctx) {
 // The screen's rows as bytes, sw pixels a row (the padding is not shown).
 std::vector<uint8_t> screen_bytes() {
   std::vector<uint8_t> bytes;
-  for (int y = 0; y < sh; y++) {
-    const uint8_t *row = (const uint8_t *)screen->pixels + (size_t)y * screen->pitch;
-    bytes.insert(bytes.end(), row, row + 2 * sw);
+  for (int y = 0; y < the_screen().h; y++) {
+    const uint8_t *row = (const uint8_t *)(the_screen().pixels + (size_t)y * the_screen().pitch);
+    bytes.insert(bytes.end(), row, row + 2 * the_screen().w);
   }
   return bytes;
 }

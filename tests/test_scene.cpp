@@ -1,5 +1,6 @@
 // The scene's parts, tick, motion, pointer actions and captions, driven
 // directly (no recorder): each test builds the world it needs.
+#include "platform/screen_sdl.h"
 #include "scene/render.h"
 
 #include "app/audio.h"
@@ -24,13 +25,12 @@ namespace {
 class Scene : public ::testing::Test {
  protected:
   void open(int w, int h) {
-    sw = w, sh = h;
+    the_screen().w = w, the_screen().h = h;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    screen = SDL_SetVideoMode(sw, sh, 16, 0);
-    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    ASSERT_TRUE(open_screen(the_screen().w, the_screen().h, false)) << SDL_GetError();
     srand(1);
     shell.paused = 0, shell.voltimer = 0;
-    ASSERT_TRUE(modules_init(screen));
+    ASSERT_TRUE(modules_init());
   }
   void SetUp() override { open(320, 240); }
   void TearDown() override {
@@ -42,7 +42,7 @@ class Scene : public ::testing::Test {
   void garden() {
     start_part(2);
     start_part(3);
-    scene.plx = ((7 * sw) / 10) * 256, scene.ply = scene.ptrg * 256, scene.plr = ((4 * sw) / 3) * 256;
+    scene.plx = ((7 * the_screen().w) / 10) * 256, scene.ply = scene.ptrg * 256, scene.plr = ((4 * the_screen().w) / 3) * 256;
     start_part(5);
     start_part(6);
     for (flower_rec &f : scene.flwr) {
@@ -115,13 +115,13 @@ TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
   for (const auto &c : cases) {
     start_part(c.part);
     star_rec &s = scene.stars[5];
-    s.x = (-(sw / 5)) * 256;  // one step from leaving
+    s.x = (-(the_screen().w / 5)) * 256;  // one step from leaving
     int before = s.x;
     timing(22, nullptr);
-    int want = c.wraps ? (sw + sw / 5) * 256 : before - c.step * s.speed;
+    int want = c.wraps ? (the_screen().w + the_screen().w / 5) * 256 : before - c.step * s.speed;
     EXPECT_EQ(s.x, want) << "part " << c.part;
     EXPECT_GE(s.y, 0);
-    EXPECT_LT(s.y, sh);
+    EXPECT_LT(s.y, the_screen().h);
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
   const fpet_rec &r = scene.fpt[0];
   EXPECT_EQ(r.x, 40);
   EXPECT_EQ(r.y, 51 * 256);
-  EXPECT_GE(r.groundy, (9 * sh) / 10);
-  EXPECT_LT(r.groundy, sh);
+  EXPECT_GE(r.groundy, (9 * the_screen().h) / 10);
+  EXPECT_LT(r.groundy, the_screen().h);
 
   ticks(5);
   ASSERT_GT(scene.fpt[0].y, 51 * 256) << "the first petal has fallen a little";
@@ -216,7 +216,7 @@ TEST_F(Scene, PetalsLandInTheLowestTenth) {
   while (r.flying && t < 2000) timing(22, nullptr), t++;
   EXPECT_TRUE(r.landed);
   EXPECT_GE(r.y >> 8, r.groundy);
-  EXPECT_LT((r.y - (32 * sh) / 45) >> 8, r.groundy);
+  EXPECT_LT((r.y - (32 * the_screen().h) / 45) >> 8, r.groundy);
   EXPECT_FLOAT_EQ(r.len, 1.0f);
   EXPECT_FLOAT_EQ(r.wid, 0.2f);
 }
@@ -383,7 +383,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
     int x, y, tbx, tby;
   } cases[] = {
       {-500, -500, 0, fontheight},
-      {5000, 5000, sw - tbw, horizon - tbh},
+      {5000, 5000, the_screen().w - tbw, horizon - tbh},
       {10, 40, 10 + 3, 40 + 4},
   };
   for (const auto &c : cases) {
@@ -406,7 +406,7 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
   render();
   int x = -1, y = -1;
   for (size_t i = 0; i < draw.se && x < 0; i++)
-    if (draw.click[i] == 0) x = (int)(i % sw), y = (int)(i / sw);
+    if (draw.click[i] == 0) x = (int)(i % the_screen().w), y = (int)(i / the_screen().w);
   ASSERT_GE(x, 0);
   flower_rec before[2] = {scene.flwr[0], scene.flwr[1]};
   shell.clickx = x, shell.clicky = y, shell.clicked = 1;
@@ -444,7 +444,7 @@ TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
   ASSERT_GT(got.size(), 2u);
   std::string joined;
   for (const std::string &p : got) {
-    EXPECT_LE(textlen(p.c_str()), sw) << p;
+    EXPECT_LE(textlen(p.c_str()), the_screen().w) << p;
     EXPECT_NE(p.front(), ' ');
     joined += (joined.empty() ? "" : " ") + p;
   }
@@ -453,23 +453,23 @@ TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
   EXPECT_EQ(joined, normal) << "no word lost, one space between words";
   for (size_t i = 0; i + 1 < got.size(); i++) {
     std::string next = got[i] + " " + got[i + 1].substr(0, got[i + 1].find(' '));
-    EXPECT_GT(textlen(next.c_str()), sw) << "piece " << i << " could have taken a word more";
+    EXPECT_GT(textlen(next.c_str()), the_screen().w) << "piece " << i << " could have taken a word more";
   }
 }
 
 TEST_F(Scene, WordWiderThanTheScreenStandsAlone) {
-  std::string wide(sw, 'm');
+  std::string wide(the_screen().w, 'm');
   std::string text = "hi " + wide + " there";
   EXPECT_EQ(pieces(text.c_str()), (std::vector<std::string>{"hi", wide, "there"}));
 }
 
 TEST_F(Scene, PieceLongerThanItsBufferIsCutNotOverrun) {
-  int keep = sw;
-  sw = 1 << 30;  // nothing is too wide: only the buffer limits the piece
+  int keep = the_screen().w;
+  the_screen().w = 1 << 30;  // nothing is too wide: only the buffer limits the piece
   std::string word(700, 'x');
   std::string text = "ab " + word + " cd";
   std::vector<std::string> got = pieces(text.c_str());
-  sw = keep;
+  the_screen().w = keep;
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "ab");
   EXPECT_EQ(got[1], std::string(511, 'x'));

@@ -29,17 +29,17 @@ std::vector<score_tune> compile_scores() {
 
 TEST(Tunes, CommittedImagesMatchTheScores) {
   std::vector<score_tune> tunes = compile_scores();
-  ASSERT_EQ(tunes.size(), 9u);
+  ASSERT_EQ(tunes.size(), (size_t)tune_count);
   std::string committed;
   ASSERT_TRUE(score_read_file(images_file, committed));
   EXPECT_TRUE(committed == score_images_source(tunes))
       << images_file << " is stale: run 'qblscore --generate' from the project root";
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     SCOPED_TRACE("tune " + std::to_string(i));
     ASSERT_EQ(tune_length[i], int(tunes[i].image.size()));
     EXPECT_EQ(std::vector<uint8_t>(tune_image[i], tune_image[i] + tune_length[i]),
               tunes[i].image);
-    if (i < 8) {
+    if (i + 1 < tune_count) {
       EXPECT_EQ(tune_image[i][tune_length[i]], 0) << "trailing zero byte";
     }
   }
@@ -72,7 +72,7 @@ bool printable(const char *s) {
 }
 
 TEST(Tunes, TextsUseTheFontsGlyphsAndTitlesMatchTheModules) {
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     SCOPED_TRACE("tune " + std::to_string(i));
     EXPECT_TRUE(printable(tunename[i])) << tunename[i];
     EXPECT_TRUE(printable(author[i])) << author[i];

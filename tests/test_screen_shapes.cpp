@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 #include <string>
 
 namespace {
@@ -29,9 +30,9 @@ struct box {
 struct hit_boxes {
   box of[256];
   hit_boxes() {
-    for (int y = 0; y < sh; y++) {
-      const uint8_t *row = draw.click + (size_t)y * sw;
-      for (int x = 0; x < sw; x++) {
+    for (int y = 0; y < the_screen().h; y++) {
+      const uint8_t *row = draw.click + (size_t)y * the_screen().w;
+      for (int x = 0; x < the_screen().w; x++) {
         box &b = of[row[x]];
         if (x < b.x0) b.x0 = x;
         if (x > b.x1) b.x1 = x;
@@ -71,7 +72,7 @@ void expect_box_inside(const char *when) {
   SCOPED_TRACE(when);
   int horizon = (scene.ply - scene.plr) >> 8;
   EXPECT_GE(textbox.tbx, 0);
-  EXPECT_LE(textbox.tbx + tbw, sw);
+  EXPECT_LE(textbox.tbx + tbw, the_screen().w);
   EXPECT_GE(textbox.tby, fontheight);
   EXPECT_LE(textbox.tby + tbh, horizon);
   hit_boxes h;
@@ -80,8 +81,19 @@ void expect_box_inside(const char *when) {
   EXPECT_EQ(body.x1 - body.x0 + 1, tbw) << "the body is cut";
   EXPECT_TRUE(knob.inside(0, 0, draw.sxe, draw.sye)) << "the knob is off screen";
   EXPECT_GE(textbox.tbstop, 0);
-  EXPECT_LT(textbox.tbscx, sw);
-  EXPECT_LE(textbox.tbstop + textbox.tbsch, sh);
+  EXPECT_LT(textbox.tbscx, the_screen().w);
+  EXPECT_LE(textbox.tbstop + textbox.tbsch, the_screen().h);
+}
+
+// The sky's colour high up and the ground's at the bottom, across the width.
+void expect_sky_and_ground(const char *when) {
+  SCOPED_TRACE(when);
+  for (int x : {0, the_screen().w / 4, the_screen().w / 2, 3 * the_screen().w / 4, the_screen().w - 1}) {
+    EXPECT_NE(draw.bg[(size_t)(2 * fontheight) * draw.rs + x], draw.pal[1]) << "no sky at column " << x;
+    // ground, the horizon's outline, or a petal lying on the ground
+    uint16_t bottom = draw.bg[(size_t)draw.sye * draw.rs + x];
+    EXPECT_TRUE(bottom == draw.pal[1] || bottom == 0 || bottom == draw.pal[4]) << "no ground at column " << x;
+  }
 }
 
 void garden_on(int w, int h) {
@@ -107,12 +119,7 @@ void garden_on(int w, int h) {
   r.cfg.frame_every = 1;
   steps(r, 60);  // the last petals open
 
-  // Sky above and ground below, across the whole width.
-  for (int x : {0, sw / 4, sw / 2, 3 * sw / 4, sw - 1}) {
-    EXPECT_NE(draw.bg[(size_t)(2 * fontheight) * draw.rs + x], draw.pal[1]) << "no sky at column " << x;
-    uint16_t bottom = draw.bg[(size_t)draw.sye * draw.rs + x];  // ground, or the horizon's outline
-    EXPECT_TRUE(bottom == draw.pal[1] || bottom == 0) << "no ground at column " << x;
-  }
+  expect_sky_and_ground("in the garden");
 
   // Every petal and both heads whole on screen, below the caption row.
   {
@@ -150,14 +157,14 @@ void garden_on(int w, int h) {
   steps(r, 1);
   ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f) << "the box did not open";
   expect_box_inside("opened");
-  const int far = 4 * (sw > sh ? sw : sh);
-  const int corners[][2] = {{0, 0}, {sw - 1, 0}, {-far, sh - 1}, {far, far}};
+  const int far = 4 * (the_screen().w > the_screen().h ? the_screen().w : the_screen().h);
+  const int corners[][2] = {{0, 0}, {the_screen().w - 1, 0}, {-far, the_screen().h - 1}, {far, far}};
   for (const auto &c : corners) {
     act(r, rec_event::drag, hit_box_body, c[0], c[1]);
     steps(r, 13);
     expect_box_inside(("dragged to " + std::to_string(c[0]) + "," + std::to_string(c[1])).c_str());
   }
-  act(r, rec_event::drag, hit_box_knob, textbox.tbscx, sh - 1);
+  act(r, rec_event::drag, hit_box_knob, textbox.tbscx, the_screen().h - 1);
   steps(r, 13);
   EXPECT_GT(textbox.tbyo, 0) << "the knob drag scrolled nothing";
   expect_box_inside("after a knob drag");
@@ -176,6 +183,183 @@ void garden_on(int w, int h) {
   }
   EXPECT_EQ(r.ended, 1) << "the sunset did not end the show";
   rec_finish(r);
+}
+
+// Pixels of petal white in bg below the horizon: the petals on the ground.
+int ground_petal_pixels() {
+  int horizon = (scene.ply - scene.plr) >> 8, n = 0;
+  for (int y = horizon > 0 ? horizon : 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) n += draw.bg[(size_t)y * draw.rs + x] == draw.pal[4];
+  return n;
+}
+
+// Steps until the object with hit id id is drawn clear of the caption row,
+// drawing every 8th tick; true when it came.
+bool wait_for(recorder &r, int id, int ticks) {
+  r.cfg.frame_every = 8;
+  bool found = false;
+  for (int i = 0; i < ticks / 8 && !found; i++) {
+    steps(r, 8);
+    int x, y;
+    found = rec_find_hit(id, x, y) && y >= fontheight;
+  }
+  r.cfg.frame_every = 1;
+  steps(r, 1);
+  return found;
+}
+
+// The recorded show in the garden, turned from a phone's portrait to its
+// landscape, to an ultrawide monitor and back: after each new size the
+// garden is laid out for it and the show goes on where it was.
+TEST(LiveResize, TheGardenFollowsTheScreen) {
+  recorder r;
+  rec_config cfg;
+  cfg.w = 360, cfg.h = 800, cfg.seed = 7;
+  std::vector<int16_t> sound;
+  cfg.audio_tap = [](const int16_t *samples, int frames, void *ctx) {
+    auto *s = (std::vector<int16_t> *)ctx;
+    s->insert(s->end(), samples, samples + 2 * frames);
+  };
+  cfg.audio_ctx = &sound;
+  cfg.frame_every = 16;
+  ASSERT_TRUE(rec_start(r, cfg));
+  intro_songpos = late_row;
+  host.song_position = later_position;
+  ASSERT_TRUE(run_until(r, 7, 6000));
+  r.cfg.frame_every = 1;
+  steps(r, 60);
+  act(r, rec_event::click, hit_petal0 + 1);  // plays tune 1; the petal falls and lands
+  steps(r, 3);
+  act(r, rec_event::click, hit_petal1 + 2);  // opens a text
+  steps(r, 150);
+  ASSERT_EQ(audio.ctune, 1);
+  ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
+  act(r, rec_event::drag, hit_box_knob, textbox.tbscx, textbox.tbscy + 30);
+  steps(r, 13);
+  ASSERT_GT(textbox.tbyo, 0);
+  ASSERT_GT(ground_petal_pixels(), 0) << "the plucked petal is on the ground";
+  const size_t sound_before = sound.size();
+
+  const int sizes[][2] = {{800, 360}, {2560, 1080}, {360, 800}};
+  for (const auto &size : sizes) {
+    std::string when = std::to_string(size[0]) + "x" + std::to_string(size[1]);
+    SCOPED_TRACE(when);
+    const int part = scene.part.load(), tune = audio.ctune, song = tune_position() * 64 + tune_row();
+    const char *text = textbox.text;
+    const double scrolled = (double)textbox.tbyo / textbox.tbauh;
+    rec_event e;
+    ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":" + when).c_str(), e, nullptr));
+    rec_schedule(r, e);
+    steps(r, 2);
+    ASSERT_EQ(the_screen().w, size[0]);
+    ASSERT_EQ(the_screen().h, size[1]);
+    EXPECT_EQ(draw.layout.unit, derive_layout(size[0], size[1]).unit) << "laid out for the new size";
+
+    // The show's state stays: part, tune and its place, the box and its text.
+    EXPECT_EQ(scene.part.load(), part);
+    EXPECT_EQ(audio.ctune, tune);
+    EXPECT_GE(tune_position() * 64 + tune_row(), song) << "the tune started again";
+    EXPECT_TRUE(scene.tbon);
+    EXPECT_EQ(textbox.text, text);
+    EXPECT_NEAR((double)textbox.tbyo / textbox.tbauh, scrolled, 0.05) << "the scroll position";
+    EXPECT_FALSE(scene.flwr[0].petals[1].attached) << "the plucked petal came back";
+
+    expect_sky_and_ground(when.c_str());
+    EXPECT_GT(ground_petal_pixels(), 0) << "the petal on the ground is gone";
+    expect_box_inside(when.c_str());
+    {
+      hit_boxes hb;
+      for (int id = hit_petal0; id <= hit_sun; id++) {
+        bool plucked = id == hit_petal0 + 1 || id == hit_petal1 + 2;
+        if (plucked) continue;
+        EXPECT_TRUE(hb.of[id].inside(1, fontheight, draw.sxe - 1, draw.sye - 1))
+            << "hit id " << id << " missing or cut: " << hb.of[id].x0 << ".." << hb.of[id].x1 << ", "
+            << hb.of[id].y0 << ".." << hb.of[id].y1;
+      }
+    }
+    EXPECT_TRUE(wait_for(r, hit_bfly, 1000)) << "the small butterfly never came by";
+    EXPECT_TRUE(wait_for(r, hit_bonus_cloud, 8000)) << "the bonus cloud never came by";
+  }
+
+  // Every object still plays: a tune petal, the head, a butterfly, the
+  // bonus cloud, the box's close button and the sun.
+  act(r, rec_event::click, hit_petal0 + 4);
+  steps(r, 2);
+  EXPECT_EQ(audio.ctune, 4);
+  act(r, rec_event::click, hit_head0);
+  steps(r, 80);
+  EXPECT_TRUE(scene.flwr[0].petals[1].attached) << "the head regrew its petals";
+  ASSERT_TRUE(wait_for(r, hit_bfly, 1000));
+  act(r, rec_event::click, hit_bfly);
+  steps(r, 2);
+  EXPECT_TRUE(scene.bflys[0].falling) << "the butterfly was out of reach";
+  ASSERT_TRUE(wait_for(r, hit_bonus_cloud, 8000));
+  act(r, rec_event::click, hit_bonus_cloud);
+  steps(r, 2);
+  EXPECT_EQ(audio.ctune, 8);
+  act(r, rec_event::click, hit_sun);
+  steps(r, 2);
+  EXPECT_EQ(scene.part.load(), 8);
+
+  // No gap in the sound: never a run of silence longer than 20 ms after the
+  // first new size, and the device was fed all along.
+  int run = 0, longest = 0;
+  for (size_t i = sound_before; i + 1 < sound.size(); i += 2) {
+    run = sound[i] == 0 && sound[i + 1] == 0 ? run + 1 : 0;
+    if (run > longest) longest = run;
+  }
+  EXPECT_LT(longest, 882) << "sample frames of silence in a row";
+  EXPECT_NEAR((double)sound.size() / 2, r.tick * 970.2, 4096) << "sample frames for the ticks run";
+  rec_finish(r);
+}
+
+// The titles of the intro are set for the screen they are shown on: after
+// a resize mid-title, as they are set on a screen that started at that size.
+TEST(LiveResize, TheTitlesAreSetForTheNewScreen) {
+  struct placing {
+    int x[3], split[3], x2[3], is1, is2, lineh;
+    float target;
+  };
+  auto placed = [] {
+    placing p;
+    for (int t = 0; t < 3; t++)
+      p.x[t] = intro.introdat[t].x, p.split[t] = intro.split[t], p.x2[t] = intro.x2[t];
+    p.is1 = intro.is1, p.is2 = intro.is2, p.lineh = intro.lineh, p.target = intro.introzoomtarg;
+    return p;
+  };
+  const int sizes[][2] = {{360, 800}, {256, 192}, {2560, 1440}};
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    recorder fresh;
+    rec_config cfg;
+    cfg.w = size[0], cfg.h = size[1];
+    ASSERT_TRUE(rec_start(fresh, cfg));
+    placing want = placed();
+    rec_finish(fresh);
+
+    recorder r;
+    cfg.w = 640, cfg.h = 480;
+    ASSERT_TRUE(rec_start(r, cfg));
+    steps(r, 300);
+    float zoom0 = intro.introzoom[0] / intro.introzoomtarg;
+    rec_event e;
+    ASSERT_TRUE(rec_parse_event(("resize@301:" + std::to_string(size[0]) + "x" + std::to_string(size[1])).c_str(), e, nullptr));
+    rec_schedule(r, e);
+    steps(r, 1);
+    ASSERT_EQ(scene.part.load(), 1);
+    placing got = placed();
+    for (int t = 0; t < 3; t++) {
+      EXPECT_EQ(got.x[t], want.x[t]) << "title " << t;
+      EXPECT_EQ(got.split[t], want.split[t]) << "title " << t;
+      EXPECT_EQ(got.x2[t], want.x2[t]) << "title " << t;
+    }
+    EXPECT_EQ(got.is1, want.is1);
+    EXPECT_EQ(got.is2, want.is2);
+    EXPECT_EQ(got.lineh, want.lineh);
+    EXPECT_EQ(got.target, want.target);
+    EXPECT_NEAR(intro.introzoom[0] / intro.introzoomtarg, zoom0, 0.2) << "the first letter's zoom";
+    rec_finish(r);
+  }
 }
 
 struct shape {

@@ -2,6 +2,7 @@
 #include "app/shell.h"
 
 #include "app/audio.h"
+#include "platform/system.h"
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
 #include "support/play_fixture.h"
@@ -24,95 +25,94 @@ struct option_case {
   int w, h;
   option_action action;
   bool usage;       // the -r usage line is printed
-  uint32_t flags;
+  bool full_screen;
 };
 
 const option_case option_cases[] = {
-    {{"-r640x480"}, 640, 480, run, false, SDL_FULLSCREEN},
-    {{"-r200x100"}, 256, 192, run, false, SDL_FULLSCREEN},
-    {{"-r640"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-rx480"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r640x"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r640x480"}, 640, 480, run, false, true},
+    {{"-r200x100"}, 256, 192, run, false, true},
+    {{"-r640"}, 320, 240, refused, true, true},
+    {{"-rx480"}, 320, 240, refused, true, true},
+    {{"-r640x"}, 320, 240, refused, true, true},
+    {{"-r"}, 320, 240, refused, true, true},
     {{"-w"}, 320, 240, run, false, 0},
     {{"-r800x600", "-w"}, 800, 600, run, false, 0},
     {{"-w", "-r800x600"}, 800, 600, run, false, 0},
-    {{"-r800x600", "-r1024x768"}, 1024, 768, run, false, SDL_FULLSCREEN},  // later wins
-    {{"-r640", "-r1024x768"}, 320, 240, refused, true, SDL_FULLSCREEN},    // stops at the bad one
+    {{"-r800x600", "-r1024x768"}, 1024, 768, run, false, true},  // later wins
+    {{"-r640", "-r1024x768"}, 320, 240, refused, true, true},    // stops at the bad one
     // Each option is a word of its own; a size may be the next word.
-    {{"-window"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"-wjunk"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"-help"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"-Vx"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-window"}, 320, 240, refused, false, true},
+    {{"-wjunk"}, 320, 240, refused, false, true},
+    {{"-help"}, 320, 240, refused, false, true},
+    {{"-Vx"}, 320, 240, refused, false, true},
     {{"-r", "640x480", "-w"}, 640, 480, run, false, 0},
-    {{"-r", "-w"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r", "-w"}, 320, 240, refused, true, true},
     // Anything behind the height is refused, signs and spaces too.
-    {{"-r640x480x9"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r640x480junk"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r100x-5"}, 320, 240, refused, true, SDL_FULLSCREEN},
-    {{"-r640x 480"}, 320, 240, refused, true, SDL_FULLSCREEN},
+    {{"-r640x480x9"}, 320, 240, refused, true, true},
+    {{"-r640x480junk"}, 320, 240, refused, true, true},
+    {{"-r100x-5"}, 320, 240, refused, true, true},
+    {{"-r640x 480"}, 320, 240, refused, true, true},
     // Digits beyond int saturate instead of overflowing.
-    {{"-r99999999999999x99999999999999"}, INT_MAX, INT_MAX, run, false, SDL_FULLSCREEN},
-    {{"-h"}, 320, 240, help, false, SDL_FULLSCREEN},
+    {{"-r99999999999999x99999999999999"}, INT_MAX, INT_MAX, run, false, true},
+    {{"-h"}, 320, 240, help, false, true},
     {{"-w", "--help"}, 320, 240, help, false, 0},
-    {{"--version", "-x"}, 320, 240, version, false, SDL_FULLSCREEN},
-    {{"-V"}, 320, 240, version, false, SDL_FULLSCREEN},
-    {{"--"}, 320, 240, run, false, SDL_FULLSCREEN},
+    {{"--version", "-x"}, 320, 240, version, false, true},
+    {{"-V"}, 320, 240, version, false, true},
+    {{"--"}, 320, 240, run, false, true},
     // Unknown options and arguments are refused with a pointer to --help.
-    {{"-x"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"--helpme"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"-"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"w"}, 320, 240, refused, false, SDL_FULLSCREEN},
-    {{"--", "-w"}, 320, 240, refused, false, SDL_FULLSCREEN},
+    {{"-x"}, 320, 240, refused, false, true},
+    {{"--helpme"}, 320, 240, refused, false, true},
+    {{"-"}, 320, 240, refused, false, true},
+    {{"w"}, 320, 240, refused, false, true},
+    {{"--", "-w"}, 320, 240, refused, false, true},
 };
 
 TEST(Options, TableOfCases) {
   for (const option_case &c : option_cases) {
-    sw = 320;
-    sh = 240;
+    the_screen().w = 320;
+    the_screen().h = 240;
     std::vector<char *> argv{const_cast<char *>("florisong")};
     for (const std::string &a : c.args) argv.push_back(const_cast<char *>(a.c_str()));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    uint32_t flags = 0;
-    option_action action = parse_options((int)argv.size(), argv.data(), flags);
+    bool full_screen = false;
+    option_action action = parse_options((int)argv.size(), argv.data(), full_screen);
     fflush(stdout);
     std::string out = testing::internal::GetCapturedStdout();
     std::string err = testing::internal::GetCapturedStderr();
     std::string what = c.args.empty() ? "" : c.args[0];
     EXPECT_EQ(action, c.action) << what;
-    EXPECT_EQ(sw, c.w) << what;
-    EXPECT_EQ(sh, c.h) << what;
-    EXPECT_EQ(flags, c.flags) << what;
+    EXPECT_EQ(the_screen().w, c.w) << what;
+    EXPECT_EQ(the_screen().h, c.h) << what;
+    EXPECT_EQ(full_screen, c.full_screen) << what;
     EXPECT_EQ(out, c.usage ? "You need to specify resolution like -r640x480 or so\n" : "") << what;
     const std::string pointer = "Try 'florisong --help'.\n";
     bool pointed = err.size() >= pointer.size() &&
                    err.compare(err.size() - pointer.size(), pointer.size(), pointer) == 0;
     EXPECT_EQ(pointed, c.action == refused) << what << ": " << err;
   }
-  sw = 320;
-  sh = 240;
+  the_screen().w = 320;
+  the_screen().h = 240;
 }
 
-SDL_Event key(SDLKey sym) {
-  SDL_Event ev{};
-  ev.type = SDL_KEYDOWN;
-  ev.key.keysym.sym = sym;
+input_event key(int code) {
+  input_event ev;
+  ev.kind = input_event::key_down;
+  ev.code = code;
   return ev;
 }
 
-SDL_Event button(Uint8 type, Uint8 which, Uint16 x, Uint16 y) {
-  SDL_Event ev{};
-  ev.type = type;
-  ev.button.button = which;
-  ev.button.x = x;
-  ev.button.y = y;
+input_event button(input_event::kind_t kind, bool left, int x, int y) {
+  input_event ev;
+  ev.kind = kind;
+  ev.left = left;
+  ev.x = x, ev.y = y;
   return ev;
 }
 
-SDL_Event timer_event() {
-  SDL_Event ev{};
-  ev.type = timer_event_type;
+input_event timer_event() {
+  input_event ev;
+  ev.kind = input_event::frame;
   return ev;
 }
 
@@ -122,7 +122,7 @@ int draw_and_end() { frames_drawn++; return 1; }
 
 struct batch_case {
   const char *what;
-  std::vector<SDL_Event> events;
+  std::vector<input_event> events;
   int (*draw)();
   int frames, ends;
 };
@@ -132,12 +132,12 @@ TEST(EventBatch, OneFramePerBatchWithATimerEvent) {
       {"empty", {}, draw_and_go_on, 0, 0},
       {"one tick", {timer_event()}, draw_and_go_on, 1, 0},
       {"three ticks drained together", {timer_event(), timer_event(), timer_event()}, draw_and_go_on, 1, 0},
-      {"escape and a tick: frame, then end", {key(SDLK_ESCAPE), timer_event()}, draw_and_go_on, 1, 1},
-      {"tick then escape", {timer_event(), key(SDLK_ESCAPE)}, draw_and_go_on, 1, 1},
-      {"escape alone: no frame", {key(SDLK_ESCAPE)}, draw_and_go_on, 0, 1},
-      {"window closed", {[] { SDL_Event e{}; e.type = SDL_QUIT; return e; }()}, draw_and_go_on, 0, 1},
+      {"escape and a tick: frame, then end", {key(key::escape), timer_event()}, draw_and_go_on, 1, 1},
+      {"tick then escape", {timer_event(), key(key::escape)}, draw_and_go_on, 1, 1},
+      {"escape alone: no frame", {key(key::escape)}, draw_and_go_on, 0, 1},
+      {"window closed", {[] { input_event e; e.kind = input_event::quit; return e; }()}, draw_and_go_on, 0, 1},
       {"the compositor ends the show", {timer_event()}, draw_and_end, 1, 1},
-      {"other keys", {key(SDLK_a), key(SDLK_UP)}, draw_and_go_on, 0, 0},
+      {"other keys", {key('a'), key(273)}, draw_and_go_on, 0, 0},
   };
   for (const batch_case &c : cases) {
     frames_drawn = 0;
@@ -154,15 +154,15 @@ std::vector<int16_t> heard() {
 }
 
 TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
-  struct { int start; SDLKey k; int after; } cases[] = {
-      {16, SDLK_SPACE, 16}, {15, SDLK_SPACE, 16}, {0, SDLK_SPACE, 1},
-      {0, SDLK_LSHIFT, 0},  {1, SDLK_LSHIFT, 0},  {16, SDLK_LSHIFT, 15},
+  struct { int start; int k; int after; } cases[] = {
+      {16, key::space, 16}, {15, key::space, 16}, {0, key::space, 1},
+      {0, key::left_shift, 0},  {1, key::left_shift, 0},  {16, key::left_shift, 15},
   };
   for (auto &c : cases) {
     shell.volume = c.start;
     qbl_SetOutputVolume(c.start);
     shell.voltimer = 0;
-    SDL_Event ev = key(c.k);
+    input_event ev = key(c.k);
     handle_event_batch(&ev, 1);
     EXPECT_EQ(shell.volume, c.after) << "from " << c.start << " key " << c.k;
     EXPECT_EQ(shell.voltimer, 90);
@@ -178,7 +178,7 @@ TEST(Keys, VolumeStopsAtItsLimitsButAlwaysShowsTheBar) {
 
 TEST(Keys, ReturnTogglesPause) {
   shell.paused = 0;
-  SDL_Event ev[2] = {key(SDLK_RETURN), key(SDLK_RETURN)};
+  input_event ev[2] = {key(key::enter), key(key::enter)};
   handle_event_batch(ev, 1);
   EXPECT_EQ(shell.paused, 1);
   handle_event_batch(ev, 2);
@@ -188,40 +188,37 @@ TEST(Keys, ReturnTogglesPause) {
 }
 
 TEST(Pointer, PressesReleasesAndMotion) {
-  sw = 320;
-  sh = 240;
+  the_screen().w = 320;
+  the_screen().h = 240;
   shell.clicked = 0;
   shell.clickx = shell.clicky = 0;
 
   shell.enddragger = 1;
-  SDL_Event right = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 10, 20);
+  input_event right = button(input_event::pointer_down, false, 10, 20);
   handle_event_batch(&right, 1);
   EXPECT_EQ(shell.clicked, 0) << "right button sets no click";
   EXPECT_EQ(shell.clickx, 0) << "right button moves nothing";
   EXPECT_EQ(shell.enddragger, 0) << "any press clears enddragger";
 
-  SDL_Event outside = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 320, 5);
+  input_event outside = button(input_event::pointer_down, true, 320, 5);
   handle_event_batch(&outside, 1);
   EXPECT_EQ(shell.clicked, 0) << "a press outside the screen is no click";
   EXPECT_EQ(shell.clickx, 320) << "but its position is kept";
 
-  SDL_Event left = button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 319, 239);
+  input_event left = button(input_event::pointer_down, true, 319, 239);
   handle_event_batch(&left, 1);
   EXPECT_EQ(shell.clicked, 1);
   EXPECT_EQ(shell.clickx, 319);
   EXPECT_EQ(shell.clicky, 239);
 
-  SDL_Event up_right = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 0, 0);
+  input_event up_right = button(input_event::pointer_up, false, 0, 0);
   handle_event_batch(&up_right, 1);
   EXPECT_EQ(shell.enddragger, 0) << "only the left release ends a drag";
-  SDL_Event up = button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 0, 0);
+  input_event up = button(input_event::pointer_up, true, 0, 0);
   handle_event_batch(&up, 1);
   EXPECT_EQ(shell.enddragger, 1);
 
-  SDL_Event motion{};
-  motion.type = SDL_MOUSEMOTION;
-  motion.motion.x = 123;
-  motion.motion.y = 45;
+  input_event motion = button(input_event::pointer_move, false, 123, 45);
   handle_event_batch(&motion, 1);
   EXPECT_EQ(shell.dragx, 123);
   EXPECT_EQ(shell.dragy, 45);
@@ -231,11 +228,11 @@ TEST(Pointer, PressesReleasesAndMotion) {
 // The loop draws only when a tick asked for a frame, and a paused tick asks
 // for none: the picture stands still while the listener pauses.
 TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  ASSERT_TRUE(platform_start(false)) << platform_error();
   auto drain_and_draw = [] {
     event_batch_result res{0, 0};
-    SDL_Event ev;
-    while (SDL_PollEvent(&ev)) handle_event(ev, res);
+    input_event ev;
+    while (poll_input(ev)) handle_event(ev, res);
     frames_drawn = 0;
     finish_batch(res, draw_and_go_on);
     return frames_drawn;
@@ -247,7 +244,42 @@ TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
   shell.paused = 0;
   for (int i = 0; i < 3; i++) timing(22, nullptr);
   EXPECT_EQ(drain_and_draw(), 1) << "three ticks, one frame";
-  SDL_Quit();
+  platform_stop();
+}
+
+// What the shell and the recorder push comes back from the platform's queue
+// as it went in: every kind, the button and the position.
+TEST(PlatformInput, EventsComeBackFromTheQueueAsPushed) {
+  ASSERT_TRUE(platform_start(false)) << platform_error();
+  input_event none;
+  while (poll_input(none)) {
+  }
+  const input_event cases[] = {
+      key(key::f1),
+      key('F'),
+      button(input_event::pointer_move, false, 640, 7),
+      button(input_event::pointer_down, true, 12, 34),
+      button(input_event::pointer_down, false, 5, 6),
+      button(input_event::pointer_up, true, 8191, 4000),
+      timer_event(),
+      [] { input_event e; e.kind = input_event::quit; return e; }(),
+      button(input_event::resize, false, 1280, 400),
+  };
+  for (const input_event &in : cases) {
+    ASSERT_TRUE(push_input(in));
+    input_event out;
+    ASSERT_TRUE(poll_input(out)) << "kind " << in.kind;
+    EXPECT_EQ(out.kind, in.kind);
+    bool placed = in.kind != input_event::key_down && in.kind != input_event::frame &&
+                  in.kind != input_event::quit;
+    bool button = in.kind == input_event::pointer_down || in.kind == input_event::pointer_up;
+    EXPECT_EQ(out.code, in.kind == input_event::key_down ? in.code : 0) << "kind " << in.kind;
+    EXPECT_EQ(out.x, placed ? in.x : 0) << "kind " << in.kind;
+    EXPECT_EQ(out.y, placed ? in.y : 0) << "kind " << in.kind;
+    EXPECT_EQ(out.left, button && in.left) << "kind " << in.kind;
+    EXPECT_FALSE(poll_input(out)) << "one event in, one out";
+  }
+  platform_stop();
 }
 
 // The clock runs one tick per 22 ms of clock time on average, whatever the
@@ -306,7 +338,7 @@ stream_state stream_now() {
 stream_state device_after(int frames) {
   restart_stream();
   std::vector<int16_t> buf((size_t)frames * quibly_frame * 2);
-  do_the_music(nullptr, (Uint8 *)buf.data(), (int)(buf.size() * sizeof(int16_t)));
+  do_the_music(nullptr, (uint8_t *)buf.data(), (int)(buf.size() * sizeof(int16_t)));
   return stream_now();
 }
 

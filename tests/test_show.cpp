@@ -97,9 +97,9 @@ void play_show(int w, int h) {
     EXPECT_TRUE(logged(r, "caption \"by ")) << "the composer on a line of its own";
   }
   int changed = 0, low = 0;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++)
-      if (draw.bg[(size_t)y * draw.rs + x] != ground[(size_t)y * draw.rs + x]) changed++, low += y >= (8 * sh) / 10;
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++)
+      if (draw.bg[(size_t)y * draw.rs + x] != ground[(size_t)y * draw.rs + x]) changed++, low += y >= (8 * the_screen().h) / 10;
   EXPECT_GT(changed, 8 * 20) << "eight petals baked into the background";
   EXPECT_EQ(low, changed) << "only near the ground";
 
@@ -117,8 +117,8 @@ void play_show(int w, int h) {
   drag_from(r, 22, 0, 0);
   EXPECT_EQ(textbox.tbx, 0);
   EXPECT_EQ(textbox.tby, fontheight);
-  drag_from(r, 22, sw - 1, sh - 1);
-  EXPECT_EQ(textbox.tbx, sw - tbw);
+  drag_from(r, 22, the_screen().w - 1, the_screen().h - 1);
+  EXPECT_EQ(textbox.tbx, the_screen().w - tbw);
   EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - tbh);
   EXPECT_FALSE(scene.wdragger);
 
@@ -162,7 +162,7 @@ TEST(ShowRecorder, EventsParseOrExplainWhy) {
     rec_event::kind_t kind;
     int tick, sym, x, y, id, x2, y2;
   } good[] = {
-      {"key@5:space", rec_event::key, 5, SDLK_SPACE, 0, 0, -1, 0, 0},
+      {"key@5:space", rec_event::key, 5, key::space, 0, 0, -1, 0, 0},
       {"key@1:27", rec_event::key, 1, 27, 0, 0, -1, 0, 0},
       {"click@100:12,34", rec_event::click, 100, 0, 12, 34, -1, 0, 0},
       {"click@9:#202", rec_event::click, 9, 0, 0, 0, 202, 0, 0},

@@ -82,6 +82,11 @@ TEST(Printing, ZoomedFontIsTheBigFontInBlocks) {
   one = big.rows(2, 2 + 24);
   text_screen zoomed(1920, 1440);  // text scale 3
   ASSERT_EQ(draw.layout.textscale, 3);
+  const screen_context &c = the_screen();  // what the layers read of the layout
+  EXPECT_EQ(c.text_scale, 3);
+  EXPECT_EQ(c.stage_unit, 1920);
+  EXPECT_EQ(c.stage_rows, 1440);
+  EXPECT_EQ(c.stage_top, 0);
   EXPECT_EQ(textlen("aw,"), 3 * w1);
   EXPECT_EQ(fontheight, 72);
   textprint(9, 6, "aw,", shade_palette);

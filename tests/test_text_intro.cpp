@@ -145,7 +145,7 @@ void expect_letter(text_screen &s, const uint8_t *img, int left, int top, int si
   for (int r = 0; r < size; r++)
     for (int c = 0; c < size && c < cols * size / 20; c++) {
       int x = left + c, y = top + r;
-      if (x < 0 || y < 0 || x >= sw || y >= sh) continue;
+      if (x < 0 || y < 0 || x >= the_screen().w || y >= the_screen().h) continue;
       int ir = shrink ? r * k : r / k, ic = shrink ? c * k : c / k;
       uint8_t b = img[ir * 20 + ic];
       ASSERT_EQ(s.px(x, y), b ? draw.logopal[b] : draw_screen::paper) << "pixel " << c << "," << r;

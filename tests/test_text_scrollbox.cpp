@@ -26,7 +26,7 @@ struct box_screen : text_screen {
 // The rows of the screen, between x0 and x1, that carry the box's layer.
 std::string box_rows(draw_screen &s, int x0, int x1) {
   int first = -1, last = -1;
-  for (int y = 0; y < sh; y++)
+  for (int y = 0; y < the_screen().h; y++)
     for (int x = x0; x < x1; x++)
       if (s.layer(x, y) == 5) {
         if (first < 0) first = y;
@@ -216,20 +216,20 @@ TEST(ScrollBox, ClippedToTheScreen) {
   s.draw(1.0f);
   std::vector<uint16_t> px;
   std::vector<uint8_t> ids, lay;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) px.push_back(s.px(x, y)), ids.push_back(s.id(x, y)), lay.push_back(s.layer(x, y));
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) px.push_back(s.px(x, y)), ids.push_back(s.id(x, y)), lay.push_back(s.layer(x, y));
   s.clear();
   textbox.tbx = 1900, textbox.tby = -30;
   s.pointerx = 1910, s.pointery = -20;
   s.draw(1.0f);
   for (int y = 0; y < 66; y++)
     for (int x = 1900; x < 2000; x++) {
-      size_t ref = (size_t)(y + 80) * sw + x - 200;
+      size_t ref = (size_t)(y + 80) * the_screen().w + x - 200;
       ASSERT_EQ(s.px(x, y), px[ref]) << x << "," << y;
       ASSERT_EQ(s.id(x, y), ids[ref]) << x << "," << y;
       ASSERT_EQ(s.layer(x, y), lay[ref]) << x << "," << y;
     }
-  for (int y = 0; y < sh; y++)
+  for (int y = 0; y < the_screen().h; y++)
     for (int x = 2000; x < 2010; x++) ASSERT_EQ(s.px(x, y), draw_screen::pad_value) << x << "," << y;
   // Off the left edge too.
   s.clear();

@@ -6,6 +6,7 @@
 #include "draw/render.h"
 #include "text/text.h"
 
+#include <cstdlib>
 #include <vector>
 
 // ---- State -------------------------------------------------------------------
@@ -93,6 +94,29 @@ int text_init() {
   textbox_reset();
   captions_reset();
   intro_reset();
+  choose_font();
+  return 1;
+}
+
+void text_resize() {
+  int old_width = textbox.tbab ? tbaw : 0;
+  choose_font();
+  captions_recentre();
+  intro_resize();
+  if (!old_width) return;
+  // The bitmap is as wide as the text area: a new width needs a new one.
+  if (tbaw != old_width) {
+    free(textbox.tbab);
+    textbox.tbab = nullptr;
+    textbox.tbah = 0;
+  }
+  if (!textbox.text) return;
+  double shown = textbox.tbauh ? (double)textbox.tbyo / textbox.tbauh : 0;
+  textbox_layout(textbox.text);
+  textbox.tbyo = (int)(textbox.tbauh * shown);
+}
+
+void choose_font() {
   // The font follows the height of the garden's stage, not of the screen:
   // a tall narrow screen keeps the small font and a box that fits its width.
   if (draw.layout.bigtext) {
@@ -102,13 +126,12 @@ int text_init() {
     tbw = 360 * z, tbh = 192 * z, tbaw = 316 * z, tbbrd = 8 * z;
   } else {
     fdat = fontsmall, foffs = foffss, fm = 367, fontheight = 12, spcw = 4;
-    if (sw >= 320)
+    if (the_screen().w >= 320)
       tbw = 180, tbh = 96, tbaw = 158;
     else
       tbw = 166, tbh = 88, tbaw = 142;
     tbbrd = 4;
   }
-  return 1;
 }
 
 void text_shut() { textbox_reset(); }
@@ -125,7 +148,7 @@ int textlen(const char *str) {
 }
 
 void textprint(int x, int y, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, -1);
+  print_run(the_screen().pixels, draw.rs, the_screen().w, x, y, str, palette, -1);
 }
 
 void textboxprint(int x, int y, const char *str) {
@@ -134,5 +157,5 @@ void textboxprint(int x, int y, const char *str) {
 }
 
 void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette) {
-  print_run((uint16_t *)screen->pixels, draw.rs, sw, x, y, str, palette, level < 0 ? 0 : level);
+  print_run(the_screen().pixels, draw.rs, the_screen().w, x, y, str, palette, level < 0 ? 0 : level);
 }

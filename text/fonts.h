@@ -36,6 +36,15 @@ extern int tbbrd;  // inset of the text area from the box's left edge
 // Call once after the drawing buffers exist, before anything is measured.
 int text_init();
 
+// Chooses the font and the box sizes for the layout and the screen, as
+// text_init does, and nothing else.
+void choose_font();
+
+// After the screen changed size: chooses the font again and lays the open
+// text out afresh for it, its scroll offset kept at the same share of the
+// the text.
+void text_resize();
+
 // Releases the text box bitmap (textbox_reset); called at exit.
 void text_shut();
 

@@ -37,11 +37,11 @@ static inline int src_of(const box_layout &L, int i) { return L.step == 2 ? 2 * 
 // Screen write of one box pixel, clipped: colour, and layer and id unless
 // the image is written to the screen only (id < 0).
 static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
-  if ((unsigned)x >= (unsigned)sw || (unsigned)y >= (unsigned)sh) return;
-  ((uint16_t *)screen->pixels)[y * draw.rs + x] = draw.pal[b];
+  if ((unsigned)x >= (unsigned)the_screen().w || (unsigned)y >= (unsigned)the_screen().h) return;
+  (the_screen().pixels)[y * draw.rs + x] = draw.pal[b];
   if (id >= 0) {
-    draw.layers[y * sw + x] = (uint8_t)layer;
-    draw.click[y * sw + x] = (uint8_t)id;
+    draw.layers[y * the_screen().w + x] = (uint8_t)layer;
+    draw.click[y * the_screen().w + x] = (uint8_t)id;
   }
 }
 
@@ -50,13 +50,13 @@ static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
 // narrower one skips output columns 80 .. 80 + (180 - tbw) - 1, which moves
 // the arrows and the track left.
 static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer, int id) {
-  if ((unsigned)y >= (unsigned)sh) return;
+  if ((unsigned)y >= (unsigned)the_screen().h) return;
   int width = L.step == 1 ? 360 * L.zoom : tbw;
   int skip = L.step == 1 ? 0 : 180 - tbw;
   int c0 = textbox.tbx < 0 ? -textbox.tbx : 0;
-  int c1 = textbox.tbx + width > sw ? sw - textbox.tbx : width;
-  uint16_t *px = (uint16_t *)screen->pixels + y * draw.rs;
-  uint8_t *lay = draw.layers + y * sw, *hit = draw.click + y * sw;
+  int c1 = textbox.tbx + width > the_screen().w ? the_screen().w - textbox.tbx : width;
+  uint16_t *px = the_screen().pixels + y * draw.rs;
+  uint8_t *lay = draw.layers + y * the_screen().w, *hit = draw.click + y * the_screen().w;
   if (!src) {  // a body row is one colour from edge to edge: fills
     if (c1 <= c0) return;
     std::fill(px + textbox.tbx + c0, px + textbox.tbx + c1, draw.pal[4]);
@@ -113,11 +113,11 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
     int ox = textbox.tbx + L.inset, oy = top + L.inset;
     // The text area may stick out of the screen: copy only its visible part.
     int c0 = ox < 0 ? -ox : 0;
-    int c1 = ox + tbaw > sw ? sw - ox : tbaw;
-    uint16_t *px = (uint16_t *)screen->pixels;
+    int c1 = ox + tbaw > the_screen().w ? the_screen().w - ox : tbaw;
+    uint16_t *px = the_screen().pixels;
     for (int i = textbox.tbyo; i < textbox.tbyo + textbox.tbvis && i < textbox.tbauh; i++) {
       int y = oy + i - textbox.tbyo;
-      if ((unsigned)y >= (unsigned)sh) continue;
+      if ((unsigned)y >= (unsigned)the_screen().h) continue;
       const uint16_t *src = textbox.tbab + i * tbaw;
       for (int c = c0; c < c1; c++) px[y * draw.rs + ox + c] = src[c];
     }

@@ -126,6 +126,7 @@ static void layout_line(const char **pp, int y, int *align) {
 void textbox_layout(const char *str) {
   textbox.tbyo = 0;
   textbox.tbauh = 0;
+  textbox.text = str;
   if (!str) return;
   if (!textbox.tbab) {
     textbox.tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
@@ -151,7 +152,7 @@ void textbox_layout(const char *str) {
 
 static void start_caption(const char *str) {
   captions.fadetext = str;
-  captions.fadex = (sw - textlen(str)) / 2;
+  captions.fadex = (the_screen().w - textlen(str)) / 2;
   captions.fadepos = 0;
   captions.fadeend = (int)strlen(str) + 90;
 }
@@ -160,11 +161,17 @@ void fade_in(const char *str, int now) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!now && captions.fadetext) {
     captions.nextfadetext = str;
-    captions.nextfadex = (sw - textlen(str)) / 2;
+    captions.nextfadex = (the_screen().w - textlen(str)) / 2;
     return;
   }
   start_caption(str);
   captions.nextfadetext = nullptr;
+}
+
+void captions_recentre() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  if (captions.fadetext) captions.fadex = (the_screen().w - textlen(captions.fadetext)) / 2;
+  if (captions.nextfadetext) captions.nextfadex = (the_screen().w - textlen(captions.nextfadetext)) / 2;
 }
 
 static void promote_queued() {
@@ -223,9 +230,9 @@ static int slots_width(int t, int a, int b) {
 // Column of the centre of the first of slots a .. b - 1, centred alone.
 static int centred_x(int t, int a, int b) { return intro.is1 + draw.midx - slots_width(t, a, b) / 2; }
 
-void intro_setup() {
-  intro.intropart = 0;
-  intro.introdoing = 0;
+// The titles' sizes and places for the screen: letter pitch, zoom steps and
+// target, and where each title starts (on two lines when it is too wide).
+static void place_titles() {
   int big = draw.layout.bigtext;
   float z = title_zoom();
   int iz = (int)z;
@@ -240,7 +247,7 @@ void intro_setup() {
     intro.split[t] = n;
     intro.x2[t] = 0;
     // One line when it fits; else break at the gap nearest the middle.
-    if (slots_width(t, 0, n) <= sw) continue;
+    if (slots_width(t, 0, n) <= the_screen().w) continue;
     int best = -1;
     for (int i = 1; i + 1 < n; i++)
       if (llorder[intro.introdat[t].first + i] < 0 && (best < 0 || abs(2 * i - n) < abs(2 * best - n))) best = i;
@@ -250,10 +257,25 @@ void intro_setup() {
     intro.x2[t] = centred_x(t, best + 1, n);
   }
   intro.split[3] = 0, intro.x2[3] = 0;
+}
+
+void intro_setup() {
+  intro.intropart = 0;
+  intro.introdoing = 0;
+  place_titles();
+  int big = draw.layout.bigtext;
+  float z = title_zoom();
   for (int i = 0; i < introslots; i++) {
     intro.introappear[i] = -3 * (i + 1);
     intro.introzoom[i] = big ? 8.0f * z : 4.0f;
   }
+}
+
+void intro_resize() {
+  float was = intro.introzoomtarg;
+  place_titles();
+  // letters on their way keep their share of the way to the new size
+  for (float &zoom : intro.introzoom) zoom *= intro.introzoomtarg / was;
 }
 
 void intro_timing() {
@@ -328,25 +350,25 @@ static int letter_offset(int code, int f) {
 
 // Writes image pixel b at screen (x, y) unless transparent or off screen.
 static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
-  if (b && (unsigned)x < (unsigned)sw && (unsigned)y < (unsigned)sh) px[y * draw.rs + x] = draw.logopal[b];
+  if (b && (unsigned)x < (unsigned)the_screen().w && (unsigned)y < (unsigned)the_screen().h) px[y * draw.rs + x] = draw.logopal[b];
 }
 
 void logoletter(int x, int y, int frame, float zoom, int code) {
   if (code < 0 || code > 15 || frame < 0 || frame > 6) return;
   const uint8_t *img = introfont + letter_offset(code, frame);
-  uint16_t *px = (uint16_t *)screen->pixels;
+  uint16_t *px = the_screen().pixels;
   // Letters near the left or right edge are pushed inside the screen; what
   // still does not fit (a letter wider or taller than the screen) is clipped.
   if (zoom > 0.9f && zoom < 1.1f) {
     int left = x - 10 < 0 ? 0 : x - 10;
-    if (left > sw - 20) left = sw - 20;
+    if (left > the_screen().w - 20) left = the_screen().w - 20;
     for (int r = 0; r < 20; r++)
       for (int c = 0; c < 20; c++) logo_pixel(px, left + c, y - 10 + r, img[r * 20 + c]);
     return;
   }
   if (zoom > 1.9f && zoom < 2.1f) {
     int left = x - 20 < 0 ? 0 : x - 20;
-    if (left > sw - 40) left = sw - 40;
+    if (left > the_screen().w - 40) left = the_screen().w - 40;
     for (int r = 0; r < 40; r++)
       for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
     return;
@@ -357,7 +379,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (draw.layout.textscale > 1 && k > 2 && zoom > k - 0.1f && zoom < k + 0.1f) {
     int size = 20 * k;
     int left = x - size / 2 < 0 ? 0 : x - size / 2;
-    if (left > sw - size) left = sw - size;
+    if (left > the_screen().w - size) left = the_screen().w - size;
     for (int r = 0; r < size; r++)
       for (int c = 0; c < size; c++) logo_pixel(px, left + c, y - size / 2 + r, img[(r / k) * 20 + c / k]);
     return;
@@ -366,7 +388,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (size < 1) return;
   int half = size / 2;
   int left = x - half < 0 ? 0 : x - half;
-  if (left > sw - size) left = sw - size;
+  if (left > the_screen().w - size) left = the_screen().w - size;
   float inv = 1.0f / zoom;
   float sy = 0.0f;
   for (int r = 0; r < size; r++, sy += inv) {

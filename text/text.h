@@ -22,6 +22,7 @@ struct textbox_state {
   int tbauh;       // rows in use by the current text: whole lines x fontheight
   int tbyo;        // scroll offset: first bitmap row shown
   int tbx, tby;    // pixels, top-left corner of the box at full size
+  const char *text;  // the text laid out last, or null
   int tbpressed;   // control held: a box_press
   // Written by the scroll box in every frame in which the box is drawn.
   int tbvis;       // text rows visible at the current opening
@@ -41,7 +42,7 @@ extern void *(*text_alloc)(size_t bytes);
 // Lays str out into the bitmap from row 0 with the box markup:
 //   '{' left, '}' right, '|' centre (a mode, consumed anywhere, no width);
 //   newline ends a line; runs of spaces are one; words wrap at tbaw and a
-//   word wider than a line is broken. Sets tbauh and tbyo = 0.
+//   word wider than a line is broken. Sets tbauh, tbyo = 0 and text.
 // A null str only resets tbauh and tbyo. On allocation failure shows the
 // caption "out of memory !!!!" at once and leaves tbauh 0.
 void textbox_layout(const char *str);
@@ -66,6 +67,10 @@ struct captions_state {
   uint32_t sparkle = 0x9e3779b9u;
 };
 extern captions_state captions;
+
+// Centres the caption shown and the one queued again, for a new screen
+// width or font.
+void captions_recentre();
 
 // Returns the captions to their start-up values: none shown or queued.
 void captions_reset();
@@ -124,6 +129,11 @@ extern int (*intro_songpos)();
 // Title set-up: resets the choreography and centres the titles. Run when
 // the scene enters part 1, after render_init has set the metrics.
 void intro_setup();
+
+// After the screen changed size: the titles set and placed again for it,
+// each letter's zoom in the same proportion to its new target; the
+// choreography goes on where it was.
+void intro_resize();
 
 // One 22 ms tick of the titles, following the first tune's song position.
 void intro_timing();

@@ -1,6 +1,7 @@
 // drawpicture: draws one garden picture with every kind of shape (stars, the
 // ground planet, both flowers, butterflies, a cloud, the sun and the volume
 // bar) through the drawing module alone, outlines it and writes it as a BMP.
+#include "platform/screen_sdl.h"
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,8 @@ static void grown_flower(flower_rec &f, int x, int y, int headmax, float scale, 
 }
 
 static void draw_plant(flower_rec &f, float sway, int headid) {
-  draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
-  draw_flower(&f, stalktopx, stalktopy, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
+  draw_flower(&f, top.x, top.y, 2, headid, draw.pal[4], draw.pal[2]);
 }
 
 int main(int argc, char **argv) {
@@ -83,53 +84,54 @@ int main(int argc, char **argv) {
   if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
 
   srand(seed);
-  sw = w;
-  sh = h;
+  the_screen().w = w;
+  the_screen().h = h;
   SDL_Surface *surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
   if (!surface) return fail(SDL_GetError());
-  if (!modules_init(surface)) return fail("drawing set-up failed");
+  screen_use_surface(surface);
+  if (!modules_init()) return fail("drawing set-up failed");
 
   // Dusk: the sky halfway to day, the ground at its full green.
   sunrise(96);
   draw.spal[1][0] = 32, draw.spal[1][1] = 192, draw.spal[1][2] = 32;
-  draw.pal[1] = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
-  memcpy(screen->pixels, draw.bg, draw.bss);
+  draw.pal[1] = (uint16_t)SDL_MapRGB(screen_surface()->format, 32, 192, 32);
+  memcpy(the_screen().pixels, draw.bg, draw.bss);
   memset(draw.layers, 0, draw.se * 2);
 
   // The sun as the sunrise makes it, then lifted into view.
   start_part(5);
-  scene.suny = (sh / 5) << 8;
+  scene.suny = (the_screen().h / 5) << 8;
   scene.sunang = -0.3f;
 
   // The ground: the planet at the end of its sinking, at 0.7 sw, its top
   // at 0.725 sh as in the show at 320x240 (whatever the screen's shape).
-  int plx_px = (7 * sw) / 10, plr_px = (4 * sw) / 3;
-  int ply_px = (sh * 725) / 1000 + plr_px;
+  int plx_px = (7 * the_screen().w) / 10, plr_px = (4 * the_screen().w) / 3;
+  int ply_px = (the_screen().h * 725) / 1000 + plr_px;
 
   for (int k = 0; k < 12; k++) {
     int size = k % 4 + 1;
-    draw_star(size * 512 * 0.000333333f, k * 0.4f, (k * 37 + 11) * sw / 460 + sw / 3,
-              (k * 53 % 97) * sh / 260 + 4, draw.pal[2], 1);
+    draw_star(size * 512 * 0.000333333f, k * 0.4f, (k * 37 + 11) * the_screen().w / 460 + the_screen().w / 3,
+              (k * 53 % 97) * the_screen().h / 260 + 4, draw.pal[2], 1);
   }
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
   draw_cloud(-0.28f, plx_px, ply_px, plr_px + draw.qsh * 1.3f, 0.9f, draw.pal[4], 200, 200);
-  draw_butterfly(0.5235988f, 0.7f, sw / 3, (sh * 11) / 20, 140, 160, 0, draw.pal[22], draw.pal[23],
+  draw_butterfly(0.5235988f, 0.7f, the_screen().w / 3, (the_screen().h * 11) / 20, 140, 160, 0, draw.pal[22], draw.pal[23],
                  draw.pal[24], 1);
   circle(plx_px, ply_px, plr_px, draw.pal[1], 2, 0);
 
   flower_rec f0, f1;
-  grown_flower(f0, (8 * sw) / 10, (8 * sh) / 10, sw / 15, 1.0f, 1);
-  grown_flower(f1, sw / 2, (13 * sh) / 14, sw / 19, 0.68f, 9);
+  grown_flower(f0, (8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, 1);
+  grown_flower(f1, the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, 9);
   f0.petals[5].attached = 0;  // one petal already plucked
   draw_plant(f0, (float)(std::sin(0.6) * 0.1), 17);
   draw_plant(f1, (float)(std::sin(-0.4) * 0.08), 18);
 
-  draw_butterfly(-0.5235988f, 1.0f, sw / 4, (sh * 2) / 5, 100, 120, 100, draw.pal[22], draw.pal[23],
+  draw_butterfly(-0.5235988f, 1.0f, the_screen().w / 4, (the_screen().h * 2) / 5, 100, 120, 100, draw.pal[22], draw.pal[23],
                  draw.pal[24], 0);
   render_edges();
   draw_volume(11);
 
-  int ok = frame_image_save(screen, out);
+  int ok = frame_image_save(screen_surface(), out);
   modules_shut();
   SDL_FreeSurface(surface);
   return ok ? 0 : 1;

@@ -34,6 +34,8 @@ static const char usage[] =
     "                                    in one batch on tick T\n"
     "                     drag@T:A:X,Y   press at A (X,Y or #N), move to X,Y\n"
     "                                    over 10 ticks, release\n"
+    "                     resize@T:WxH   the window asks for W x H on tick\n"
+    "                                    T; the show goes on at that size\n"
     "  -f, --frames L   write the frame after each tick of the comma list L\n"
     "      --every N    write the frame after every N-th tick\n"
     "  -o, --out DIR    directory for frames (default .): DIR/frame-TTTTT.bmp\n"

@@ -2,6 +2,7 @@
 // the scene's black outlines) on a transparent square and writes it as a PNG
 // desktop icon. The flower is drawn by the scene's own shape code at four
 // times the size and averaged down, so the edges come out smooth.
+#include "platform/screen_sdl.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -68,9 +69,9 @@ static void thicken_outline(uint16_t *px, int side, int r, std::vector<uint8_t> 
 // over the covered pixels only, alpha by how many are covered.
 static std::vector<uint8_t> downsample(int size) {
   int side = size * oversample;
-  const uint16_t *px = (const uint16_t *)screen->pixels;
+  const uint16_t *px = the_screen().pixels;
   std::vector<uint8_t> ink;
-  thicken_outline((uint16_t *)screen->pixels, side, oversample * size / 128, ink);
+  thicken_outline(the_screen().pixels, side, oversample * size / 128, ink);
   std::vector<uint8_t> rgba((size_t)size * size * 4);
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
@@ -82,7 +83,7 @@ static std::vector<uint8_t> downsample(int size) {
             covered++;  // black outline
           } else if (draw.layers[cell]) {
             Uint8 cr, cg, cb;
-            SDL_GetRGB(px[(size_t)v * draw.rs + u], screen->format, &cr, &cg, &cb);
+            SDL_GetRGB(px[(size_t)v * draw.rs + u], screen_surface()->format, &cr, &cg, &cb);
             r += cr, g += cg, b += cb;
             covered++;
           }
@@ -133,11 +134,12 @@ int main(int argc, char **argv) {
     fprintf(stderr, "mkicon: SDL says: %s\n", SDL_GetError());
     return 1;
   }
-  if (!modules_init(surface)) return 1;
+  screen_use_surface(surface);
+  if (!modules_init()) return 1;
   memset(draw.layers, 0, draw.se * 2);
   // White, so that only the outline pass paints black where nothing was drawn.
   for (int y = 0; y < side; y++)
-    for (int x = 0; x < side; x++) ((uint16_t *)screen->pixels)[(size_t)y * draw.rs + x] = 0xFFFF;
+    for (int x = 0; x < side; x++) (the_screen().pixels)[(size_t)y * draw.rs + x] = 0xFFFF;
   draw_icon_flower(side);
   render_edges();
 

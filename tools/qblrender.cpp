@@ -173,7 +173,7 @@ static int render_album(const std::string &dir, long loops, const render_output 
   if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return fail(dir + ": " + strerror(errno));
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(dir + ": not a directory");
-  for (int n = 0; n < 9; n++) {
+  for (int n = 0; n < tune_count; n++) {
     qbl_tune *t = qbl_reset(tune_image[n], (uint32_t)tune_length[n], 4, wav_rate, 0);
     if (!t) {
       puts(qbl_GetLastErrorMessage());  // the loader's words, as the replayer once printed them
@@ -245,7 +245,8 @@ int main(int argc, char **argv) {
     case 'a': album = cli_path("qblrender", "--album", optarg); break;
     case 'F': flac = true; break;
     case 't':
-      if (!cli_int(optarg, 0, 8, tune_n)) cli_usage_error(prog, "--tune wants a tune number 0..8: %s", optarg);
+      if (!cli_int(optarg, 0, tune_count - 1, tune_n))
+        cli_usage_error(prog, "--tune wants a tune number 0..%d: %s", tune_count - 1, optarg);
       break;
     case 's':
       if (!cli_int(optarg, 0, 255, subsong)) cli_usage_error(prog, "--subsong wants a number 0..255: %s", optarg);

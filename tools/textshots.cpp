@@ -1,6 +1,7 @@
 // textshots: draws the text module's pictures into an off-screen frame and
 // saves them as BMP files, to look at: captions fading, the box open with
 // each text and while it opens, and the intro titles over time.
+#include "platform/screen_sdl.h"
 #include <SDL/SDL.h>
 
 #include <cstdio>
@@ -34,15 +35,15 @@ static void usage() {
 }
 
 static void fill(uint16_t colour) {
-  uint16_t *px = (uint16_t *)screen->pixels;
-  for (int y = 0; y < sh; y++)
-    for (int x = 0; x < sw; x++) px[y * draw.rs + x] = colour;
+  uint16_t *px = the_screen().pixels;
+  for (int y = 0; y < the_screen().h; y++)
+    for (int x = 0; x < the_screen().w; x++) px[y * draw.rs + x] = colour;
   memset(draw.layers, 0, draw.se * 2);
 }
 
 static int save(const std::string &dir, const std::string &name) {
   std::string path = dir + "/" + name + ".bmp";
-  if (!frame_image_save(screen, path.c_str())) return 0;
+  if (!frame_image_save(screen_surface(), path.c_str())) return 0;
   printf("%s\n", path.c_str());
   return 1;
 }
@@ -63,7 +64,7 @@ int main(int argc, char **argv) {
     case 'h': usage(); return 0;
     case 'V': cli_print_version("textshots"); return 0;
     case 'r':
-      if (!cli_size(optarg, 256, 8192, 192, 8192, sw, sh))
+      if (!cli_size(optarg, 256, 8192, 192, 8192, the_screen().w, the_screen().h))
         cli_usage_error("textshots", "--size wants WxH, 256x192 to 8192x8192: %s", optarg);
       break;
     case 'o': dir = cli_path("textshots", "--output", optarg); break;
@@ -72,11 +73,11 @@ int main(int argc, char **argv) {
   }
   if (optind < argc) cli_usage_error("textshots", "unexpected argument: %s", argv[optind]);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !(screen = SDL_SetVideoMode(sw, sh, 16, SDL_SWSURFACE))) {
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || !open_screen(the_screen().w, the_screen().h, false)) {
     printf("SDL says: %s\n", SDL_GetError());
     return 1;
   }
-  if (!modules_init(screen)) return 1;
+  if (!modules_init()) return 1;
 
   // A caption: fade-in levels 4, 12, 24, the hold, fade-out levels 24, 12, 4, 1.
   // The caption the garden shows for tune 3, from the disk's own words.
@@ -84,25 +85,25 @@ int main(int argc, char **argv) {
   snprintf(cap, sizeof cap, "now playing: \"%s\" by %s", tunename[3], author[3]);
   int e = (int)strlen(cap) + 90;
   const int at[8] = {4, 12, 24, 60, e + 7, e + 19, e + 27, e + 30};
-  SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, sw, 8 * fontheight, 16, screen->format->Rmask,
-                                            screen->format->Gmask, screen->format->Bmask, 0);
+  SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, the_screen().w, 8 * fontheight, 16, screen_surface()->format->Rmask,
+                                            screen_surface()->format->Gmask, screen_surface()->format->Bmask, 0);
   fill(draw.skytxtpal[4]);
   fade_in(cap, 1);
   int pos = 0;
   for (int k = 0; k < 8; k++) {
     do_fade(at[k] - pos);
     pos = at[k];
-    SDL_Rect from = {0, 0, (Uint16)sw, (Uint16)fontheight}, to = {0, (Sint16)(k * fontheight), 0, 0};
-    SDL_BlitSurface(screen, &from, strip, &to);
+    SDL_Rect from = {0, 0, (Uint16)the_screen().w, (Uint16)fontheight}, to = {0, (Sint16)(k * fontheight), 0, 0};
+    SDL_BlitSurface(screen_surface(), &from, strip, &to);
   }
   std::string path = dir + "/caption.bmp";
   if (!frame_image_save(strip, path.c_str())) return 1;
   printf("%s\n", path.c_str());
 
   // The box with each text, where the garden first puts it.
-  uint16_t grass = (uint16_t)SDL_MapRGB(screen->format, 32, 192, 32);
-  textbox.tbx = draw.midx - tbw < 0 ? sw / 16 : draw.midx - tbw;
-  textbox.tby = sh / 8;
+  uint16_t grass = (uint16_t)SDL_MapRGB(screen_surface()->format, 32, 192, 32);
+  textbox.tbx = draw.midx - tbw < 0 ? the_screen().w / 16 : draw.midx - tbw;
+  textbox.tby = the_screen().h / 8;
   int pointerx = textbox.tbx + 10, pointery = textbox.tby + 10;
   for (int k = 0; k < 8; k++) {
     fill(grass);
@@ -115,7 +116,7 @@ int main(int argc, char **argv) {
   textbox_layout(othertexts[0]);
   textbox.tbx = 4;
   render_scrollbox(0.25f, 5, 21, 20, 22, pointerx, pointery);
-  textbox.tbx = sw / 2;
+  textbox.tbx = the_screen().w / 2;
   textbox.tbpressed = 3;
   render_scrollbox(0.5f, 5, 21, 20, 22, pointerx, pointery);
   textbox.tbpressed = 0;
@@ -132,7 +133,7 @@ int main(int argc, char **argv) {
       fake_pos = 64 + tick * 2 / 11;
       intro_timing();
     }
-    fill((uint16_t)SDL_MapRGB(screen->format, 8, 8, 40));
+    fill((uint16_t)SDL_MapRGB(screen_surface()->format, 8, 8, 40));
     render_intro_text(intro.intropart);
     if (!save(dir, "intro" + std::to_string(n))) return 1;
   }

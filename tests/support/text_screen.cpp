@@ -11,6 +11,6 @@ text_screen::text_screen(int w, int h, int stride_) : draw_screen(w, h, stride_)
 std::vector<uint16_t> text_screen::rows(int y0, int y1) {
   std::vector<uint16_t> v;
   for (int y = y0; y < y1; y++)
-    for (int x = 0; x < sw; x++) v.push_back(px(x, y));
+    for (int x = 0; x < the_screen().w; x++) v.push_back(px(x, y));
   return v;
 }

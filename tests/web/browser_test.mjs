@@ -242,10 +242,11 @@ if (textPetal) {
   await waitFor('the box', async () => (await state()).box === 1, 3000);
   await page.waitForTimeout(1000);  // fully open
   await shot('garden-box');
-  // A resize scales the show, sharp and whole, and keeps its size; the
-  // drags and presses that follow land through the scaled canvas.
+  // A resize lays the show out again at the new size, the canvas filling
+  // the window; the drags and presses that follow land on it.
   if (!phone) {
-    await page.setViewportSize({ width: Math.round(width * 0.8), height: height });
+    const narrower = Math.round(width * 0.8);
+    await page.setViewportSize({ width: narrower, height: height });
     // The page lays the canvas out again in its own time (later under
     // load): the drags below aim through its new place, so wait until it
     // stands still for a few frames rather than a fixed while.
@@ -258,11 +259,11 @@ if (textPetal) {
     }
     const look = await page.evaluate(() => {
       const c = Module.canvas, r = c.getBoundingClientRect();
-      return { w: c.width, h: c.height, rw: r.width, rh: r.height, r: getComputedStyle(c).imageRendering };
+      return { w: c.width, h: c.height, rw: r.width, rh: r.height, box: UTF8ToString(Module._florisong_test_state()) };
     });
-    check(look.w === width && look.h === height && look.r === 'pixelated' &&
-      Math.abs(look.rw / look.rh - width / height) < 0.01 && look.rw <= width * 0.8 + 1,
-      `a resize scales the canvas, sharp (${JSON.stringify(look)})`);
+    check(look.w === narrower && look.h === height && Math.abs(look.rw - narrower) < 1 &&
+      Math.abs(look.rh - height) < 1 && /"box":1/.test(look.box),
+      `a resize gives a canvas of the new size, the box still open (${JSON.stringify(look)})`);
   }
   const drags = [['finger', touchDrag, -15, 25], ['mouse', mouseDrag, 15, -25]];
   for (const [how, drag, dx, dy] of phone ? drags.slice(0, 1) : drags) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The page in Debian's headless Chromium (browser_test.mjs), served from
 # 127.0.0.1: at 1280 x 720 with the mouse and at a phone's 390 x 844 by
-# touch. Exits 77 (skipped) only when Chromium, Node or npm is missing.
+# touch, and turned from portrait to landscape and back (rotate_test.mjs).
+# Exits 77 (skipped) only when Chromium, Node or npm is missing.
 #   tests/web/run.sh SOURCE_DIR DESKTOP_QBLRENDER OUT_DIR
 set -eu
 src=$1 desktop=$2 out=$3
@@ -32,4 +33,5 @@ done
 status=0
 node browser_test.mjs "http://127.0.0.1:$port/" "$out/tune2.wav" "$out" 1280x720 || status=1
 node browser_test.mjs "http://127.0.0.1:$port/" "$out/tune2.wav" "$out" 390x844 touch || status=1
+node rotate_test.mjs "http://127.0.0.1:$port/" "$out" || status=1
 exit $status

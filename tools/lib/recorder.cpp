@@ -3,6 +3,9 @@
 
 #include "tools/lib/frame_image.h"
 
+#include "platform/screen_sdl.h"
+#include "platform/system.h"
+
 #include "app/audio.h"
 #include "app/modules.h"
 #include "app/shell.h"
@@ -40,8 +43,8 @@ static const struct {
   const char *name;
   int sym;
 } key_names[] = {
-    {"return", SDLK_RETURN}, {"escape", SDLK_ESCAPE}, {"space", SDLK_SPACE},
-    {"shift", SDLK_LSHIFT},  {"f", SDLK_f},           {"f1", SDLK_F1},
+    {"return", key::enter}, {"escape", key::escape}, {"space", key::space},
+    {"shift", key::left_shift}, {"f", key::f},       {"f1", key::f1},
 };
 
 static bool parse_int(const char *&s, int &v) {
@@ -78,7 +81,7 @@ int rec_parse_event(const char *text, rec_event &e, std::string *error) {
     ok = false;
     for (const auto &k : key_names)
       if (strcmp(s, k.name) == 0) e.sym = k.sym, ok = true;
-    if (!ok) ok = parse_int(s, e.sym) && !*s && e.sym > 0 && e.sym < SDLK_LAST;
+    if (!ok) ok = parse_int(s, e.sym) && !*s && e.sym > 0 && e.sym < key::limit;
   } else if (ok && kind == "click") {
     e.kind = rec_event::click;
     ok = parse_place(s, e) && !*s;
@@ -88,6 +91,11 @@ int rec_parse_event(const char *text, rec_event &e, std::string *error) {
   } else if (ok && kind == "drag") {
     e.kind = rec_event::drag;
     ok = parse_place(s, e) && *s++ == ':' && parse_point(s, e.x2, e.y2) && !*s;
+  } else if (ok && kind == "resize") {
+    // the size as -r takes it: raised to 256 x 192, at most 8192 x 8192
+    e.kind = rec_event::resize;
+    ok = parse_int(s, e.x) && *s++ == 'x' && parse_int(s, e.y) && !*s && e.x >= 1 && e.y >= 1 &&
+         e.x <= 8192 && e.y <= 8192;
   } else {
     ok = false;
   }
@@ -97,22 +105,18 @@ int rec_parse_event(const char *text, rec_event &e, std::string *error) {
 
 // ---------------------------------------------------------------- input
 
-static SDL_Event mouse_event(int type, int x, int y) {
-  SDL_Event ev{};
-  ev.type = (Uint8)type;
-  x = x < 0 ? 0 : x > 65535 ? 65535 : x;
-  y = y < 0 ? 0 : y > 65535 ? 65535 : y;
-  if (type == SDL_MOUSEMOTION) {
-    ev.motion.x = (Uint16)x, ev.motion.y = (Uint16)y;
-  } else {
-    ev.button.button = SDL_BUTTON_LEFT;
-    ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    ev.button.x = (Uint16)x, ev.button.y = (Uint16)y;
-  }
+// A pointer event of the left button, held to the 16-bit range the
+// platform's events carry.
+static input_event mouse_event(input_event::kind_t kind, int x, int y) {
+  input_event ev;
+  ev.kind = kind;
+  ev.x = x < 0 ? 0 : x > 65535 ? 65535 : x;
+  ev.y = y < 0 ? 0 : y > 65535 ? 65535 : y;
+  ev.left = true;
   return ev;
 }
 
-static void later(recorder &r, int tick, const SDL_Event &ev) {
+static void later(recorder &r, int tick, const input_event &ev) {
   r.later.push_back(ev);
   r.later_tick.push_back(tick);
 }
@@ -122,19 +126,19 @@ int rec_find_hit(int id, int &x, int &y) {
   // City-block distance of each pixel of the object to the nearest pixel
   // outside it (the screen's edge counts as outside), in two sweeps.
   std::vector<int> d(draw.se);
-  for (int py = 0; py < sh; py++)
-    for (int px = 0; px < sw; px++) {
-      size_t i = (size_t)py * sw + px;
+  for (int py = 0; py < the_screen().h; py++)
+    for (int px = 0; px < the_screen().w; px++) {
+      size_t i = (size_t)py * the_screen().w + px;
       if (draw.click[i] != id) continue;
-      int up = py > 0 ? d[i - sw] : 0, left = px > 0 ? d[i - 1] : 0;
+      int up = py > 0 ? d[i - the_screen().w] : 0, left = px > 0 ? d[i - 1] : 0;
       d[i] = 1 + (up < left ? up : left);
     }
   int best = 0;
-  for (int py = sh - 1; py >= 0; py--)
-    for (int px = sw - 1; px >= 0; px--) {
-      size_t i = (size_t)py * sw + px;
+  for (int py = the_screen().h - 1; py >= 0; py--)
+    for (int px = the_screen().w - 1; px >= 0; px--) {
+      size_t i = (size_t)py * the_screen().w + px;
       if (!d[i]) continue;
-      int down = py < sh - 1 ? d[i + sw] : 0, right = px < sw - 1 ? d[i + 1] : 0;
+      int down = py < the_screen().h - 1 ? d[i + the_screen().w] : 0, right = px < the_screen().w - 1 ? d[i + 1] : 0;
       int v = 1 + (down < right ? down : right);
       if (v < d[i]) d[i] = v;
       if (d[i] >= best) best = d[i], x = px, y = py;  // ties: the topmost, leftmost
@@ -145,11 +149,18 @@ int rec_find_hit(int id, int &x, int &y) {
 // Turns a scripted event that is due now into platform events, some of them
 // for later ticks (releases and drag moves).
 static void expand(recorder &r, const rec_event &e) {
+  if (e.kind == rec_event::resize) {
+    input_event ev;
+    ev.kind = input_event::resize;
+    ev.x = e.x, ev.y = e.y;
+    later(r, r.tick, ev);
+    logf(r, "resize %dx%d", e.x, e.y);
+    return;
+  }
   if (e.kind == rec_event::key) {
-    SDL_Event ev{};
-    ev.type = SDL_KEYDOWN;
-    ev.key.state = SDL_PRESSED;
-    ev.key.keysym.sym = (SDLKey)e.sym;
+    input_event ev;
+    ev.kind = input_event::key_down;
+    ev.code = e.sym;
     later(r, r.tick, ev);
     logf(r, "key %d", e.sym);
     return;
@@ -159,22 +170,22 @@ static void expand(recorder &r, const rec_event &e) {
     logf(r, "no pixel with hit id %d", e.id);
     return;
   }
-  later(r, r.tick, mouse_event(SDL_MOUSEMOTION, x, y));
-  later(r, r.tick, mouse_event(SDL_MOUSEBUTTONDOWN, x, y));
+  later(r, r.tick, mouse_event(input_event::pointer_move, x, y));
+  later(r, r.tick, mouse_event(input_event::pointer_down, x, y));
   int end = e.kind == rec_event::tap ? r.tick : r.tick + 1;
   if (e.kind == rec_event::drag) {
     int n = e.steps > 0 ? e.steps : 1;
     for (int k = 1; k <= n; k++)
       later(r, r.tick + k,
-            mouse_event(SDL_MOUSEMOTION, x + (e.x2 - x) * k / n, y + (e.y2 - y) * k / n));
+            mouse_event(input_event::pointer_move, x + (e.x2 - x) * k / n, y + (e.y2 - y) * k / n));
     end = r.tick + n + 1;
     logf(r, "drag %d,%d to %d,%d", x, y, e.x2, e.y2);
   } else {
-    bool on = draw.click && x >= 0 && x < sw && y >= 0 && y < sh;
+    bool on = draw.click && x >= 0 && x < the_screen().w && y >= 0 && y < the_screen().h;
     logf(r, "%s %d,%d (id %d)", e.kind == rec_event::tap ? "tap" : "click", x, y,
-         on ? (int)draw.click[(size_t)y * sw + x] : (int)hit_none);
+         on ? (int)draw.click[(size_t)y * the_screen().w + x] : (int)hit_none);
   }
-  later(r, end, mouse_event(SDL_MOUSEBUTTONUP, e.kind == rec_event::drag ? e.x2 : x,
+  later(r, end, mouse_event(input_event::pointer_up, e.kind == rec_event::drag ? e.x2 : x,
                             e.kind == rec_event::drag ? e.y2 : y));
 }
 
@@ -185,22 +196,21 @@ int rec_start(recorder &r, const rec_config &cfg) {
   r.cfg = cfg;
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  sw = cfg.w < 256 ? 256 : cfg.w;
-  sh = cfg.h < 192 ? 192 : cfg.h;
+  the_screen().w = cfg.w < 256 ? 256 : cfg.w;
+  the_screen().h = cfg.h < 192 ? 192 : cfg.h;
   modules_reset();
   srand(cfg.seed);
   // No timer and no audio device: the recorder is the clock and the device.
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-    logf(r, "SDL says: %s", SDL_GetError());
+  if (!platform_start(false)) {
+    logf(r, "SDL says: %s", platform_error());
     return 0;
   }
   r.up = true;
-  screen = SDL_SetVideoMode(sw, sh, 16, 0);
-  if (!screen) {
-    logf(r, "SDL says: %s", SDL_GetError());
+  if (!open_screen(the_screen().w, the_screen().h, false)) {
+    logf(r, "SDL says: %s", platform_error());
     return 0;
   }
-  if (!modules_init(screen)) {
+  if (!modules_init()) {
     logf(r, "module start failed");
     return 0;
   }
@@ -222,7 +232,7 @@ static void run_audio(recorder &r) {
   static int16_t buf[device_frames * 2];
   while ((r.audio_frames + device_frames) * 10 <= r.audio_due) {
     memset(buf, 0, sizeof buf);
-    do_the_music(nullptr, (Uint8 *)buf, (int)sizeof buf);
+    do_the_music(nullptr, (uint8_t *)buf, (int)sizeof buf);
     r.audio_frames += device_frames;
     if (r.cfg.audio_tap) r.cfg.audio_tap(buf, device_frames, r.cfg.audio_ctx);
     if (wav_is_open(r.wav) && !wav_append(r.wav, buf, device_frames)) {
@@ -257,7 +267,7 @@ int rec_step(recorder &r) {
   }
   for (size_t i = 0; i < r.later.size();) {
     if (r.later_tick[i] <= r.tick) {
-      SDL_PushEvent(&r.later[i]);
+      push_input(r.later[i]);
       r.later.erase(r.later.begin() + i);
       r.later_tick.erase(r.later_tick.begin() + i);
     } else {
@@ -267,8 +277,13 @@ int rec_step(recorder &r) {
   timing(22, nullptr);
   run_audio(r);
   event_batch_result res{0, 0};
-  SDL_Event ev;
-  while (SDL_PollEvent(&ev)) handle_event(ev, res);
+  input_event ev;
+  while (poll_input(ev)) handle_event(ev, res);
+  if (res.resize_w && !modules_resize(res.resize_w, res.resize_h)) {
+    r.ended = 2;
+    logf(r, "resize to %dx%d failed", res.resize_w, res.resize_h);
+    return 0;
+  }
   int done = 0;
   int every = r.cfg.frame_every > 1 ? r.cfg.frame_every : 1;
   if (res.frame && r.tick % every == 0) {
@@ -289,7 +304,7 @@ int rec_step(recorder &r) {
 }
 
 int rec_save_frame(recorder &r, const char *path) {
-  if (!screen || !frame_image_save(screen, path)) {
+  if (!screen_surface() || !frame_image_save(screen_surface(), path)) {
     logf(r, "frame %s not written", path);
     return 0;
   }
@@ -305,7 +320,7 @@ int rec_finish(recorder &r, std::string *error) {
   }
   if (!ok && error) *error = "audio file: " + r.wav.error;
   if (r.up) {
-    SDL_Quit();
+    platform_stop();
     modules_shut();
     r.up = false;
   }
@@ -318,12 +333,9 @@ int rec_finish(recorder &r, std::string *error) {
 #include <random>
 #include <thread>
 
-static void push_mouse(int type, int x, int y) {
-  SDL_Event ev = mouse_event(type, x, y);
-  SDL_PushEvent(&ev);
-}
+static void push_mouse(input_event::kind_t kind, int x, int y) { push_input(mouse_event(kind, x, y)); }
 
-// Plays the listener from outside the program: only SDL_PushEvent crosses
+// Plays the listener from outside the program: only push_input crosses
 // into it, so this thread shares no state with the show.
 static void clicker(int w, int h, int seconds, unsigned seed, int *presses) {
   std::mt19937 rng(seed);
@@ -334,29 +346,28 @@ static void clicker(int w, int h, int seconds, unsigned seed, int *presses) {
   for (int n = 0; std::chrono::steady_clock::now() < end; n++, count++) {
     int x = w / 3 + (int)(rng() % (unsigned)(w - w / 3));
     int y = (int)(rng() % (unsigned)h);
-    push_mouse(SDL_MOUSEMOTION, x, y);
-    push_mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    push_mouse(input_event::pointer_move, x, y);
+    push_mouse(input_event::pointer_down, x, y);
     if (n % 7 == 0) {  // a drag
       for (int k = 1; k <= 5; k++) {
         pause(20);
-        push_mouse(SDL_MOUSEMOTION, x + k * 6, y - k * 4);
+        push_mouse(input_event::pointer_move, x + k * 6, y - k * 4);
       }
     }
     pause(30);
-    push_mouse(SDL_MOUSEBUTTONUP, x, y);
+    push_mouse(input_event::pointer_up, x, y);
     if (n % 40 == 0) {
-      SDL_Event ev{};
-      ev.type = SDL_KEYDOWN;
-      ev.key.state = SDL_PRESSED;
-      ev.key.keysym.sym = n % 80 ? SDLK_SPACE : SDLK_LSHIFT;
-      SDL_PushEvent(&ev);
+      input_event ev;
+      ev.kind = input_event::key_down;
+      ev.code = n % 80 ? key::space : key::left_shift;
+      push_input(ev);
     }
     pause(40);
   }
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
+  input_event quit;
+  quit.kind = input_event::quit;
   *presses = count;
-  SDL_PushEvent(&quit);
+  push_input(quit);
 }
 
 int rec_live(int w, int h, int seconds, unsigned seed) {

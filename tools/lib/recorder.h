@@ -9,7 +9,8 @@
 // One recorder runs at a time: the modules it drives are global.
 #pragma once
 
-#include <SDL/SDL.h>
+#include "platform/input.h"
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,10 +19,10 @@
 
 // One scripted action at a tick.
 struct rec_event {
-  enum kind_t { key, click, drag, tap } kind = key;
+  enum kind_t { key, click, drag, tap, resize } kind = key;
   int tick = 0;            // the tick whose batch carries it (1 = first tick)
-  int sym = 0;             // key: SDL key symbol
-  int x = 0, y = 0;        // click, tap or drag start, pixels
+  int sym = 0;             // key: key code (platform/input.h)
+  int x = 0, y = 0;        // click, tap or drag start, pixels; resize: the new size
   int id = -1;             // a hit_id: start on the object with that id instead (-1: at x, y)
   int x2 = 0, y2 = 0;      // drag end, pixels
   int steps = 10;          // drag: ticks the pointer takes from start to end
@@ -53,7 +54,7 @@ struct recorder {
   long long log_lines = 0;   // lines logged in all, kept or not
   // internal
   std::vector<rec_event> pending;
-  std::vector<SDL_Event> later;  // expanded input, paired with later_tick
+  std::vector<input_event> later;  // expanded input, paired with later_tick
   std::vector<int> later_tick;
   wav_writer wav;
   long long audio_frames = 0;    // sample frames handed out by the callback
@@ -70,6 +71,8 @@ struct recorder {
 //   tap@T:X,Y       press and release together on tick T, drained in one
 //                   batch as touchpads send them (X,Y or #N)
 //   drag@T:A:X,Y    press at A (X,Y or #N), move to X,Y, release
+//   resize@T:WxH    the window asks for W x H (1..8192 each, raised to
+//                   256 x 192 as -r is): the show goes on at that size
 int rec_parse_event(const char *text, rec_event &e, std::string *error);
 
 // Starts SDL with dummy drivers (unless others are set) and the modules,

@@ -4,6 +4,7 @@
 #include "tools/lib/score.h"
 #include "tools/lib/read_file.h"
 
+#include "assets/tunes.h"
 #include "replayer/qbl_layout.h"
 #include "replayer/qbl_tables.h"
 
@@ -1085,7 +1086,7 @@ bool score_read_file(const std::string &path, std::string &out) {
 
 bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
                        std::string &err) {
-  tunes.assign(9, score_tune());
+  tunes.assign(tune_count, score_tune());
   DIR *d = opendir(dir.c_str());
   if (!d) {
     err = dir + ": cannot open the folder";
@@ -1095,7 +1096,7 @@ bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
   while (dirent *e = readdir(d)) names.push_back(e->d_name);
   closedir(d);
   for (const std::string &n : names) {
-    if (n.size() < 7 || n[0] < '0' || n[0] > '8' || n[1] != '-' ||
+    if (n.size() < 7 || n[0] < '0' || n[0] >= '0' + tune_count || n[1] != '-' ||
         n.compare(n.size() - 4, 4, ".qbs") != 0)
       continue;
     score_tune &t = tunes[n[0] - '0'];
@@ -1106,7 +1107,7 @@ bool score_compile_set(const std::string &dir, std::vector<score_tune> &tunes,
     }
     t.file = path;
   }
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     score_tune &t = tunes[i];
     if (t.file.empty()) {
       err = dir + ": no score for tune " + std::to_string(i) + " (" +
@@ -1133,16 +1134,16 @@ std::string score_images_source(const std::vector<score_tune> &tunes) {
     std::string base = f.substr(f.rfind('/') == std::string::npos ? 0 : f.rfind('/') + 1);
     appendf(s, "\n// %s, %zu bytes\nstatic const unsigned char image%zu[] = {", base.c_str(),
             img.size(), i);
-    size_t n = img.size() + (i < 8 ? 1 : 0);  // the trailing zero of 0..7
+    size_t n = img.size() + (i + 1 < tunes.size() ? 1 : 0);  // the trailing zero of all but the last
     for (size_t k = 0; k < n; k++) {
       if (k % 16 == 0) s += "\n ";
       appendf(s, " %u,", k < img.size() ? img[k] : 0u);
     }
     s += "\n};\n";
   }
-  s += "\nconst unsigned char *const tune_image[9] = {";
+  s += "\nconst unsigned char *const tune_image[tune_count] = {";
   for (size_t i = 0; i < tunes.size(); i++) appendf(s, "%simage%zu", i ? ", " : "", i);
-  s += "};\nconst int tune_length[9] = {";
+  s += "};\nconst int tune_length[tune_count] = {";
   for (size_t i = 0; i < tunes.size(); i++)
     appendf(s, "%s%zu", i ? ", " : "", tunes[i].image.size());
   s += "};\n";

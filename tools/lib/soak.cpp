@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <random>
 #include <unistd.h>
@@ -19,7 +20,11 @@ namespace {
 // A sample beyond this is sound (about -54 dBFS at full volume).
 const int audible = 64;
 
+// Resident memory in use: what the allocator keeps of freed blocks (the
+// buffers of a larger window seen before) is handed back first, so a
+// window's shape changes are not counted as growth.
 long rss_kb() {
+  malloc_trim(0);
   long pages = 0, resident = 0;
   FILE *f = fopen("/proc/self/statm", "r");
   if (!f) return 0;
@@ -89,11 +94,24 @@ bool schedule_on(recorder &r, int id, rec_event::kind_t kind, int x2 = 0, int y2
 bool press(recorder &r, int id) { return schedule_on(r, id, rec_event::click); }
 bool drag(recorder &r, int id, int x2, int y2) { return schedule_on(r, id, rec_event::drag, x2, y2); }
 
-void key(recorder &r, int sym, int after) {
+void press_key(recorder &r, int sym, int after) {
   rec_event e;
   e.kind = rec_event::key;
   e.tick = r.tick + after;
   e.sym = sym;
+  rec_schedule(r, e);
+}
+
+// A window turned or dragged to another shape, from a phone's 9:16 to 32:9.
+const int window_shapes[][2] = {{360, 640}, {390, 844}, {844, 390}, {320, 240}, {600, 600},
+                                {800, 450}, {1280, 540}, {1920, 540}};
+const int nshapes = (int)(sizeof window_shapes / sizeof window_shapes[0]);
+
+void resize_to(recorder &r, int w, int h) {
+  rec_event e;
+  e.kind = rec_event::resize;
+  e.tick = r.tick + 1;
+  e.x = w, e.y = h;
   rec_schedule(r, e);
 }
 
@@ -114,8 +132,8 @@ bool act(recorder &r, std::mt19937 &rng) {
   case 6: return press(r, hit_bfly + pick(2));                     // a butterfly
   case 7:                                                          // the box
     switch (pick(4)) {
-    case 0: return drag(r, hit_box_body, pick(sw), pick(sh));
-    case 1: return drag(r, hit_box_knob, shell.dragx, pick(sh));
+    case 0: return drag(r, hit_box_body, pick(the_screen().w), pick(the_screen().h));
+    case 1: return drag(r, hit_box_knob, shell.dragx, pick(the_screen().h));
     case 2: return press(r, hit_box_up + pick(2));
     default: {
       // The close button shows only while the pointer is over the box: a
@@ -127,14 +145,20 @@ bool act(recorder &r, std::mt19937 &rng) {
     }
     }
   case 8:                                                // volume, kept audible
-    key(r, shell.volume > 8 && pick(2) ? SDLK_LSHIFT : SDLK_SPACE, 1);
+    press_key(r, shell.volume > 8 && pick(2) ? key::left_shift : key::space, 1);
     return true;
-  default:                                               // pause a moment, or full screen
-    if (pick(2)) {
-      key(r, SDLK_RETURN, 1);
-      key(r, SDLK_RETURN, 2 + pick(40));
-    } else {
-      key(r, SDLK_f, 1);
+  default:                                               // pause, full screen, a new shape
+    switch (pick(3)) {
+    case 0:
+      press_key(r, key::enter, 1);
+      press_key(r, key::enter, 2 + pick(40));
+      break;
+    case 1: press_key(r, key::f, 1); break;
+    default: {
+      const auto &s = window_shapes[pick(nshapes)];
+      resize_to(r, s[0], s[1]);
+      break;
+    }
     }
     return true;
   }
@@ -181,13 +205,21 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
     rep.problems.push_back("the show did not start");
     return false;
   }
-  rep.w = sw, rep.h = sh;
-  int lead_in[9];
-  for (int n = 0; n < 9; n++) lead_in[n] = soak_lead_in(n);
+  rep.w = the_screen().w, rep.h = the_screen().h;
+  int lead_in[tune_count];
+  for (int n = 0; n < tune_count; n++) lead_in[n] = soak_lead_in(n);
 
   for (int i = 0; i < 20000 && scene.part.load() < 7; i++) rec_step(r);
   rep.reached_garden = scene.part.load() == 7;
   if (!rep.reached_garden) add_problem(rep, r, "the garden never came");
+
+  // Every shape once before memory is first measured: the allocator keeps
+  // what the largest buffers took, and only growth after that is a leak.
+  for (int k = 0; rep.reached_garden && k <= nshapes; k++) {
+    if (k < nshapes) resize_to(r, window_shapes[k][0], window_shapes[k][1]);
+    else resize_to(r, r.cfg.w, r.cfg.h);
+    for (int i = 0; i < 3; i++) rec_step(r);
+  }
 
   std::mt19937 rng(cfg.seed * 2654435761u + 1);
   const long long garden_ticks = (long long)(cfg.garden_seconds * 1000 / 22);
@@ -232,13 +264,19 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
       tune_before = audio.ctune;
     }
   }
+  // Memory is compared at the shape it was measured at first: the buffers
+  // of another size are no growth.
+  if (the_screen().w != r.cfg.w || the_screen().h != r.cfg.h) {
+    resize_to(r, r.cfg.w, r.cfg.h);
+    for (int i = 0; i < 3; i++) rec_step(r);
+  }
   rep.rss_end_kb = rss_kb();
 
   // The end: the sun. A pause of the listener's own may still have its
   // second Return queued: let every queued input arrive first, or that
   // Return would pause the show again after this one resumed it.
   for (int i = 0; i < 200 && !(r.pending.empty() && r.later.empty()); i++) rec_step(r);
-  if (shell.paused) key(r, SDLK_RETURN, 1), rec_step(r);
+  if (shell.paused) press_key(r, key::enter, 1), rec_step(r);
   for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
     press(r, hit_sun);
     for (int i = 0; i < 20; i++) rec_step(r);

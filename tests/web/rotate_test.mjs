@@ -1,0 +1,104 @@
+// A phone turned in the garden, in Debian's headless Chromium:
+//   node rotate_test.mjs URL OUT_DIR
+// At 390 x 844 CSS px (2 device pixels each) the show reaches the garden;
+// the phone turns to 844 x 390 and back. Each time the canvas fills the
+// viewport at device pixels, the show goes on where it was, and a tap on a
+// petal of the big flower plays its tune. Exits non-zero with what failed.
+import { chromium } from 'playwright-core';
+
+const [url, outDir] = process.argv.slice(2);
+const failures = [];
+const check = (ok, what) => { if (!ok) failures.push(what); };
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
+const context = await browser.newContext({
+  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
+});
+const page = await context.newPage();
+const errors = [];
+page.on('pageerror', (e) => errors.push(String(e)));
+const cdp = await context.newCDPSession(page);
+
+const state = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._florisong_test_state())));
+const waitFor = async (what, test, ms = 20000) => {
+  const end = Date.now() + ms;
+  while (Date.now() < end) {
+    if (await test()) return true;
+    await page.waitForTimeout(50);
+  }
+  failures.push('timed out waiting for ' + what);
+  return false;
+};
+const frames = (n) => page.evaluate((k) => new Promise((done) => {
+  let i = 0;
+  const next = () => (++i >= k ? done() : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+}), n);
+const tap = async (p) => {
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
+  await frames(3);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await frames(3);
+};
+// The canvas's pixel size and where it lies on the page.
+const canvas = () => page.evaluate(() => {
+  const c = Module.canvas, r = c.getBoundingClientRect();
+  return { w: c.width, h: c.height, left: r.left, top: r.top, rw: r.width, rh: r.height };
+});
+
+// Taps a tune petal while the show stands still (paused with Return, so
+// the flower does not sway away), and returns the tune that plays after.
+async function tapPetal(id) {
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(100);
+  const v = await page.evaluate((n) => Module._florisong_test_find(n), id);
+  if (v < 0) {
+    await page.keyboard.press('Enter');
+    return -1;
+  }
+  const at = await page.evaluate(({ x, y }) => {
+    const r = Module.canvas.getBoundingClientRect(), k = r.width / Module.canvas.width;
+    return { x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k };
+  }, { x: v >> 16, y: v & 65535 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 1 }] });
+  await page.keyboard.press('Enter');
+  await frames(3);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await frames(3);
+  return (await state()).tune;
+}
+
+await page.goto(url);
+await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
+await tap({ x: 195, y: 422 });
+await waitFor('the first part', async () => (await state()).part === 1);
+await page.evaluate(() => Module._florisong_test_skip(10000));
+await waitFor('the garden', async () => (await state()).part === 7, 60000);
+await page.evaluate(() => Module._florisong_test_skip(0));
+await page.waitForTimeout(1500);  // the last petals open
+
+const turns = [[390, 844, 1], [844, 390, 3], [390, 844, 5]];
+for (const [w, h, petal] of turns) {
+  const name = `${w}x${h}`;
+  await page.setViewportSize({ width: w, height: h });
+  const filled = await waitFor(`the canvas at ${2 * w}x${2 * h}`, async () => {
+    const c = await canvas();
+    return c.w === 2 * w && c.h === 2 * h;
+  }, 5000);
+  await frames(4);
+  const c = await canvas();
+  check(filled && c.left === 0 && c.top === 0 && Math.abs(c.rw - w) < 1 && Math.abs(c.rh - h) < 1,
+    `${name}: the canvas fills the viewport at device pixels (${JSON.stringify(c)})`);
+  const s = await state();
+  check(s.part === 7, `${name}: still in the garden (part ${s.part})`);
+  await page.screenshot({ path: `${outDir}/turned-${name}.png` });
+  check(await tapPetal(petal) === petal - 1, `${name}: a tap on petal ${petal} plays tune ${petal - 1}`);
+}
+check(errors.length === 0, 'no page errors: ' + errors.join('; '));
+
+await browser.close();
+if (failures.length) {
+  console.log('FAILED rotating the phone:\n  ' + failures.join('\n  '));
+  process.exit(1);
+}
+console.log('rotation test passed');
