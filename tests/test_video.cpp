@@ -198,4 +198,95 @@ TEST(Video, FramesAndSoundMatchTheRecorder) {
   }
 }
 
+// The tour at a small size, each tune cut short: a video of the whole show
+// (every tune, a text, a butterfly, the bonus cloud, the sunset) as long as
+// the show ran.
+TEST(Video, TheTourShowsTheWholeDisk) {
+  NEED_VIDEO();
+  temp_dir dir;
+  std::string video = dir / "tour.mp4";
+  run_result r = run(shots() + " -r 256x192 --tour-seconds 2 --fps 30 --video " + video + " 2>/dev/null");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const char *line : {"tune 1 ", "tune 2 ", "tune 3 ", "tune 4 ", "tune 5 ", "tune 6 ", "tune 7 ", "tune 8 ",
+                           "box opened", "box closed", "(id 100)|(id 101)", "part 8", "the sunset is over"}) {
+    std::string want = line;
+    bool found = false;
+    for (size_t at = 0, bar; !found; at = bar + 1) {
+      bar = want.find('|', at);
+      found = r.out.find(want.substr(at, bar - at)) != std::string::npos;
+      if (bar == std::string::npos) break;
+    }
+    EXPECT_TRUE(found) << "the log has no \"" << line << "\"";
+  }
+  EXPECT_EQ(r.out.find("did not answer"), std::string::npos) << r.out;
+  size_t end = r.out.rfind("tick ", r.out.find("the sunset is over"));
+  ASSERT_NE(end, std::string::npos);
+  int ticks = atoi(r.out.c_str() + end + 5);
+  EXPECT_EQ(probe(video, "v", "width") + "x" + probe(video, "v", "height"), "256x192");
+  EXPECT_EQ(probe(video, "v", "r_frame_rate"), "30/1");
+  EXPECT_EQ(probe(video, "a", "codec_name"), "aac");
+  EXPECT_NEAR(atof(probe(video, "", "duration").c_str()), ticks * 0.022, 0.05);
+}
+
+// Sizes the encoder cannot take as they are, and the pause: an odd size in
+// .mp4 is one pixel larger, in .webm exact; a paused stretch is silence, so
+// the sound stays as long as the picture.
+TEST(Video, OddSizesAndPausesKeepTheirShape) {
+  NEED_VIDEO();
+  temp_dir dir;
+  struct size_case {
+    const char *file, *want;
+  } cases[] = {{"odd.mp4", "258x194"}, {"odd.webm", "257x193"}};
+  for (const size_case &c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string video = dir / c.file;
+    run_result r = run(shots() + " -r 257x193 -t 400 -e key@100:return -e key@300:return --video " + video +
+                       " >/dev/null 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(probe(video, "v", "width") + "x" + probe(video, "v", "height"), c.want);
+    EXPECT_NEAR(decode_sound(video).size() / 2 / 44100.0, 400 * 0.022, 0.15) << "the pause is silence";
+  }
+}
+
+// Where the encoder is linked: into the recorder, not into the program.
+TEST(Video, OnlyTheRecorderLinksTheEncoder) {
+  NEED_VIDEO();
+  run_result program = run("readelf -d " + build_dir() + "/florisong");
+  run_result recorder = run("readelf -d " + shots());
+  ASSERT_EQ(program.status, 0) << program.out;
+  EXPECT_EQ(program.out.find("libav"), std::string::npos) << program.out;
+  EXPECT_EQ(program.out.find("libsw"), std::string::npos) << program.out;
+  EXPECT_NE(recorder.out.find("libavcodec"), std::string::npos) << recorder.out;
+}
+
+// Command lines the video options refuse (exit 2, one line), and an output
+// that cannot be written (exit 1, nothing left behind).
+TEST(Video, RefusesWhatItCannotWrite) {
+  temp_dir dir;
+  struct usage_case {
+    const char *args, *says;
+    int status;
+  } cases[] = {
+      {"--video show.avi", ".mp4", 2},
+      {"--video show", ".mp4", 2},
+      {"--fps 0 --video a.mp4", "--fps wants 1..240", 2},
+      {"--fps 241 --video a.mp4", "--fps wants 1..240", 2},
+      {"--tour-seconds 0", "--tour-seconds wants", 2},
+      {"--video same.mp4 -a same.mp4", "name the same file", 2},
+  };
+  for (const usage_case &c : cases) {
+    SCOPED_TRACE(c.args);
+    run_result r = run("cd " + dir.path + " && " + shots() + " -t 5 " + c.args);
+    EXPECT_EQ(r.status, FLORISONG_HAVE_VIDEO || c.status != 2 ? c.status : 2) << r.out;
+    if (FLORISONG_HAVE_VIDEO) {
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    }
+  }
+  if (!FLORISONG_HAVE_VIDEO) return;
+  run_result r = run(shots() + " -t 5 --video " + dir / "no/such/folder/show.mp4");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("no/such/folder/show.mp4"), std::string::npos) << r.out;
+  EXPECT_TRUE(dir.names().empty());
+}
+
 }  // namespace
