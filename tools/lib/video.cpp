@@ -293,16 +293,26 @@ static const int cb_r = -(int)(kr / (2 * (1 - kb)) * c_scale + 0.5), cb_b = (int
 static const int cr_g = -(int)(kg / (2 * (1 - kr)) * c_scale + 0.5), cr_r = (int)(0.5 * c_scale + 0.5),
                  cr_b = -cr_r - cr_g;
 
-// 5-6-5 channels widened to 8 bits as SDL_GetRGB does (top bits repeated).
-static inline void rgb8(uint16_t p, int &r, int &g, int &b) {
-  r = (p >> 11) << 3 | (p >> 13);
-  g = ((p >> 5) & 63) << 2 | ((p >> 9) & 3);
-  b = (p & 31) << 3 | ((p >> 2) & 7);
-}
+// Per 5-6-5 pixel value: its luma byte, and its parts of Cb and Cr in
+// 16.16 (four of them summed make a 2 x 2 block's chroma).
+struct pixel_tables {
+  uint8_t y[65536];
+  int32_t cb[65536], cr[65536];
+  pixel_tables() {
+    for (int p = 0; p < 65536; p++) {
+      // The channels widened to 8 bits as SDL_GetRGB does (top bits repeated).
+      int r = (p >> 11) << 3 | (p >> 13), g = ((p >> 5) & 63) << 2 | ((p >> 9) & 3), b = (p & 31) << 3 | ((p >> 2) & 7);
+      y[p] = (uint8_t)(16 + ((y_r * r + y_g * g + y_b * b + 32768) >> 16));
+      cb[p] = cb_r * r + cb_g * g + cb_b * b;
+      cr[p] = cr_r * r + cr_g * g + cr_b * b;
+    }
+  }
+};
 
 // The screen as YUV 4:2:0: each chroma sample from the mean colour of its
 // 2 x 2 pixels; past an odd last column or row the edge pixel repeats.
 static bool convert_screen(video_writer *v, SDL_Surface *screen) {
+  static const pixel_tables *tab = new pixel_tables;  // 640 KB, made once
   const SDL_PixelFormat *pf = screen->format;
   if (pf->BitsPerPixel != 16 || pf->Rmask != 0xf800 || pf->Gmask != 0x07e0 || pf->Bmask != 0x001f)
     return failed(v, "the screen is not 16-bit 5-6-5 RGB");
@@ -310,28 +320,28 @@ static bool convert_screen(video_writer *v, SDL_Surface *screen) {
   if (e < 0) return failed(v, "out of memory", e);
   if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) < 0) return failed(v, std::string("SDL says: ") + SDL_GetError());
   const int w = v->cfg.w < screen->w ? v->cfg.w : screen->w, h = v->cfg.h < screen->h ? v->cfg.h : screen->h;
+  const int ew = v->enc_w, cw = (ew + 1) / 2;
   AVFrame *f = v->picture;
+  // Two rows at a time, each copied with its edge pixel repeated to an even
+  // width, so the inner loop needs no checks.
+  std::vector<uint16_t> pair(2 * (size_t)(2 * cw));
+  uint16_t *row[2] = {pair.data(), pair.data() + 2 * cw};
   for (int y = 0; y < v->enc_h; y += 2) {
-    const uint16_t *row[2];
-    uint8_t *luma[2];
     for (int k = 0; k < 2; k++) {
       int sy = y + k < h ? y + k : h - 1;
-      row[k] = (const uint16_t *)((const uint8_t *)screen->pixels + (size_t)sy * screen->pitch);
-      luma[k] = f->data[0] + (size_t)(y + k < v->enc_h ? y + k : y) * f->linesize[0];
+      memcpy(row[k], (const uint8_t *)screen->pixels + (size_t)sy * screen->pitch, (size_t)w * 2);
+      for (int x = w; x < 2 * cw; x++) row[k][x] = row[k][w - 1];
     }
+    uint8_t *y0 = f->data[0] + (size_t)y * f->linesize[0];
+    uint8_t *y1 = y + 1 < v->enc_h ? y0 + f->linesize[0] : y0;  // an odd last row: written twice
     uint8_t *cb = f->data[1] + (size_t)(y / 2) * f->linesize[1], *cr = f->data[2] + (size_t)(y / 2) * f->linesize[2];
-    for (int x = 0; x < v->enc_w; x += 2) {
-      int sr = 0, sg = 0, sb = 0;
-      for (int k = 0; k < 2; k++)
-        for (int j = 0; j < 2; j++) {
-          int r, g, b, sx = x + j < w ? x + j : w - 1;
-          rgb8(row[k][sx], r, g, b);
-          if (x + j < v->enc_w) luma[k][x + j] = (uint8_t)(16 + ((y_r * r + y_g * g + y_b * b + 32768) >> 16));
-          sr += r, sg += g, sb += b;
-        }
-      // Sums of four: the shift takes the mean with the fixed point.
-      cb[x / 2] = (uint8_t)(128 + ((cb_r * sr + cb_g * sg + cb_b * sb + (1 << 17)) >> 18));
-      cr[x / 2] = (uint8_t)(128 + ((cr_r * sr + cr_g * sg + cr_b * sb + (1 << 17)) >> 18));
+    const uint16_t *a = row[0], *b = row[1];
+    for (int x = 0; x < ew; x++) y0[x] = tab->y[a[x]], y1[x] = tab->y[b[x]];
+    // Sums of four: the shift takes the mean with the fixed point.
+    for (int c = 0; c < cw; c++) {
+      uint16_t p = a[2 * c], q = a[2 * c + 1], r = b[2 * c], s = b[2 * c + 1];
+      cb[c] = (uint8_t)(128 + ((tab->cb[p] + tab->cb[q] + tab->cb[r] + tab->cb[s] + (1 << 17)) >> 18));
+      cr[c] = (uint8_t)(128 + ((tab->cr[p] + tab->cr[q] + tab->cr[r] + tab->cr[s] + (1 << 17)) >> 18));
     }
   }
   if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
