@@ -259,25 +259,24 @@ TEST(Video, OnlyTheRecorderLinksTheEncoder) {
   EXPECT_NE(recorder.out.find("libavcodec"), std::string::npos) << recorder.out;
 }
 
-// Command lines the video options refuse (exit 2, one line), and an output
-// that cannot be written (exit 1, nothing left behind).
+// Command lines the video options refuse (exit 2, the reason named), and
+// an output that cannot be written (exit 1, nothing left behind).
 TEST(Video, RefusesWhatItCannotWrite) {
   temp_dir dir;
   struct usage_case {
-    const char *args, *says;
-    int status;
+    const char *args, *says;  // the line names this (with FFmpeg built in)
   } cases[] = {
-      {"--video show.avi", ".mp4", 2},
-      {"--video show", ".mp4", 2},
-      {"--fps 0 --video a.mp4", "--fps wants 1..240", 2},
-      {"--fps 241 --video a.mp4", "--fps wants 1..240", 2},
-      {"--tour-seconds 0", "--tour-seconds wants", 2},
-      {"--video same.mp4 -a same.mp4", "name the same file", 2},
+      {"--video show.avi", ".mp4"},
+      {"--video show", ".mp4"},
+      {"--fps 0 --video a.mp4", "--fps wants 1..240"},
+      {"--fps 241 --video a.mp4", "--fps wants 1..240"},
+      {"--tour-seconds 0", "--tour-seconds wants"},
+      {"--video same.mp4 -a same.mp4", "name the same file"},
   };
   for (const usage_case &c : cases) {
     SCOPED_TRACE(c.args);
     run_result r = run("cd " + dir.path + " && " + shots() + " -t 5 " + c.args);
-    EXPECT_EQ(r.status, FLORISONG_HAVE_VIDEO || c.status != 2 ? c.status : 2) << r.out;
+    EXPECT_EQ(r.status, 2) << r.out;
     if (FLORISONG_HAVE_VIDEO) {
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
