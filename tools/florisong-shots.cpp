@@ -2,7 +2,14 @@
 // and writes frames, the sound and a log of what happened.
 #include "tools/lib/cli.h"
 #include "tools/lib/recorder.h"
+#include "tools/lib/tour.h"
+#include "tools/lib/video.h"
 
+#include "app/shell.h"
+
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -40,6 +47,17 @@ static const char usage[] =
     "      --every N    write the frame after every N-th tick\n"
     "  -o, --out DIR    directory for frames (default .): DIR/frame-TTTTT.bmp\n"
     "  -a, --wav FILE   write the sound as a 44100 Hz 16-bit stereo WAV file\n"
+    "      --video FILE write the show with its sound as a video: FILE.mp4\n"
+    "                   (H.264 and AAC) or FILE.webm (VP9 and Opus), the\n"
+    "                   screen's size; a progress line goes to standard error\n"
+    "      --fps N      the video's frames a second, 1..240, each showing the\n"
+    "                   latest tick (default: one frame per 22 ms tick)\n"
+    "      --tour       the listener for a video of the whole disk: after the\n"
+    "                   intro it plays every tune petal in turn to its end,\n"
+    "                   opens a text, knocks a butterfly, finds the bonus\n"
+    "                   cloud and ends with the sun\n"
+    "      --tour-seconds S\n"
+    "                   the tour, with each tune played at most S seconds\n"
     "      --live S     instead: run the real program with its own threads\n"
     "                   for S seconds under random clicks (for the thread\n"
     "                   sanitizer); -r and -s apply\n"
@@ -54,6 +72,28 @@ static int fail(const std::string &msg) {
   return 1;
 }
 
+// Sample frames of sound per tick, times 10: 22 ms at 44 100 Hz.
+static const long long tick_frames_x10 = 9702;
+
+// The progress line on standard error: rewritten in place twice a second on
+// a terminal, otherwise one line a minute of show; a last line at the end.
+struct video_progress {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now(), shown = start;
+  double shown_seconds = 0;
+  bool tty = isatty(2);
+};
+
+static void show_progress(video_progress &p, const video_writer *v, bool last) {
+  auto now = std::chrono::steady_clock::now();
+  double show = video_seconds(v);
+  if (!last && (p.tty ? now - p.shown < std::chrono::milliseconds(500) : show - p.shown_seconds < 60)) return;
+  double wall = std::chrono::duration<double>(now - p.start).count();
+  fprintf(stderr, "%svideo: %d:%04.1f of the show, %.1fx real time%s", p.tty ? "\r" : "", (int)show / 60,
+          show - 60 * (int)(show / 60), wall > 0 ? show / wall : 0.0, p.tty && !last ? "" : "\n");
+  p.shown = now;
+  p.shown_seconds = show;
+}
+
 int main(int argc, char **argv) {
   cli_check_stdout_at_exit("florisong-shots");
   rec_config cfg;
@@ -66,13 +106,21 @@ int main(int argc, char **argv) {
   recorder r;
   std::vector<rec_event> events;
 
-  enum { opt_every = 256, opt_live };
+  std::string video_path;
+  video_config vcfg;
+  bool touring = false;
+  double tour_seconds = 0;
+
+  enum { opt_every = 256, opt_live, opt_video, opt_fps, opt_tour, opt_tour_seconds };
   static const option longs[] = {
       {"size", required_argument, nullptr, 'r'},   {"seed", required_argument, nullptr, 's'},
       {"ticks", required_argument, nullptr, 't'},  {"event", required_argument, nullptr, 'e'},
       {"frames", required_argument, nullptr, 'f'}, {"every", required_argument, nullptr, opt_every},
       {"out", required_argument, nullptr, 'o'},    {"wav", required_argument, nullptr, 'a'},
       {"live", required_argument, nullptr, opt_live}, {"help", no_argument, nullptr, 'h'},
+      {"video", required_argument, nullptr, opt_video}, {"fps", required_argument, nullptr, opt_fps},
+      {"tour", no_argument, nullptr, opt_tour},
+      {"tour-seconds", required_argument, nullptr, opt_tour_seconds},
       {"version", no_argument, nullptr, 'V'},      {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":r:s:t:e:f:o:a:hV", longs, nullptr)) != -1;) {
@@ -118,10 +166,28 @@ int main(int argc, char **argv) {
     case opt_live:
       if (!cli_int(optarg, 1, 3600, live)) cli_usage_error(prog, "--live wants seconds 1..3600: %s", optarg);
       break;
+    case opt_video:
+      video_path = optarg;
+      if (!video_path_ok(video_path, error)) cli_usage_error(prog, "%s", error.c_str());
+      break;
+    case opt_fps: {
+      long fps;
+      if (!cli_int(optarg, 1, 240, fps)) cli_usage_error(prog, "--fps wants 1..240: %s", optarg);
+      vcfg.fps = (int)fps;
+      break;
+    }
+    case opt_tour: touring = true; break;
+    case opt_tour_seconds:
+      if (!cli_number(optarg, 0.1, 3600, tour_seconds))
+        cli_usage_error(prog, "--tour-seconds wants 0.1..3600: %s", optarg);
+      touring = true;
+      break;
     default: cli_bad_option(prog, c, argv);
     }
   }
   if (optind < argc) cli_usage_error(prog, "unexpected argument: %s", argv[optind]);
+  if (!video_path.empty() && video_path == cfg.wav_path)
+    cli_usage_error(prog, "--video and --wav name the same file: %s", video_path.c_str());
 
   if (live > 0) return rec_live(cfg.w, cfg.h, (int)live, cfg.seed);
 
@@ -132,8 +198,27 @@ int main(int argc, char **argv) {
   }
   for (const rec_event &e : events) rec_schedule(r, e);
   int status = 0;
+  video_writer *video = nullptr;
+  if (!video_path.empty()) {
+    vcfg.path = video_path, vcfg.w = sw, vcfg.h = sh;
+    if (!(video = video_open(vcfg, error))) {
+      rec_finish(r);
+      return fail(error);
+    }
+    r.cfg.audio_tap = video_sound, r.cfg.audio_ctx = video;
+  }
+  tour t;
+  tour_start(t, tour_seconds);
+  video_progress progress;
   while (r.tick < ticks) {
+    // A paused show's device plays silence, which the video keeps in step.
+    if (video && shell.paused) video_silence(video, tick_frames_x10);
     int more = rec_step(r);
+    if (touring) tour_step(t, r);
+    if (video) {
+      if (!video_tick(video, screen, r.tick)) more = 0;
+      show_progress(progress, video, false);
+    }
     if (frames.count(r.tick) || (every && r.tick % every == 0)) {
       char name[32];
       snprintf(name, sizeof name, "/frame-%05d.bmp", r.tick);
@@ -148,6 +233,10 @@ int main(int argc, char **argv) {
     if (!more) break;
   }
   if (until_end && !r.ended && !status) fprintf(stdout, "stopped after %d ticks\n", r.tick);
+  if (video) {
+    show_progress(progress, video, true);
+    if (!video_close(video, error) && !status) status = fail(error);
+  }
   std::string wav_error;
   if (!rec_finish(r, &wav_error) && !status) status = fail(wav_error);
   return status;
