@@ -6,6 +6,8 @@
 #include "tools/lib/video.h"
 
 #include "app/shell.h"
+#include "platform/screen.h"
+#include "platform/screen_sdl.h"
 
 #include <unistd.h>
 
@@ -200,7 +202,7 @@ int main(int argc, char **argv) {
   int status = 0;
   video_writer *video = nullptr;
   if (!video_path.empty()) {
-    vcfg.path = video_path, vcfg.w = sw, vcfg.h = sh;
+    vcfg.path = video_path, vcfg.w = the_screen().w, vcfg.h = the_screen().h;
     if (!(video = video_open(vcfg, error))) {
       rec_finish(r);
       return fail(error);
@@ -216,7 +218,7 @@ int main(int argc, char **argv) {
     int more = rec_step(r);
     if (touring) tour_step(t, r);
     if (video) {
-      if (!video_tick(video, screen, r.tick)) more = 0;
+      if (!video_tick(video, screen_surface(), r.tick)) more = 0;
       show_progress(progress, video, false);
     }
     if (frames.count(r.tick) || (every && r.tick % every == 0)) {

@@ -2,6 +2,7 @@
 #include "tools/lib/tour.h"
 
 #include "app/audio.h"
+#include "platform/screen.h"
 #include "scene/render.h"
 
 #include <cstring>
@@ -109,7 +110,7 @@ int tour_step(tour &t, recorder &r) {
     e.kind = rec_event::click;
     if (a.drag && id && rec_find_hit(id, x, y)) {
       e.kind = rec_event::drag;
-      e.x2 = x - sw / 8, e.y2 = y;
+      e.x2 = x - the_screen().w / 8, e.y2 = y;
     }
     if (id) {
       e.tick = r.tick + 1;
