@@ -4,6 +4,7 @@
 #include "platform/record.h"
 
 #include <atomic>
+#include <cstring>
 
 audio_state audio;
 
@@ -37,15 +38,24 @@ int start_tune(int n) {
   }
   audio.tune.store(t, std::memory_order_release);
   SDL_UnlockAudio();
-  SDL_PauseAudio(0);
+  SDL_PauseAudio(audio.held.load(std::memory_order_relaxed));
   // ctune names the tune loaded; a restart of the loaded one keeps it.
   if (n >= 0 && n <= 8) audio.ctune = n;
   return 1;
 }
 
+void hold_audio(int on) {
+  audio.held.store(on, std::memory_order_relaxed);
+  SDL_PauseAudio(on);
+}
+
 void do_the_music(void *userdata, Uint8 *stream, int len) {
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
+  if (audio.held.load(std::memory_order_relaxed)) {
+    memset(stream, 0, (size_t)len);
+    return;
+  }
   int16_t *out = (int16_t *)stream;
   // Whole left/right pairs only: an odd value count would write past len.
   int half = len / 2 & ~1;

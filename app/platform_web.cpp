@@ -50,7 +50,7 @@ static int compose() {
 
 static void end_show() {
   emscripten_cancel_main_loop();
-  SDL_PauseAudio(1);
+  hold_audio(1);  // the browser's SDL goes on calling the callback
   EM_ASM(if (Module.florisongEnded) Module.florisongEnded());
 }
 

@@ -2,6 +2,7 @@
 // scene clock and the timer callback.
 #include "app/shell.h"
 
+#include "app/audio.h"
 #include "platform/record.h"
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
@@ -113,7 +114,7 @@ static void handle_key(SDLKey key) {
   switch (key) {
   case SDLK_RETURN:
     shell.paused ^= 1;
-    SDL_PauseAudio(shell.paused);
+    hold_audio(shell.paused);
     break;
   case SDLK_SPACE:
     if (shell.volume < 16) shell.volume++;
