@@ -29,11 +29,15 @@ static int stats_on;
 static int stats_frames;
 static double stats_sum, stats_max, stats_since;
 
+// Set when the last frame drawn was the end of the sunset: the show ended
+// by itself rather than by Escape.
+static int sunset_over;
+
 static int compose() {
   frames_drawn++;
-  if (!stats_on) return render();
+  if (!stats_on) return sunset_over = render();
   double start = emscripten_get_now();
-  int done = render();
+  int done = sunset_over = render();
   double now = emscripten_get_now(), ms = now - start;
   stats_frames++;
   stats_sum += ms;
@@ -51,7 +55,11 @@ static int compose() {
 static void end_show() {
   emscripten_cancel_main_loop();
   hold_audio(1);  // the browser's SDL goes on calling the callback
-  EM_ASM(if (Module.florisongEnded) Module.florisongEnded());
+  // How it ended (0 the sunset was over, 1 Escape) and where, for the
+  // end screen's words.
+  EM_ASM({ if (Module.florisongEnded) Module.florisongEnded($0, $1); }, sunset_over ? 0 : 1,
+         scene.part.load());
+  sunset_over = 0;
 }
 
 // Test hook (only the browser test sets it): ticks still to run ahead of
