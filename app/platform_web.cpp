@@ -78,9 +78,22 @@ static int skip_ahead() {
   return 0;
 }
 
+// Tells the page which tune plays and whether the show is paused, when
+// either changes: its control bar and the lock screen's media controls
+// show them.
+static void tell_page_now_playing() {
+  static int told_tune = -1, told_paused = -1;
+  int n = audio.ctune, paused = shell.paused.load();
+  if (n == told_tune && paused == told_paused) return;
+  told_tune = n, told_paused = paused;
+  EM_ASM({ if (Module.florisongNow) Module.florisongNow($0, $1, UTF8ToString($2), UTF8ToString($3)); },
+         n, paused, tunename[n], author[n]);
+}
+
 static void frame() {
   clock_step();
   if ((skip_ticks && skip_ahead()) || answer_events(nullptr, compose)) end_show();
+  else tell_page_now_playing();
 }
 
 int start_clock() { return 1; }  // frame() runs the clock
@@ -104,6 +117,29 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
 }
 
 EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
+
+// The page's control bar and media keys: key k of Return (pause), Space
+// (louder), Left Shift (quieter), Escape (end) as if pressed, answered with
+// the next batch of events.
+EMSCRIPTEN_KEEPALIVE void florisong_key(int k) {
+  static const SDLKey keys[] = {SDLK_RETURN, SDLK_SPACE, SDLK_LSHIFT, SDLK_ESCAPE};
+  if (k < 0 || k > 3) return;
+  SDL_Event ev{};
+  ev.type = SDL_KEYDOWN;
+  ev.key.state = SDL_PRESSED;
+  ev.key.keysym.sym = keys[k];
+  SDL_PushEvent(&ev);
+}
+
+// The next (step 1) or previous (-1) tune of the playlist, as its petal
+// would start it; only in the garden, where the petals play tunes (the
+// intro follows its own tune).
+EMSCRIPTEN_KEEPALIVE void florisong_step_tune(int step) {
+  if (scene.part.load() != 7 || shell.paused.load()) return;
+  int n = audio.ctune < 8 ? (audio.ctune + 8 + step) % 8 : (step > 0 ? 0 : 7);
+  start_tune(n);
+  show_now_playing(1);
+}
 
 // "play again" on the end screen: the modules start afresh, as in a new
 // process, on the same screen, and tune 0 starts the show from the stars.

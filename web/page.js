@@ -105,8 +105,11 @@ var Module = {
       : part === 7 ? 'you left the garden for now. it will be here when you come back.'
       : 'you left before the flowers grew. they will wait for you.';
     endCard.hidden = false;
+    byId('bar').hidden = true;
     byId('again').focus();
   },
+  // Called by the program when the tune or the pause changes.
+  florisongNow: function (tune, paused, title, composer) { nowPlaying(tune, paused, title, composer); },
 };
 
 function loadProgram() {
@@ -173,7 +176,49 @@ function begin() {
   document.addEventListener('visibilitychange', function () {
     Module._florisong_hidden(document.hidden ? 1 : 0);
   });
+  byId('bar').hidden = !touch;
   Module.canvas.focus();
+}
+
+// ---------------------------------------------------------------- touch and media keys
+
+// A device whose main pointer is a finger gets the control bar.
+var touch = matchMedia('(hover: none) and (pointer: coarse)').matches;
+// The keys the program takes from the page (florisong_key).
+var keys = { enter: 0, space: 1, leftShift: 2, escape: 3 };
+var press = function (sym) { return function () { Module._florisong_key(sym); Module.canvas.focus(); }; };
+byId('bar-pause').addEventListener('click', press(keys.enter));
+byId('bar-down').addEventListener('click', press(keys.leftShift));
+byId('bar-up').addEventListener('click', press(keys.space));
+byId('bar-end').addEventListener('click', press(keys.escape));
+// Full screen only from within the tap itself (browsers refuse it later).
+byId('bar-full').addEventListener('click', function () {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else document.documentElement.requestFullscreen().catch(function () {});
+});
+
+// The playing tune's title and composer on the lock screen and in the
+// notification, with play, pause and the next and previous tune.
+var showPaused = false;
+function nowPlaying(tune, paused, title, composer) {
+  showPaused = !!paused;
+  var label = paused ? 'play' : 'pause';
+  byId('bar-pause').textContent = label;
+  byId('bar-pause').setAttribute('aria-label', label);
+  if (!('mediaSession' in navigator)) return;
+  navigator.mediaSession.metadata = new MediaMetadata({
+    title: title, artist: composer, album: 'florisong',
+    artwork: [{ src: 'icon-192.png', sizes: '192x192', type: 'image/png' },
+      { src: 'icon-512.png', sizes: '512x512', type: 'image/png' }],
+  });
+  navigator.mediaSession.playbackState = paused ? 'paused' : 'playing';
+}
+if ('mediaSession' in navigator) {
+  var session = navigator.mediaSession;
+  session.setActionHandler('play', function () { if (showPaused) Module._florisong_key(keys.enter); });
+  session.setActionHandler('pause', function () { if (!showPaused) Module._florisong_key(keys.enter); });
+  session.setActionHandler('nexttrack', function () { Module._florisong_step_tune(1); });
+  session.setActionHandler('previoustrack', function () { Module._florisong_step_tune(-1); });
 }
 
 // The first click, tap or key starts the program, and with it the sound.
@@ -213,6 +258,7 @@ Module.canvas.addEventListener('contextmenu', function (event) { event.preventDe
 
 byId('again').addEventListener('click', function () {
   endCard.hidden = true;
+  byId('bar').hidden = !touch;
   Module._florisong_play_again();
   Module.canvas.focus();
 });

@@ -17,6 +17,15 @@ export async function finish(browser, name) {
   console.log(`${name}: passed`);
 }
 
+// Ends a test that hangs (a page that never gets ready) as a failure
+// rather than leaving it to the runner's timeout.
+export function deadline(seconds, name) {
+  setTimeout(() => {
+    console.log(`FAILED ${name}: still running after ${seconds} s\n  ` + failures.join('\n  '));
+    process.exit(1);
+  }, seconds * 1000).unref();
+}
+
 // Debian's Chromium, without its sandbox (which needs a user namespace
 // that containers and root often lack); args are added to Chromium's.
 export const launch = (args = []) =>
