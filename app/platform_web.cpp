@@ -118,6 +118,10 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
 
+// Whether the presses come from a finger (1) or a mouse (0): the page
+// tells on each press, and at the start for a device without hover.
+EMSCRIPTEN_KEEPALIVE void florisong_finger(int on) { shell.finger = on; }
+
 // The page's control bar and media keys: key k of Return (pause), Space
 // (louder), Left Shift (quieter), Escape (end) as if pressed, answered with
 // the next batch of events.

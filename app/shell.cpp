@@ -149,6 +149,8 @@ void handle_event(const SDL_Event &ev, event_batch_result &res) {
     shell.dragy = ev.motion.y;
     break;
   case SDL_MOUSEBUTTONDOWN:
+    if (ev.button.button == SDL_BUTTON_WHEELUP) shell.wheel--;
+    if (ev.button.button == SDL_BUTTON_WHEELDOWN) shell.wheel++;
     if (ev.button.button == SDL_BUTTON_LEFT) {
       shell.clickx = ev.button.x;
       shell.clicky = ev.button.y;

@@ -418,11 +418,13 @@ static void release_holds() {
   textbox.tbpressed = press_none;
   scene.dragger = 0;
   scene.wdragger = 0;
+  scene.tdragger = 0;
 }
 
 // The pointer moved with the button held: the knob or the box follows.
 static void follow_pointer(const pointer_state &in) {
   if (scene.dragger && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f) textbox_drag(in.dragy);
+  if (scene.tdragger) textbox_scroll_to(scene.tdyo - (in.dragy - scene.tdy));
   if (scene.wdragger) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
@@ -447,6 +449,12 @@ static void press(const pointer_state &in) {
     else
       id = hit_box_down;
   }
+  // A finger on the text scrolls it, as on a phone; on the title it moves the box.
+  if (id == hit_box_body && in.finger && in.clicky >= textbox.tby + textbox_title_rows()) {
+    scene.tdragger = 1;
+    scene.tdy = in.clicky, scene.tdyo = textbox.tbyo;
+    return;
+  }
   user_interaction(id);
 }
 
@@ -458,6 +466,10 @@ static void press(const pointer_state &in) {
 // press took, just as a slow click's release does a frame later.
 static void garden_pointer() {
   pointer_state &in = *host.pointer;
+  // A wheel step scrolls the open box by a line.
+  if (in.wheel && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
+    textbox_scroll_to(textbox.tbyo + in.wheel * fontheight);
+  in.wheel = 0;
   if (in.clicked) {
     release_holds();
     press(in);
@@ -475,9 +487,12 @@ static void draw_sun() {
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
 }
 
+// A finger has no hover: for it the close button is always shown (the
+// box's own corner counts as the pointer over it).
 static void draw_box() {
+  const pointer_state &in = *host.pointer;
   render_scrollbox(scene.tbsc, 5, hit_box_close, hit_box_knob, hit_box_body,
-                   host.pointer->dragx, host.pointer->dragy);
+                   in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
 }
 
 static void draw_intro(bool planet) {

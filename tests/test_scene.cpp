@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -399,6 +400,60 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   shell.enddragger = 1;
   render();
   EXPECT_FALSE(scene.wdragger);
+}
+
+// A finger has no hover, so the close button shows without it; a finger on
+// the text scrolls it, on the title it moves the box, and a mouse on the
+// text moves the box as before; the wheel scrolls by lines, within the text.
+TEST_F(Scene, FingerAndWheelOnTheBox) {
+  garden();
+  user_interaction(9);
+  ticks(60);
+  shell.dragx = shell.dragy = 0;  // away from the box
+  auto close_shown = [] {
+    render();
+    return std::count(draw.click, draw.click + draw.se, (uint8_t)21) > 0;
+  };
+  shell.finger = 0;
+  EXPECT_FALSE(close_shown()) << "a mouse away from the box hides the close button";
+  shell.finger = 1;
+  EXPECT_TRUE(close_shown()) << "a finger sees the close button before any touch";
+  ASSERT_GT(textbox.tbauh, textbox.tbvis + 40) << "the text must be longer than the box for this";
+
+  const int x = textbox.tbx + tbbrd + 20, text_y = textbox.tby + tbh / 2;
+  struct {
+    int finger, y, scrolls, moves;
+    const char *what;
+  } cases[] = {
+      {1, text_y, 1, 0, "a finger on the text scrolls it"},
+      {1, textbox.tby + 3, 0, 1, "a finger on the title moves the box"},
+      {0, text_y, 0, 1, "a mouse on the text moves the box"},
+  };
+  for (const auto &c : cases) {
+    textbox.tbyo = 0;
+    int tbx = textbox.tbx, tby = textbox.tby;
+    shell.finger = c.finger;
+    shell.clickx = shell.dragx = x, shell.clicky = shell.dragy = c.y, shell.clicked = 1;
+    render();
+    shell.dragy = c.y - 30;  // a swipe up, towards the text's end
+    render();
+    EXPECT_EQ(textbox.tbyo, c.scrolls ? 30 : 0) << c.what;
+    EXPECT_EQ(textbox.tby != tby, (bool)c.moves) << c.what;
+    shell.enddragger = 1;
+    render();
+    EXPECT_FALSE(scene.tdragger || scene.wdragger) << c.what << ": the release lets go";
+    textbox.tbx = tbx, textbox.tby = tby;
+  }
+
+  textbox.tbyo = 0;
+  shell.wheel = 2;
+  render();
+  EXPECT_EQ(textbox.tbyo, 2 * fontheight) << "two wheel steps down, two lines";
+  shell.wheel = -100;
+  render();
+  EXPECT_EQ(textbox.tbyo, 0) << "the wheel stops at the text's top";
+  EXPECT_EQ(shell.wheel, 0);
+  shell.finger = 0;
 }
 
 TEST_F(Scene, EmptyPixelClickDoesNothing) {

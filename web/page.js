@@ -177,6 +177,7 @@ function begin() {
     Module._florisong_hidden(document.hidden ? 1 : 0);
   });
   byId('bar').hidden = !touch;
+  Module._florisong_finger(touch ? 1 : 0);
   Module.canvas.focus();
 }
 
@@ -254,6 +255,11 @@ addEventListener('keydown', function (event) {
 startCard.addEventListener('pointerdown', start);
 byId('go').addEventListener('click', start);
 document.addEventListener('keydown', start);
+// The program hears of each press whether a finger or a mouse made it,
+// before the press itself (the browser's SDL takes touches and clicks later).
+Module.canvas.addEventListener('pointerdown', function (event) {
+  if (started && ready) Module._florisong_finger(event.pointerType === 'touch' ? 1 : 0);
+}, true);
 Module.canvas.addEventListener('contextmenu', function (event) { event.preventDefault(); });
 
 byId('again').addEventListener('click', function () {

@@ -2,7 +2,8 @@
 # The page in Debian's headless Chromium, served from 127.0.0.1:
 # browser_test.mjs at 1280 x 720 with the mouse and at a phone's 390 x 844
 # by touch; pause_test.mjs (a pause holds the song); page_test.mjs (the
-# failures, the keyboard, the policy, offline, the build without SIMD).
+# failures, the keyboard, the policy, offline, the build without SIMD);
+# touch_test.mjs (the text box under a finger, and the wheel).
 # Exits 77 (skipped) only when Chromium, Node or npm is missing.
 #   tests/web/run.sh SOURCE_DIR DESKTOP_QBLRENDER OUT_DIR
 set -eu
@@ -42,4 +43,5 @@ node browser_test.mjs "$url" "$out/tune2.wav" "$out" 1280x720 || status=1
 node browser_test.mjs "$url" "$out/tune2.wav" "$out" 390x844 touch || status=1
 node pause_test.mjs "$url" "$out/tune0.wav" || status=1
 node page_test.mjs "$src/build-web" "$out" || status=1
+node touch_test.mjs "$url" "$out" || status=1
 exit $status
