@@ -429,7 +429,7 @@ static void follow_pointer(const pointer_state &in) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
     if (textbox.tbx > sw - tbw) textbox.tbx = sw - tbw;
-    if (textbox.tby < fontheight) textbox.tby = fontheight;
+    if (textbox.tby < caption_rows()) textbox.tby = caption_rows();  // below the captions
     int horizon = (scene.ply - scene.plr) >> 8;
     if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
   }

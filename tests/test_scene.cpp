@@ -383,7 +383,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   struct {
     int x, y, tbx, tby;
   } cases[] = {
-      {-500, -500, 0, fontheight},
+      {-500, -500, 0, caption_rows()},
       {5000, 5000, sw - tbw, horizon - tbh},
       {10, 40, 10 + 3, 40 + 4},
   };
@@ -393,10 +393,10 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
     EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
     EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
-  scene.ply = scene.plr + (fontheight + tbh - 5) * 256;  // no room: the horizon wins
+  scene.ply = scene.plr + (caption_rows() + tbh - 5) * 256;  // no room: the horizon wins
   shell.dragy = -500;
   render();
-  EXPECT_EQ(textbox.tby, fontheight - 5);
+  EXPECT_EQ(textbox.tby, caption_rows() - 5);
   shell.enddragger = 1;
   render();
   EXPECT_FALSE(scene.wdragger);
