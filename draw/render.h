@@ -34,6 +34,12 @@ struct screen_layout {
 // render_init checks before it asks).
 screen_layout derive_layout(int w, int h);
 
+// Fewest screen pixels a line of text should take, or 0 (the desktop: the
+// stage alone chooses). The page sets it to 16 CSS pixels at its device
+// pixel ratio, so that a phone's dense screen gets the big font, zoomed, as
+// far as the big box still fits the width. Kept across restarts.
+extern int text_line_floor;
+
 // The drawing module's state: the screen metrics, the full-screen buffers
 // and the palettes.
 struct draw_state {

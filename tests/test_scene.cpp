@@ -94,6 +94,29 @@ TEST(ScenePlanet, LayoutPlacesTheGround) {
   EXPECT_LT((int64_t)huge.planety * 256, INT32_MAX) << "the centre fits 24.8";
 }
 
+// A floor on the text's line height (the page's 16 CSS pixels at its pixel
+// ratio) takes the big font and zooms it until a line reaches the floor, as
+// far as the big box (360 x zoom) fits the width; without one (the desktop)
+// the stage alone chooses.
+TEST(ScenePlanet, TextLineFloorZoomsTheTextWithinTheWidth) {
+  struct {
+    int w, h, floor, bigtext, textscale;
+  } cases[] = {
+      {320, 240, 0, 0, 1},   {1920, 1080, 0, 1, 2}, {1170, 2532, 0, 1, 1},  // the stage's own choice
+      {1170, 2532, 48, 1, 2}, {2532, 1170, 48, 1, 2},                       // a phone at x3
+      {360, 640, 16, 1, 1},   {1280, 720, 16, 1, 1},  {3840, 2160, 32, 1, 4}, // x1, x2: already enough
+      {700, 1280, 48, 1, 1},                          // a box zoomed twice (720) would not fit
+      {320, 568, 32, 0, 1},                           // narrower than the big box: the small font stays
+  };
+  for (const auto &c : cases) {
+    text_line_floor = c.floor;
+    screen_layout l = derive_layout(c.w, c.h);
+    EXPECT_EQ(l.bigtext, c.bigtext) << c.w << "x" << c.h << " floor " << c.floor;
+    EXPECT_EQ(l.textscale, c.textscale) << c.w << "x" << c.h << " floor " << c.floor;
+  }
+  text_line_floor = 0;
+}
+
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
   start_part(2);
   int n = 0;
