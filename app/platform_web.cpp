@@ -13,6 +13,7 @@
 #include "app/shell.h"
 #include "draw/render.h"
 #include "scene/render.h"
+#include "text/fonts.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -118,6 +119,10 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
 
 EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
 
+// Fewest device pixels a line of text takes (text_line_floor); the page
+// sets it before the show starts.
+EMSCRIPTEN_KEEPALIVE void florisong_text_floor(int px) { text_line_floor = px > 0 ? px : 0; }
+
 // Whether the presses come from a finger (1) or a mouse (0): the page
 // tells on each press, and at the start for a device without hover.
 EMSCRIPTEN_KEEPALIVE void florisong_finger(int on) { shell.finger = on; }
@@ -187,7 +192,8 @@ EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
 }
 
 // The show's state as JSON: scene part, frames drawn, tune playing, pause,
-// volume, the text box (shown, corner, scroll offset) and the caption.
+// volume, the text box (shown, corner, scroll offset, size), the text's
+// line height and the caption.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   static std::string json;
   std::string caption;
@@ -195,11 +201,11 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
     if (*c == '"' || *c == '\\') caption += '\\';
     if ((unsigned char)*c >= 32) caption += *c;
   }
-  char head[200];
+  char head[240];
   snprintf(head, sizeof head,
-           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
+           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
            scene.part.load(), frames_drawn, audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
-           textbox.tbx, textbox.tby, textbox.tbyo);
+           textbox.tbx, textbox.tby, textbox.tbyo, fontheight, tbw, tbh);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();
 }

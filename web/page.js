@@ -168,6 +168,9 @@ addEventListener('resize', function () { if (started && ready) fit(); });
 function begin() {
   if (failed) return;
   if (query.has('stats')) Module._florisong_stats(1);
+  // Text lines of 16 CSS pixels at least, whatever the screen's density
+  // (a size asked for with ?r keeps the desktop's choice).
+  if (!query.has('r')) Module._florisong_text_floor(Math.round(16 * devicePixelRatio));
   // The show's size is the window's in device pixels when the page starts
   // (?r=640x480 asks for a fixed one, as -r does); the program raises sizes
   // below 256 x 192 itself.

@@ -49,6 +49,10 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
   await page.waitForTimeout(1000);
   await page.screenshot({ path: `${outDir}/phone-box-${width}x${height}.png` });
   check((await find(21)) !== null, `${width}x${height}: the close button shows before the box is touched`);
+  const open = await state(page);
+  const css = await page.evaluate(() => Module.canvas.getBoundingClientRect().width / Module.canvas.width);
+  console.log(`${width}x${height} x3: a text line is ${(open.line * css).toFixed(1)} CSS px, the box ${(open.boxw * css).toFixed(0)} x ${(open.boxh * css).toFixed(0)} CSS px`);
+  check(open.line * css >= 16, `${width}x${height}: a line of the box's text is at least 16 CSS px (${open.line * css})`);
 
   // A swipe up on the text.
   const was = await state(page);
