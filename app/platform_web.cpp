@@ -4,7 +4,7 @@
 // as one batch. The audio callback runs from Web Audio; there are no
 // threads, so the scene lock and the caption mutex are never contended.
 //
-// The page (web/shell.html) starts the program on the listener's first
+// The page (web/index.html, web/page.js) starts the program on the listener's first
 // click, tap or key, and calls the functions marked EMSCRIPTEN_KEEPALIVE.
 #include "app/platform.h"
 
