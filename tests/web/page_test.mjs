@@ -16,6 +16,7 @@ const policy = "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'";
 
 // A server of build-web/ with serve.py's options; ended when the test ends.
 const servers = [];
+process.on('exit', () => { for (const s of servers) s.kill(); });
 async function serve(...options) {
   const server = spawn('python3', [fileURLToPath(new URL('serve.py', import.meta.url)), pageDir, ...options],
     { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -203,5 +204,4 @@ for (const [what, args, program] of [
   if (other !== browser) await other.close();
 }
 
-for (const s of servers) s.kill();
 await finish(browser, 'the page');
