@@ -7,7 +7,8 @@ import { readFileSync } from 'node:fs';
 export const failures = [];
 export const check = (ok, what) => { if (!ok) failures.push(what); };
 
-// Ends the test: the failures listed and exit 1, or one line that it passed.
+// Ends the test: the failures listed and exit 1, or one line that it passed
+// and exit 0.
 export async function finish(browser, name) {
   await browser.close();
   if (failures.length) {
@@ -15,6 +16,7 @@ export async function finish(browser, name) {
     process.exit(1);
   }
   console.log(`${name}: passed`);
+  process.exit(0);  // whatever else is still open (a server a test started) ends with it
 }
 
 // Ends a test that hangs (a page that never gets ready) as a failure
