@@ -487,6 +487,8 @@ static const int64_t max_planet_r = 4000000;
 
 int text_line_floor = 0;
 
+int touch_target() { return text_line_floor * 44 / 16; }
+
 screen_layout derive_layout(int w, int h) {
   screen_layout l{};
   int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;

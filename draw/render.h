@@ -40,6 +40,11 @@ screen_layout derive_layout(int w, int h);
 // far as the big box still fits the width. Kept across restarts.
 extern int text_line_floor;
 
+// The side of a finger's touch target in screen pixels: 44 CSS pixels (the
+// common touch guideline) where text_line_floor is 16 of them; 0 without a
+// floor.
+int touch_target();
+
 // The drawing module's state: the screen metrics, the full-screen buffers
 // and the palettes.
 struct draw_state {

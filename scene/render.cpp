@@ -435,11 +435,27 @@ static void follow_pointer(const pointer_state &in) {
   }
 }
 
+// A finger is broader than the big box's controls: a press within a touch
+// target centred on the close button or on the scroll bar column takes
+// that control, even a little outside the box. Returns hit_none elsewhere.
+static int finger_control(const pointer_state &in) {
+  int t = touch_target(), z = draw.layout.textscale;
+  if (!in.finger || t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
+  int x = in.clickx - textbox.tbx, y = in.clicky - textbox.tby;
+  if (x < -t / 2 || x >= tbw + t / 2 || y < -t / 2 || y >= tbh + t / 2) return hit_none;
+  if (abs(x - 20 * z) <= t / 2 && abs(y - 20 * z) <= t / 2) return hit_box_close;  // its centre: inset 8, 24 wide
+  if (abs(x - 339 * z) > t / 2) return hit_none;  // the scroll bar column's centre
+  return y < t ? hit_box_up : y >= tbh - t ? hit_box_down : hit_box_knob;
+}
+
 // The action of a press, from the hit map of this frame.
 static void press(const pointer_state &in) {
   int id = hit_none;
   if (in.clickx >= 0 && in.clickx < sw && in.clicky >= 0 && in.clicky < sh)
     id = draw.click[(size_t)in.clicky * sw + in.clickx];
+  // The knob, where it is drawn, stays the knob (it sits at the ends of
+  // the track, inside the arrows' targets, when the text is at an end).
+  if (int control = id != hit_box_knob ? finger_control(in) : hit_none) return user_interaction(control);
   if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
     int z = tbw > 180 ? draw.layout.textscale : 1;
     if (in.clicky <= textbox.tby + 34 * z)

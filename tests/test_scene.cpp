@@ -479,6 +479,45 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
   shell.finger = 0;
 }
 
+// With a touch target of 44 CSS pixels (a text floor of 16), a finger
+// takes the big box's close button and scroll column from anywhere within
+// the target around them, even just outside the box; a mouse only on them.
+TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
+  text_line_floor = 48;  // a phone at x3: 16 CSS pixels a line, 132-pixel targets
+  TearDown();
+  open(1170, 2532);
+  garden();
+  user_interaction(9);
+  ticks(60);
+  ASSERT_GT(tbw, 180);
+  const int z = draw.layout.textscale, t = touch_target(), bx = textbox.tbx, by = textbox.tby;
+  ASSERT_EQ(t, 132);
+  ASSERT_GT(339 * z + t / 2 - 2, tbw) << "the column's target reaches past the box's right edge";
+  struct {
+    int finger, x, y, pressed, knob;
+    const char *what;
+  } cases[] = {
+      {1, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_close, 0, "a finger near the close button's target corner"},
+      {0, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_none, 0, "a mouse there is on the body"},
+      {1, 339 * z + t / 2 - 2, 5, press_up, 0, "a finger just right of the box, at the top"},
+      {1, 339 * z, tbh - 5, press_down, 0, "a finger at the bottom of the scroll column"},
+      {1, 339 * z - t / 2 + 2, tbh / 2, press_none, 1, "a finger beside the track takes the knob"},
+      {1, tbw / 2, tbh / 2, press_none, 0, "a finger on the middle of the text is no control"},
+      {1, 338 * z, 42 * z, press_none, 1, "the knob drawn at the top of the track stays the knob"},
+  };
+  for (const auto &c : cases) {
+    textbox.tbpressed = press_none, scene.dragger = scene.wdragger = scene.tdragger = 0;
+    textbox.tbx = bx, textbox.tby = by;
+    shell.finger = c.finger;
+    shell.clickx = shell.dragx = bx + c.x, shell.clicky = shell.dragy = by + c.y, shell.clicked = 1;
+    render();
+    EXPECT_EQ(textbox.tbpressed, c.pressed) << c.what;
+    EXPECT_EQ(scene.dragger, c.knob) << c.what;
+  }
+  textbox.tbpressed = press_none, scene.dragger = 0, shell.finger = 0;
+  text_line_floor = 0;
+}
+
 TEST_F(Scene, EmptyPixelClickDoesNothing) {
   garden();
   render();

@@ -1,7 +1,8 @@
 // The text box under a finger, on a phone at 390 x 844 x3 in portrait and
 // at 844 x 390 in landscape: the close button shows before the box is
 // touched, a swipe on the text scrolls it and leaves the box where it is,
-// and the wheel scrolls it. Screenshots of the open box go to OUT_DIR.
+// the wheel scrolls it, and a tap beside the close button, within its 44
+// CSS px target, closes the box. Screenshots of the open box go to OUT_DIR.
 //   node touch_test.mjs URL OUT_DIR
 import { check, deadline, failures, finish, launch, openPage, state, waitFor } from './common.mjs';
 
@@ -76,6 +77,16 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
     await page.mouse.wheel(0, 100);
     await frames();
     check((await state(page)).scroll > after.scroll, `${width}x${height}: the wheel scrolls the text`);
+    // The close button's touch target is 44 CSS px square: a tap 20 CSS px
+    // right of and below its middle (outside the button drawn) closes the box.
+    const close = await find(21);
+    if (close) {
+      const c = await toPage(close), at = { x: c.x + 20, y: c.y + 20 };
+      await touch('touchStart', at);
+      await frames();
+      await touch('touchEnd');
+      await waitFor(page, 'the box to close', async () => (await state(page)).box === 0, 5000);
+    } else failures.push(`${width}x${height}: the close button is drawn`);
   } else failures.push(`${width}x${height}: the box body is drawn`);
   check(page.errors.length === 0, 'no errors in the console: ' + page.errors.join(' | '));
   await context.close();
