@@ -5,8 +5,8 @@
 #                                       sanitizers and run every test in both; then check the
 #                                       threads under the thread sanitizer
 #   ./build.sh build                    only build, into build/
-#   ./build.sh web                      build the page for browsers into build-web/ (index.html,
-#                                       index.js, index.wasm: copy them to any web server)
+#   ./build.sh web                      build the page for browsers into build-web/ (copy the
+#                                       files there to any web server)
 #   ./build.sh web serve [PORT]         build it, then serve build-web/ on 127.0.0.1 (port 8000)
 set -eu
 cd "$(dirname "$0")"
@@ -57,14 +57,21 @@ build() {
 }
 
 # The page, built by emscripten into build-web/; its CMake tree (and the
-# Node programs: qblrender.js, bench_replayer_wasm.js) is build-emcc/.
-# emcc's JavaScript optimiser finds its modules only through NODE_PATH.
+# Node programs: decode_tune.js, bench_replayer_wasm.js) is build-emcc/,
+# and build-emcc-nosimd/ makes the program again for browsers without
+# WebAssembly SIMD. emcc's JavaScript optimiser finds its modules only
+# through NODE_PATH.
 build_web() {
   need "${web_packages[@]}"
   need_node
   export NODE_PATH=/usr/share/nodejs
-  emcmake cmake -S . -B build-emcc -DCMAKE_BUILD_TYPE=Release -DFLORISONG_PAGE_DIR="$PWD/build-web" >/dev/null
-  cmake --build build-emcc -j "$jobs"
+  local tree simd
+  for tree in build-emcc:ON build-emcc-nosimd:OFF; do
+    simd=${tree#*:} tree=${tree%:*}
+    emcmake cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release -DFLORISONG_PAGE_DIR="$PWD/build-web" \
+      -DFLORISONG_WEB_SIMD="$simd" >/dev/null
+    cmake --build "$tree" -j "$jobs"
+  done
 }
 
 run_tests() {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 audio_state audio;
 
@@ -41,15 +42,24 @@ int start_tune(int n) {
   audio.stage = output_stage{};
   audio.tune.store(t, std::memory_order_release);
   unlock_sound();
-  pause_sound(false);
+  pause_sound(audio.held.load(std::memory_order_relaxed));
   // ctune names the tune loaded; a restart of the loaded one keeps it.
   if (n >= 0 && n < tune_count) audio.ctune = n;
   return 1;
 }
 
+void hold_audio(int on) {
+  audio.held.store(on, std::memory_order_relaxed);
+  pause_sound(on);
+}
+
 void do_the_music(void *userdata, uint8_t *stream, int len) {
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
+  if (audio.held.load(std::memory_order_relaxed)) {
+    memset(stream, 0, (size_t)len);
+    return;
+  }
   int16_t *out = (int16_t *)stream;
   // Whole left/right pairs only: an odd value count would write past len.
   int half = len / 2 & ~1;

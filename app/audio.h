@@ -42,6 +42,12 @@ struct audio_state {
   // delays a title or a scene cue by one frame, so relaxed order is enough.
   std::atomic<int> shown_position{0};
   std::atomic<int> shown_row{0};
+
+  // 1 while the listener has paused: the callback then writes silence and
+  // decodes nothing, so the song resumes at the sample it stopped on. Kept
+  // in the callback itself because not every platform stops calling it
+  // when the device is paused (the browser's SDL does not).
+  std::atomic<int> held{0};
 };
 extern audio_state audio;
 
@@ -49,13 +55,18 @@ extern audio_state audio;
 // Audio must not be running.
 void audio_reset();
 
-// Loads tune n (0 .. tune_count - 1) into a fresh record and starts its main song, with
-// audio paused and locked during the swap. n outside them restarts the
-// loaded tune from subsong 0. Returns 1.
+// Loads tune n (0 .. tune_count - 1) into a fresh record and starts its
+// main song, with audio paused and locked during the swap (a held song stays
+// held). n outside them restarts the loaded tune from subsong 0. Returns 1.
 int start_tune(int n);
 
+// Holds (1) or releases (0) the song: sets audio.held and pauses the device
+// to match. Main thread.
+void hold_audio(int on);
+
 // The platform audio callback: fills len bytes of interleaved signed 16-bit
-// stereo; writes nothing while no tune is loaded. userdata is ignored.
+// stereo; writes nothing while no tune is loaded and silence while held.
+// userdata is ignored.
 void do_the_music(void *userdata, uint8_t *stream, int len);
 
 // Song position and row of the tune playing, as of the last decoded frame

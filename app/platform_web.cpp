@@ -4,7 +4,7 @@
 // as one batch. The audio callback runs from Web Audio; there are no
 // threads, so the scene lock and the caption mutex are never contended.
 //
-// The page (web/shell.html) starts the program on the listener's first
+// The page (web/index.html, web/page.js) starts the program on the listener's first
 // click, tap or key, and calls the functions marked EMSCRIPTEN_KEEPALIVE.
 #include "app/platform.h"
 
@@ -15,6 +15,7 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "scene/render.h"
+#include "text/fonts.h"
 #include "text/text.h"
 
 #include <cstdio>
@@ -31,11 +32,15 @@ static int stats_on;
 static int stats_frames;
 static double stats_sum, stats_max, stats_since;
 
+// Set when the last frame drawn was the end of the sunset: the show ended
+// by itself rather than by Escape.
+static int sunset_over;
+
 static int compose() {
   frames_drawn++;
-  if (!stats_on) return render();
+  if (!stats_on) return sunset_over = render();
   double start = emscripten_get_now();
-  int done = render();
+  int done = sunset_over = render();
   double now = emscripten_get_now(), ms = now - start;
   stats_frames++;
   stats_sum += ms;
@@ -52,8 +57,12 @@ static int compose() {
 
 static void end_show() {
   emscripten_cancel_main_loop();
-  pause_sound(true);
-  EM_ASM(if (Module.florisongEnded) Module.florisongEnded());
+  hold_audio(1);  // the browser's SDL goes on calling the callback
+  // How it ended (0 the sunset was over, 1 Escape) and where, for the
+  // end screen's words.
+  EM_ASM({ if (Module.florisongEnded) Module.florisongEnded($0, $1); }, sunset_over ? 0 : 1,
+         scene.part.load());
+  sunset_over = 0;
 }
 
 // Test hook (only the browser test sets it): ticks still to run ahead of
@@ -72,9 +81,22 @@ static int skip_ahead() {
   return 0;
 }
 
+// Tells the page which tune plays and whether the show is paused, when
+// either changes: its control bar and the lock screen's media controls
+// show them.
+static void tell_page_now_playing() {
+  static int told_tune = -1, told_paused = -1;
+  int n = audio.ctune, paused = shell.paused.load();
+  if (n == told_tune && paused == told_paused) return;
+  told_tune = n, told_paused = paused;
+  EM_ASM({ if (Module.florisongNow) Module.florisongNow($0, $1, UTF8ToString($2), UTF8ToString($3)); },
+         n, paused, tunename[n], author[n]);
+}
+
 static void frame() {
   clock_step();
   if ((skip_ticks && skip_ahead()) || answer_events(nullptr, compose)) end_show();
+  else tell_page_now_playing();
 }
 
 int start_clock() { return 1; }  // frame() runs the clock
@@ -106,6 +128,38 @@ EMSCRIPTEN_KEEPALIVE void florisong_resize(int w, int h) {
   ev.kind = input_event::resize;
   ev.x = w, ev.y = h;
   push_input(ev);
+}
+
+// Fewest device pixels a line of text takes (text_line_floor); the page
+// sets it before the show starts.
+EMSCRIPTEN_KEEPALIVE void florisong_text_floor(int px) { text_line_floor = px > 0 ? px : 0; }
+
+// Whether the presses come from a finger (1) or a mouse (0): the page
+// tells on each press, and at the start for a device without hover.
+EMSCRIPTEN_KEEPALIVE void florisong_finger(int on) { shell.finger = on; }
+
+// The page's control bar and media keys: key k of Return (pause), Space
+// (louder), Left Shift (quieter), Escape (end) as if pressed, answered with
+// the next batch of events.
+EMSCRIPTEN_KEEPALIVE void florisong_key(int k) {
+  static const int keys[] = {key::enter, key::space, key::left_shift, key::escape};
+  if (k < 0 || k > 3) return;
+  input_event ev;
+  ev.kind = input_event::key_down;
+  ev.code = keys[k];
+  push_input(ev);
+}
+
+// The next (step 1) or previous (-1) tune of the playlist, as its petal
+// would start it; only in the garden, where the petals play tunes (the
+// intro follows its own tune).
+EMSCRIPTEN_KEEPALIVE void florisong_step_tune(int step) {
+  if (scene.part.load() != part_garden || shell.paused.load()) return;
+  // The petals' tunes go round; from the bonus tune the round starts again.
+  const int petals = bonus_tune;
+  int n = audio.ctune < petals ? (audio.ctune + petals + step) % petals : (step > 0 ? 0 : petals - 1);
+  start_tune(n);
+  show_now_playing(1);
 }
 
 // "play again" on the end screen: the modules start afresh, as in a new
@@ -149,7 +203,8 @@ EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
 }
 
 // The show's state as JSON: scene part, frames drawn, tune playing, pause,
-// volume, the text box (shown, corner, scroll offset) and the caption.
+// volume, the text box (shown, corner, scroll offset, size), the text's
+// line height and the caption.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   static std::string json;
   std::string caption;
@@ -157,11 +212,11 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
     if (*c == '"' || *c == '\\') caption += '\\';
     if ((unsigned char)*c >= 32) caption += *c;
   }
-  char head[200];
+  char head[240];
   snprintf(head, sizeof head,
-           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,",
+           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
            scene.part.load(), frames_drawn, audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
-           textbox.tbx, textbox.tby, textbox.tbyo);
+           textbox.tbx, textbox.tby, textbox.tbyo, fontheight, tbw, tbh);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();
 }

@@ -2,6 +2,7 @@
 // scene clock and the timer callback.
 #include "app/shell.h"
 
+#include "app/audio.h"
 #include "app/modules.h"
 #include "platform/record.h"
 #include "platform/sound.h"
@@ -118,7 +119,7 @@ static void handle_key(int code) {
   switch (code) {
   case key::enter:
     shell.paused ^= 1;
-    pause_sound(shell.paused);
+    hold_audio(shell.paused);
     break;
   case key::space:
     if (shell.volume < 16) shell.volume++;
@@ -151,6 +152,7 @@ void handle_event(const input_event &ev, event_batch_result &res) {
     shell.dragy = ev.y;
     break;
   case input_event::pointer_down:
+    shell.wheel += ev.wheel;  // a wheel step comes as a press of its own
     if (ev.left) {
       shell.clickx = ev.x;
       shell.clicky = ev.y;

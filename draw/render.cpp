@@ -485,6 +485,10 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
 // 32 bits; only absurdly wide screens (over 60 times their height) reach it.
 static const int64_t max_planet_r = 4000000;
 
+int text_line_floor = 0;
+
+int touch_target() { return text_line_floor * 44 / 16; }
+
 screen_layout derive_layout(int w, int h) {
   screen_layout l{};
   int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;
@@ -496,6 +500,10 @@ screen_layout derive_layout(int w, int h) {
   l.bigtext = l.stageh >= 400;
   l.textscale = l.stageh >= 960 ? l.stageh / 480 : 1;
   if (l.textscale > 8) l.textscale = 8;
+  if (text_line_floor > 12 * l.textscale && w >= 360) {
+    l.bigtext = 1;
+    while (24 * l.textscale < text_line_floor && 360 * (l.textscale + 1) <= w && l.textscale < 8) l.textscale++;
+  }
   // A circle through the horizon at 0.7 w whose drop toward the left edge
   // is the same share of the stage at every width: the radius grows with
   // the square of the width. On a 4:3 screen it is 4 w / 3, its centre at

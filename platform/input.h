@@ -25,6 +25,7 @@ struct input_event {
   int code = 0;     // key_down: key code
   int x = 0, y = 0; // pointer: position in screen pixels; resize: width, height
   bool left = false;
+  int wheel = 0;    // pointer_down: a wheel step, -1 up, +1 down (not a press)
 };
 
 // Takes the next queued event into ev: 1, or 0 when none is queued.

@@ -70,6 +70,7 @@ static input_event from_sdl(const SDL_Event &ev) {
     in.kind = ev.type == SDL_MOUSEBUTTONDOWN ? input_event::pointer_down : input_event::pointer_up;
     in.x = ev.button.x, in.y = ev.button.y;
     in.left = ev.button.button == SDL_BUTTON_LEFT;
+    in.wheel = ev.button.button == SDL_BUTTON_WHEELUP ? -1 : ev.button.button == SDL_BUTTON_WHEELDOWN ? 1 : 0;
     break;
   case SDL_QUIT: in.kind = input_event::quit; break;
   case SDL_USEREVENT: in.kind = input_event::frame; break;
@@ -98,7 +99,8 @@ static SDL_Event to_sdl(const input_event &in) {
   case input_event::pointer_down:
   case input_event::pointer_up:
     ev.type = in.kind == input_event::pointer_down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    ev.button.button = in.left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
+    ev.button.button = in.wheel < 0 ? SDL_BUTTON_WHEELUP : in.wheel > 0 ? SDL_BUTTON_WHEELDOWN
+                     : in.left ? SDL_BUTTON_LEFT : SDL_BUTTON_RIGHT;
     ev.button.state = in.kind == input_event::pointer_down ? SDL_PRESSED : SDL_RELEASED;
     ev.button.x = (Uint16)in.x, ev.button.y = (Uint16)in.y;
     break;

@@ -429,19 +429,34 @@ static void release_holds() {
   textbox.tbpressed = press_none;
   scene.dragger = 0;
   scene.wdragger = 0;
+  scene.tdragger = 0;
 }
 
 // The pointer moved with the button held: the knob or the box follows.
 static void follow_pointer(const pointer_state &in) {
   if (scene.dragger && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f) textbox_drag(in.dragy);
+  if (scene.tdragger) textbox_scroll_to(scene.tdyo - (in.dragy - scene.tdy));
   if (scene.wdragger) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
     if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
-    if (textbox.tby < fontheight) textbox.tby = fontheight;
+    if (textbox.tby < caption_rows()) textbox.tby = caption_rows();  // below the captions
     int horizon = (scene.ply - scene.plr) >> 8;
     if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
   }
+}
+
+// A finger is broader than the big box's controls: a press within a touch
+// target centred on the close button or on the scroll bar column takes
+// that control, even a little outside the box. Returns hit_none elsewhere.
+static int finger_control(const pointer_state &in) {
+  int t = touch_target(), z = draw.layout.textscale;
+  if (!in.finger || t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
+  int x = in.clickx - textbox.tbx, y = in.clicky - textbox.tby;
+  if (x < -t / 2 || x >= tbw + t / 2 || y < -t / 2 || y >= tbh + t / 2) return hit_none;
+  if (abs(x - 20 * z) <= t / 2 && abs(y - 20 * z) <= t / 2) return hit_box_close;  // its centre: inset 8, 24 wide
+  if (abs(x - 339 * z) > t / 2) return hit_none;  // the scroll bar column's centre
+  return y < t ? hit_box_up : y >= tbh - t ? hit_box_down : hit_box_knob;
 }
 
 // The action of a press, from the hit map of this frame.
@@ -449,6 +464,9 @@ static void press(const pointer_state &in) {
   int id = hit_none;
   if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
     id = draw.click[(size_t)in.clicky * the_screen().w + in.clickx];
+  // The knob, where it is drawn, stays the knob (it sits at the ends of
+  // the track, inside the arrows' targets, when the text is at an end).
+  if (int control = id != hit_box_knob ? finger_control(in) : hit_none) return user_interaction(control);
   if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
     int z = tbw > 180 ? draw.layout.textscale : 1;
     if (in.clicky <= textbox.tby + 34 * z)
@@ -457,6 +475,12 @@ static void press(const pointer_state &in) {
       id = hit_box_knob;
     else
       id = hit_box_down;
+  }
+  // A finger on the text scrolls it, as on a phone; on the title it moves the box.
+  if (id == hit_box_body && in.finger && in.clicky >= textbox.tby + textbox_title_rows()) {
+    scene.tdragger = 1;
+    scene.tdy = in.clicky, scene.tdyo = textbox.tbyo;
+    return;
   }
   user_interaction(id);
 }
@@ -469,6 +493,10 @@ static void press(const pointer_state &in) {
 // press took, just as a slow click's release does a frame later.
 static void garden_pointer() {
   pointer_state &in = *host.pointer;
+  // A wheel step scrolls the open box by a line.
+  if (in.wheel && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
+    textbox_scroll_to(textbox.tbyo + in.wheel * fontheight);
+  in.wheel = 0;
   if (in.clicked) {
     release_holds();
     press(in);
@@ -486,9 +514,12 @@ static void draw_sun() {
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
 }
 
+// A finger has no hover: for it the close button is always shown (the
+// box's own corner counts as the pointer over it).
 static void draw_box() {
+  const pointer_state &in = *host.pointer;
   render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
-                   host.pointer->dragx, host.pointer->dragy);
+                   in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
 }
 
 static void draw_intro(bool planet) {

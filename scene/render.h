@@ -133,6 +133,8 @@ struct scene_state {
   int dragger;             // the scroll knob is being dragged
   int wdragger;            // the box is being moved
   int wdxo, wdyo;          // pixels, box corner minus the pointer at grab
+  int tdragger;            // a finger scrolls the text
+  int tdy, tdyo;           // the finger's row and the scroll offset at grab
 
   // Now-playing texts: each half of nptxt and antxt hold 0-terminated
   // text; writes are bounded, a piece that does not fit is cut.
@@ -149,6 +151,8 @@ struct pointer_state {
   int clicked;         // a press inside the screen waits to be handled
   int dragx, dragy;    // last known pointer position
   int enddragger;      // a left-button release waits to be handled
+  int finger;          // the presses come from a finger: there is no hover
+  int wheel;           // wheel steps not yet applied, + down (towards the text's end)
 };
 
 // What the scene needs of the program above it, handed in once by the

@@ -26,6 +26,7 @@ struct fresh_stream {
     qbl_FreeTune(audio.tune);
     audio.tune = nullptr;
     audio.ctune = 0;
+    audio.held = 0;
     audio.quiblyIndex = 0;
     audio.quiblyLength = quibly_frame;
     memset(audio.quiblyLeft, 0, sizeof audio.quiblyLeft);
@@ -135,6 +136,31 @@ TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
     ASSERT_EQ(tune_row(), audio.tune.load()->row);
   }
   EXPECT_GT(tune_position() * 64 + tune_row(), 20);
+}
+
+// A pause, however many callbacks it lasts and wherever in a frame it
+// falls, is heard as silence spliced in: the song resumes at the sample it
+// stopped on, and a tune started while held stays silent.
+TEST(AudioStream, HeldSongWritesSilenceAndResumesAtTheSameSample) {
+  fresh_stream s;
+  std::vector<int16_t> want = first_frames(3, 30);
+  start_tune(3);
+  std::vector<int16_t> got = callbacks({4 * 882 + 4000});  // the silent frame, then 1000 samples
+  hold_audio(1);
+  std::vector<int16_t> held = callbacks({16384, 16384, 16384, 16384});
+  EXPECT_EQ(std::count(held.begin(), held.end(), 0), (long)held.size());
+  EXPECT_EQ(audio.tune.load()->frame_count, 2) << "nothing is decoded while held";
+  hold_audio(0);
+  std::vector<int16_t> after = callbacks({16384, 16384});
+  got.insert(got.end(), after.begin(), after.end());
+  got.erase(got.begin(), got.begin() + 2 * quibly_frame);
+  for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
+
+  hold_audio(1);
+  start_tune(4);
+  held = callbacks({16384});
+  EXPECT_EQ(std::count(held.begin(), held.end(), 0), (long)held.size()) << "a new tune stays held";
+  hold_audio(0);
 }
 
 TEST(Playlist, StartTuneLoadsTheImageAtSubsongZero) {

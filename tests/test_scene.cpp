@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -91,6 +92,29 @@ TEST(ScenePlanet, LayoutPlacesTheGround) {
   }
   screen_layout huge = derive_layout(60000, 192);
   EXPECT_LT((int64_t)huge.planety * 256, INT32_MAX) << "the centre fits 24.8";
+}
+
+// A floor on the text's line height (the page's 16 CSS pixels at its pixel
+// ratio) takes the big font and zooms it until a line reaches the floor, as
+// far as the big box (360 x zoom) fits the width; without one (the desktop)
+// the stage alone chooses.
+TEST(ScenePlanet, TextLineFloorZoomsTheTextWithinTheWidth) {
+  struct {
+    int w, h, floor, bigtext, textscale;
+  } cases[] = {
+      {320, 240, 0, 0, 1},   {1920, 1080, 0, 1, 2}, {1170, 2532, 0, 1, 1},  // the stage's own choice
+      {1170, 2532, 48, 1, 2}, {2532, 1170, 48, 1, 2},                       // a phone at x3
+      {360, 640, 16, 1, 1},   {1280, 720, 16, 1, 1},  {3840, 2160, 32, 1, 4}, // x1, x2: already enough
+      {700, 1280, 48, 1, 1},                          // a box zoomed twice (720) would not fit
+      {320, 568, 32, 0, 1},                           // narrower than the big box: the small font stays
+  };
+  for (const auto &c : cases) {
+    text_line_floor = c.floor;
+    screen_layout l = derive_layout(c.w, c.h);
+    EXPECT_EQ(l.bigtext, c.bigtext) << c.w << "x" << c.h << " floor " << c.floor;
+    EXPECT_EQ(l.textscale, c.textscale) << c.w << "x" << c.h << " floor " << c.floor;
+  }
+  text_line_floor = 0;
 }
 
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
@@ -382,7 +406,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   struct {
     int x, y, tbx, tby;
   } cases[] = {
-      {-500, -500, 0, fontheight},
+      {-500, -500, 0, caption_rows()},
       {5000, 5000, the_screen().w - tbw, horizon - tbh},
       {10, 40, 10 + 3, 40 + 4},
   };
@@ -392,13 +416,106 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
     EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
     EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
-  scene.ply = scene.plr + (fontheight + tbh - 5) * 256;  // no room: the horizon wins
+  scene.ply = scene.plr + (caption_rows() + tbh - 5) * 256;  // no room: the horizon wins
   shell.dragy = -500;
   render();
-  EXPECT_EQ(textbox.tby, fontheight - 5);
+  EXPECT_EQ(textbox.tby, caption_rows() - 5);
   shell.enddragger = 1;
   render();
   EXPECT_FALSE(scene.wdragger);
+}
+
+// A finger has no hover, so the close button shows without it; a finger on
+// the text scrolls it, on the title it moves the box, and a mouse on the
+// text moves the box as before; the wheel scrolls by lines, within the text.
+TEST_F(Scene, FingerAndWheelOnTheBox) {
+  garden();
+  user_interaction(9);
+  ticks(60);
+  shell.dragx = shell.dragy = 0;  // away from the box
+  auto close_shown = [] {
+    render();
+    return std::count(draw.click, draw.click + draw.se, (uint8_t)21) > 0;
+  };
+  shell.finger = 0;
+  EXPECT_FALSE(close_shown()) << "a mouse away from the box hides the close button";
+  shell.finger = 1;
+  EXPECT_TRUE(close_shown()) << "a finger sees the close button before any touch";
+  ASSERT_GT(textbox.tbauh, textbox.tbvis + 40) << "the text must be longer than the box for this";
+
+  const int x = textbox.tbx + tbbrd + 20, text_y = textbox.tby + tbh / 2;
+  struct {
+    int finger, y, scrolls, moves;
+    const char *what;
+  } cases[] = {
+      {1, text_y, 1, 0, "a finger on the text scrolls it"},
+      {1, textbox.tby + 3, 0, 1, "a finger on the title moves the box"},
+      {0, text_y, 0, 1, "a mouse on the text moves the box"},
+  };
+  for (const auto &c : cases) {
+    textbox.tbyo = 0;
+    int tbx = textbox.tbx, tby = textbox.tby;
+    shell.finger = c.finger;
+    shell.clickx = shell.dragx = x, shell.clicky = shell.dragy = c.y, shell.clicked = 1;
+    render();
+    shell.dragy = c.y - 30;  // a swipe up, towards the text's end
+    render();
+    EXPECT_EQ(textbox.tbyo, c.scrolls ? 30 : 0) << c.what;
+    EXPECT_EQ(textbox.tby != tby, (bool)c.moves) << c.what;
+    shell.enddragger = 1;
+    render();
+    EXPECT_FALSE(scene.tdragger || scene.wdragger) << c.what << ": the release lets go";
+    textbox.tbx = tbx, textbox.tby = tby;
+  }
+
+  textbox.tbyo = 0;
+  shell.wheel = 2;
+  render();
+  EXPECT_EQ(textbox.tbyo, 2 * fontheight) << "two wheel steps down, two lines";
+  shell.wheel = -100;
+  render();
+  EXPECT_EQ(textbox.tbyo, 0) << "the wheel stops at the text's top";
+  EXPECT_EQ(shell.wheel, 0);
+  shell.finger = 0;
+}
+
+// With a touch target of 44 CSS pixels (a text floor of 16), a finger
+// takes the big box's close button and scroll column from anywhere within
+// the target around them, even just outside the box; a mouse only on them.
+TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
+  text_line_floor = 48;  // a phone at x3: 16 CSS pixels a line, 132-pixel targets
+  TearDown();
+  open(1170, 2532);
+  garden();
+  user_interaction(9);
+  ticks(60);
+  ASSERT_GT(tbw, 180);
+  const int z = draw.layout.textscale, t = touch_target(), bx = textbox.tbx, by = textbox.tby;
+  ASSERT_EQ(t, 132);
+  ASSERT_GT(339 * z + t / 2 - 2, tbw) << "the column's target reaches past the box's right edge";
+  struct {
+    int finger, x, y, pressed, knob;
+    const char *what;
+  } cases[] = {
+      {1, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_close, 0, "a finger near the close button's target corner"},
+      {0, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_none, 0, "a mouse there is on the body"},
+      {1, 339 * z + t / 2 - 2, 5, press_up, 0, "a finger just right of the box, at the top"},
+      {1, 339 * z, tbh - 5, press_down, 0, "a finger at the bottom of the scroll column"},
+      {1, 339 * z - t / 2 + 2, tbh / 2, press_none, 1, "a finger beside the track takes the knob"},
+      {1, tbw / 2, tbh / 2, press_none, 0, "a finger on the middle of the text is no control"},
+      {1, 338 * z, 42 * z, press_none, 1, "the knob drawn at the top of the track stays the knob"},
+  };
+  for (const auto &c : cases) {
+    textbox.tbpressed = press_none, scene.dragger = scene.wdragger = scene.tdragger = 0;
+    textbox.tbx = bx, textbox.tby = by;
+    shell.finger = c.finger;
+    shell.clickx = shell.dragx = bx + c.x, shell.clicky = shell.dragy = by + c.y, shell.clicked = 1;
+    render();
+    EXPECT_EQ(textbox.tbpressed, c.pressed) << c.what;
+    EXPECT_EQ(scene.dragger, c.knob) << c.what;
+  }
+  textbox.tbpressed = press_none, scene.dragger = 0, shell.finger = 0;
+  text_line_floor = 0;
 }
 
 TEST_F(Scene, EmptyPixelClickDoesNothing) {

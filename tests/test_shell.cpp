@@ -223,6 +223,17 @@ TEST(Pointer, PressesReleasesAndMotion) {
   EXPECT_EQ(shell.dragx, 123);
   EXPECT_EQ(shell.dragy, 45);
   shell.clicked = 0;
+
+  // Wheel steps add up until the garden takes them, down positive; they
+  // are no click.
+  shell.wheel = 0;
+  SDL_Event wheel[] = {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 5, 5),
+                       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 5, 5),
+                       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 5, 5)};
+  handle_event_batch(wheel, 3);
+  EXPECT_EQ(shell.wheel, 1);
+  EXPECT_EQ(shell.clicked, 0) << "a wheel step is no click";
+  shell.wheel = 0;
 }
 
 // The loop draws only when a tick asked for a frame, and a paused tick asks

@@ -116,7 +116,7 @@ void play_show(int w, int h) {
   // the box is dragged and kept between the caption line and the horizon
   drag_from(r, 22, 0, 0);
   EXPECT_EQ(textbox.tbx, 0);
-  EXPECT_EQ(textbox.tby, fontheight);
+  EXPECT_EQ(textbox.tby, caption_rows());
   drag_from(r, 22, the_screen().w - 1, the_screen().h - 1);
   EXPECT_EQ(textbox.tbx, the_screen().w - tbw);
   EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - tbh);

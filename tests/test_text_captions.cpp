@@ -2,6 +2,7 @@
 // what each phase prints on the top rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <cstring>
@@ -43,21 +44,40 @@ TEST(Captions, PhasesPrintWhatTheyShould) {
   text_screen s(320, 240);
   const char *t = "hello";
   int x = (320 - textlen(t)) / 2;
+  const int top = caption_top();
   s.clear();
-  textprint(x, 0, t, draw.skytxtpal);
-  std::vector<uint16_t> full = s.rows(0, fontheight);
+  textprint(x, top, t, draw.skytxtpal);
+  std::vector<uint16_t> full = s.rows(0, caption_rows());
   s.clear();
   fade_in(t, 1);
   EXPECT_EQ(captions.fadex, x);
   EXPECT_EQ(do_fade(40), 0);  // holding
-  EXPECT_EQ(s.rows(0, fontheight), full);
+  EXPECT_EQ(s.rows(0, caption_rows()), full);
   s.clear();
   EXPECT_EQ(do_fade(0), 0) << "a step of 0 redraws";
-  EXPECT_EQ(s.rows(0, fontheight), full);
+  EXPECT_EQ(s.rows(0, caption_rows()), full);
   s.clear();
   EXPECT_EQ(do_fade(95 + 30 - 40), 0);  // fadepos 125 of 126: level 1, all paper
-  for (int c = 0; c < textlen(t); c++) ASSERT_EQ(s.px(x + c, 0), draw.skytxtpal[4]);
+  for (int c = 0; c < textlen(t); c++) ASSERT_EQ(s.px(x + c, top), draw.skytxtpal[4]);
   EXPECT_EQ(do_fade(1), 1);
+}
+
+// Both fonts have ink in their top glyph row: at every font size the
+// caption starts below the screen's top row, which keeps the sky.
+TEST(Captions, LettersNeverTouchTheTopRow) {
+  for (auto [w, h] : {std::pair{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}}) {
+    text_screen s(w, h);
+    s.clear();
+    fade_in("\"held\" by little wren, lightly", 1);
+    do_fade(40);
+    std::vector<uint16_t> top = s.rows(0, 1);
+    for (int x = 0; x < w; x++) ASSERT_EQ(top[x], draw_screen::paper) << w << "x" << h << ", column " << x;
+    EXPECT_GE(caption_top(), 1);
+    std::vector<uint16_t> line = s.rows(caption_top(), caption_rows());
+    EXPECT_GT(std::count_if(line.begin(), line.end(), [](uint16_t v) { return v != draw_screen::paper; }), 0)
+        << w << "x" << h << ": the caption is drawn";
+    do_fade(1000);
+  }
 }
 
 TEST(Captions, NowCutsOffAndRestartsAtStep) {
@@ -109,8 +129,8 @@ TEST(Captions, WideCaptionsGetANegativeEdge) {
   fade_in(wide.c_str(), 1);
   EXPECT_EQ(captions.fadex, (256 - 800) / 2);
   do_fade(40);
-  EXPECT_NE(s.px(0, 0), draw_screen::paper);
-  EXPECT_NE(s.px(255, 0), draw_screen::paper);
+  EXPECT_NE(s.px(0, caption_top()), draw_screen::paper);
+  EXPECT_NE(s.px(255, caption_top()), draw_screen::paper);
 }
 
 TEST(Captions, StartedFromAnotherThread) {

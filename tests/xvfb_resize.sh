@@ -13,12 +13,9 @@ done
 
 fail() { echo "xvfb resize: $*"; exit 1; }
 
-display=:$((300 + RANDOM % 100))
-Xvfb "$display" -screen 0 800x600x16 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; [ -n "${pid:-}" ] && kill $pid 2>/dev/null' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/xvfb_start.sh"
+trap '[ -n "${xvfb:-}" ] && kill $xvfb 2>/dev/null; [ -n "${pid:-}" ] && kill $pid 2>/dev/null' EXIT
+start_xvfb 800x600x16
 
 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$prog" -w -r320x240 >"$out/florisong.log" 2>&1 &
 pid=$!

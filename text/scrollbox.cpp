@@ -154,6 +154,12 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   }
 }
 
+void textbox_scroll_to(int yo) {
+  textbox.tbyo = yo < 0 ? 0 : yo > scroll_max() ? scroll_max() : yo;
+}
+
+int textbox_title_rows() { return layout_now().E; }
+
 void textbox_drag(int y) {
   if (textbox.tbvis >= textbox.tbauh || textbox.tbvis == 0) {
     textbox.tbyo = 0;

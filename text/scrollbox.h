@@ -14,3 +14,10 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
 
 // Sets tbyo from pointer row y on the scroll track (knob drag).
 void textbox_drag(int y);
+
+// Scrolls the text to row offset yo, held within the text (wheel, finger).
+void textbox_scroll_to(int yo);
+
+// Rows of the box's upper edge, from its top: its title, by which a finger
+// drags the box (below it, a finger scrolls the text).
+int textbox_title_rows();

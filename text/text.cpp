@@ -182,6 +182,9 @@ static void promote_queued() {
   captions.fadeend = (int)strlen(captions.fadetext) + 90;
 }
 
+int caption_top() { return fontheight / 12; }
+int caption_rows() { return caption_top() + fontheight; }
+
 int do_fade(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!captions.fadetext) {
@@ -193,16 +196,16 @@ int do_fade(int step) {
   }
   captions.fadepos += step;
   if (captions.fadepos < 32) {
-    textprintfade(captions.fadex, 0, captions.fadepos, captions.fadetext, draw.skytxtpal);
+    textprintfade(captions.fadex, caption_top(), captions.fadepos, captions.fadetext, draw.skytxtpal);
     return 0;
   }
   if (captions.fadepos < captions.fadeend) {
-    textprint(captions.fadex, 0, captions.fadetext, draw.skytxtpal);
+    textprint(captions.fadex, caption_top(), captions.fadetext, draw.skytxtpal);
     return 0;
   }
   int level = captions.fadeend + 31 - captions.fadepos;
   if (level > 0) {
-    textprintfade(captions.fadex, 0, level, captions.fadetext, draw.skytxtpal);
+    textprintfade(captions.fadex, caption_top(), level, captions.fadetext, draw.skytxtpal);
     return 0;
   }
   if (captions.nextfadetext) {

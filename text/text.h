@@ -79,9 +79,18 @@ void captions_reset();
 // the queue); otherwise queues it in place of any caption queued before.
 void fade_in(const char *str, int now);
 
-// Advances the caption by step ticks and prints it on screen row 0 with
-// skytxtpal. Returns 1 when no caption is active after the call, else 0.
+// Advances the caption by step ticks and prints it on screen row
+// caption_top() with skytxtpal. Returns 1 when no caption is active after
+// the call, else 0.
 int do_fade(int step);
+
+// The caption line's first row: a twelfth of the font's height (one row of
+// the small font), because both fonts have ink in their top glyph row and
+// letters printed on screen row 0 would touch the screen's edge.
+int caption_top();
+
+// Rows from the top of the screen that the caption line takes.
+int caption_rows();
 
 // ---- Intro titles ---------------------------------------------------------
 // Three titles of letter images (llorder, introfont: assets/letters.h).

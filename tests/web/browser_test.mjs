@@ -270,7 +270,8 @@ if (textPetal) {
     const was = await state();
     const body = await find(22);
     if (!body) { failures.push(`the box body is drawn before the ${how} drag`); continue; }
-    const from = await toPage(body);
+    // A finger moves the box by its title (on the text it scrolls).
+    const from = await toPage(how === 'finger' ? { x: body.x, y: was.boxy + 6 } : body);
     await drag(from, { x: from.x + dx, y: from.y + dy });
     const moved = await state();
     const k = ((await toPage({ x: 1000, y: 0 })).x - (await toPage({ x: 0, y: 0 })).x) / 1000;

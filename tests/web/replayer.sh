@@ -2,7 +2,8 @@
 # The replayer's web module in Debian's headless Chromium
 # (replayer_module.mjs): its example page loads, and a QBL module played
 # through the module's AudioWorklet (into an OfflineAudioContext) comes out
-# sample for sample as the desktop's qblrender renders it. Exits 77
+# sample for sample as the desktop's qblrender --raw renders it (the
+# replayer's own samples, without the program's output stage). Exits 77
 # (skipped) only when Chromium, Node or npm is missing.
 #   tests/web/replayer.sh SOURCE_DIR QBLSCORE DESKTOP_QBLRENDER OUT_DIR
 set -eu
@@ -19,7 +20,7 @@ if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modu
 fi
 
 "$qblscore" "$src/assets/tunes/1-garden.qbs" -o "$out/garden.qbl" >/dev/null
-"$desktop" "$out/garden.qbl" -l 30 -o "$out/garden.wav" >/dev/null
+"$desktop" --raw "$out/garden.qbl" -l 30 -o "$out/garden.wav" >/dev/null
 
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server --bind 127.0.0.1 "$port" --directory "$src/build-web" >"$out/server.log" 2>&1 &
