@@ -227,9 +227,10 @@ TEST(Pointer, PressesReleasesAndMotion) {
   // Wheel steps add up until the garden takes them, down positive; they
   // are no click.
   shell.wheel = 0;
-  SDL_Event wheel[] = {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 5, 5),
-                       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 5, 5),
-                       button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 5, 5)};
+  input_event wheel[] = {button(input_event::pointer_down, false, 5, 5),
+                         button(input_event::pointer_down, false, 5, 5),
+                         button(input_event::pointer_down, false, 5, 5)};
+  wheel[0].wheel = wheel[1].wheel = 1, wheel[2].wheel = -1;
   handle_event_batch(wheel, 3);
   EXPECT_EQ(shell.wheel, 1);
   EXPECT_EQ(shell.clicked, 0) << "a wheel step is no click";
@@ -259,7 +260,7 @@ TEST(EventBatch, WhilePausedNoFrameIsDrawn) {
 }
 
 // What the shell and the recorder push comes back from the platform's queue
-// as it went in: every kind, the button and the position.
+// as it went in: every kind, the button, the wheel and the position.
 TEST(PlatformInput, EventsComeBackFromTheQueueAsPushed) {
   ASSERT_TRUE(platform_start(false)) << platform_error();
   input_event none;
@@ -275,6 +276,8 @@ TEST(PlatformInput, EventsComeBackFromTheQueueAsPushed) {
       timer_event(),
       [] { input_event e; e.kind = input_event::quit; return e; }(),
       button(input_event::resize, false, 1280, 400),
+      [] { input_event e = button(input_event::pointer_down, false, 3, 4); e.wheel = 1; return e; }(),
+      [] { input_event e = button(input_event::pointer_down, false, 3, 4); e.wheel = -1; return e; }(),
   };
   for (const input_event &in : cases) {
     ASSERT_TRUE(push_input(in));
@@ -288,6 +291,7 @@ TEST(PlatformInput, EventsComeBackFromTheQueueAsPushed) {
     EXPECT_EQ(out.x, placed ? in.x : 0) << "kind " << in.kind;
     EXPECT_EQ(out.y, placed ? in.y : 0) << "kind " << in.kind;
     EXPECT_EQ(out.left, button && in.left) << "kind " << in.kind;
+    EXPECT_EQ(out.wheel, in.wheel) << "kind " << in.kind;
     EXPECT_FALSE(poll_input(out)) << "one event in, one out";
   }
   platform_stop();
