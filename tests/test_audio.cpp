@@ -143,7 +143,7 @@ TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
 // stopped on, and a tune started while held stays silent.
 TEST(AudioStream, HeldSongWritesSilenceAndResumesAtTheSameSample) {
   fresh_stream s;
-  std::vector<int16_t> want = first_frames(3, 30);
+  std::vector<int16_t> want = through_stage(first_frames(3, 30));
   start_tune(3);
   std::vector<int16_t> got = callbacks({4 * 882 + 4000});  // the silent frame, then 1000 samples
   hold_audio(1);

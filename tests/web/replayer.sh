@@ -15,9 +15,7 @@ done
 mkdir -p "$out"
 
 cd "$src/tests/web"
-if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null
-fi
+bash npm_deps.sh
 
 "$qblscore" "$src/assets/tunes/1-garden.qbs" -o "$out/garden.qbl" >/dev/null
 "$desktop" --raw "$out/garden.qbl" -l 30 -o "$out/garden.wav" >/dev/null

@@ -17,9 +17,7 @@ mkdir -p "$out"
 
 # playwright-core as the lock file pins it; it brings no browser.
 cd "$src/tests/web"
-if [ ! -f node_modules/.package-lock.json ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
-  PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null
-fi
+bash npm_deps.sh
 
 # What the third petal must make heard: tune 2 as the desktop renders it;
 # and the first tune, which the pause test holds the page's sound against.
