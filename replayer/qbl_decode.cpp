@@ -707,7 +707,25 @@ static void fill_cycles(int8_t *buf, const int8_t *src, int L) {
   buf[640] = buf[0];
 }
 
-void qbl_set_audio(qbl_voice *v, double frequency) {
+// Refills voice_buffer from wave_src. A buffer that holds whole cycles of
+// the same length (*filled_cycle) and whose first cycle matches the source
+// already holds every byte a refill would write: a voice whose wave stands
+// still costs one compare of at most 128 bytes a frame instead of 641
+// bytes written.
+static void fill_voice(qbl_voice *v, uint8_t *filled_cycle) {
+  if (v->waveform == 3) {
+    memcpy(v->voice_buffer, v->wave_src, 640);
+    v->voice_buffer[640] = v->voice_buffer[0];
+    if (filled_cycle) *filled_cycle = 0;
+    return;
+  }
+  const int len = 4 << v->wave_length;
+  if (filled_cycle && *filled_cycle == len && memcmp(v->voice_buffer, v->wave_src, len) == 0) return;
+  fill_cycles(v->voice_buffer, v->wave_src, v->wave_length);
+  if (filled_cycle) *filled_cycle = (uint8_t)len;
+}
+
+void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *filled_cycle) {
   if (!v->track_on) {
     v->mix_volume = 0;
     return;
@@ -718,12 +736,7 @@ void qbl_set_audio(qbl_voice *v, double frequency) {
     v->sample_step = period_step(v->period, frequency);
   }
   if (v->new_waveform) {
-    if (v->waveform == 3) {
-      memcpy(v->voice_buffer, v->wave_src, 640);
-      v->voice_buffer[640] = v->voice_buffer[0];
-    } else {
-      fill_cycles(v->voice_buffer, v->wave_src, v->wave_length);
-    }
+    fill_voice(v, filled_cycle);
     v->audio_src = v->voice_buffer;
   }
   if (v->ring_new_period) {
@@ -997,7 +1010,8 @@ void qbl_play_irq(qbl_tune *t) {
     }
   }
 
-  for (int i = 0; i < n; i++) qbl_set_audio(&t->voices[i], (double)t->frequency);
+  for (int i = 0; i < n; i++)
+    qbl_set_audio(&t->voices[i], (double)t->frequency, t->state ? &t->state->voice_cycle[i] : nullptr);
 }
 
 void qbl_DecodeFrame(qbl_tune *t, int16_t *left, int16_t *right, int stride) {

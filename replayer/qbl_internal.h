@@ -29,6 +29,10 @@ struct qbl_tune_state {
   std::atomic<int32_t> status[qbl_status_words];
   const uint8_t *image = nullptr;
   uint32_t image_length = 0;
+  // Per voice, the cycle length its voice_buffer holds as whole cycles, or
+  // 0: none (cleared, or a noise window), so that qbl_set_audio can skip a
+  // refill that would write the same bytes.
+  uint8_t voice_cycle[16] = {};
 };
 
 // Bytes the state and the image copy add to a tune block (aligned).
@@ -67,7 +71,8 @@ void qbl_reset_some_stuff(qbl_tune *tune);
 void qbl_play_irq(qbl_tune *tune);
 
 // Turns the voice's period and waveform into sample steps and buffers.
-void qbl_set_audio(qbl_voice *voice, double frequency);
+// filled_cycle, when given, is the voice's entry of voice_cycle.
+void qbl_set_audio(qbl_voice *voice, double frequency, uint8_t *filled_cycle = nullptr);
 
 // Mixes `samples` output samples of all channels into left and right, at
 // the output volume set by qbl_SetOutputVolume.

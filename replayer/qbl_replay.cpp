@@ -558,6 +558,8 @@ void qbl_reset_some_stuff(qbl_tune *tune) {
     v.master_volume = 64;
     v.track_on = 1;
   }
+  // The buffers are cleared: none holds a cycle to keep.
+  if (tune->state) memset(tune->state->voice_cycle, 0, sizeof tune->state->voice_cycle);
 }
 
 int qbl_InitSubsong(qbl_tune *tune, unsigned n) {
