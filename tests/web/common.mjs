@@ -59,6 +59,25 @@ export async function openPage(browser, options = {}, { sound = false } = {}) {
 export const state = (page) =>
   page.evaluate(() => JSON.parse(UTF8ToString(Module._florisong_test_state())));
 
+// Where the show drew hit id `id` (canvas pixels), or null.
+export const find = (page, id) => page.evaluate((n) => {
+  const v = Module._florisong_test_find(n);
+  return v < 0 ? null : { x: v >> 16, y: v & 65535 };
+}, id);
+
+// Canvas pixels to page coordinates.
+export const toPage = (page, p) => page.evaluate(({ x, y }) => {
+  const r = Module.canvas.getBoundingClientRect(), k = r.width / Module.canvas.width;
+  return { x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k };
+}, p);
+
+// Lets the page draw n frames.
+export const frames = (page, n = 4) => page.evaluate((k) => new Promise((done) => {
+  let i = 0;
+  const next = () => (++i >= k ? done() : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+}), n);
+
 // Everything handed to Web Audio since the last call, left channel.
 export const heard = async (page) => Float32Array.from(await page.evaluate(() => {
   const all = [];

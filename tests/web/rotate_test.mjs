@@ -4,36 +4,21 @@
 // the phone turns to 844 x 390 and back. Each time the canvas fills the
 // viewport at device pixels, the show goes on where it was, and a tap on a
 // petal of the big flower plays its tune. Exits non-zero with what failed.
-import { chromium } from 'playwright-core';
+import * as common from './common.mjs';
+import { check, finish, launch, openPage } from './common.mjs';
 
 const [url, outDir] = process.argv.slice(2);
-const failures = [];
-const check = (ok, what) => { if (!ok) failures.push(what); };
 
-const browser = await chromium.launch({ executablePath: '/usr/bin/chromium' });
-const context = await browser.newContext({
-  viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true,
-});
-const page = await context.newPage();
+const browser = await launch();
+const { context, page } = await openPage(browser,
+  { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
 const errors = [];
 page.on('pageerror', (e) => errors.push(String(e)));
 const cdp = await context.newCDPSession(page);
 
-const state = () => page.evaluate(() => JSON.parse(UTF8ToString(Module._florisong_test_state())));
-const waitFor = async (what, test, ms = 20000) => {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (await test()) return true;
-    await page.waitForTimeout(50);
-  }
-  failures.push('timed out waiting for ' + what);
-  return false;
-};
-const frames = (n) => page.evaluate((k) => new Promise((done) => {
-  let i = 0;
-  const next = () => (++i >= k ? done() : requestAnimationFrame(next));
-  requestAnimationFrame(next);
-}), n);
+const state = () => common.state(page);
+const waitFor = (what, test, ms) => common.waitFor(page, what, test, ms);
+const frames = (n) => common.frames(page, n);
 const tap = async (p) => {
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: p.x, y: p.y, id: 1 }] });
   await frames(3);
@@ -51,15 +36,12 @@ const canvas = () => page.evaluate(() => {
 async function tapPetal(id) {
   await page.keyboard.press('Enter');
   await page.waitForTimeout(100);
-  const v = await page.evaluate((n) => Module._florisong_test_find(n), id);
-  if (v < 0) {
+  const v = await common.find(page, id);
+  if (!v) {
     await page.keyboard.press('Enter');
     return -1;
   }
-  const at = await page.evaluate(({ x, y }) => {
-    const r = Module.canvas.getBoundingClientRect(), k = r.width / Module.canvas.width;
-    return { x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k };
-  }, { x: v >> 16, y: v & 65535 });
+  const at = await common.toPage(page, v);
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: at.x, y: at.y, id: 1 }] });
   await page.keyboard.press('Enter');
   await frames(3);
@@ -95,10 +77,4 @@ for (const [w, h, petal] of turns) {
   check(await tapPetal(petal) === petal - 1, `${name}: a tap on petal ${petal} plays tune ${petal - 1}`);
 }
 check(errors.length === 0, 'no page errors: ' + errors.join('; '));
-
-await browser.close();
-if (failures.length) {
-  console.log('FAILED rotating the phone:\n  ' + failures.join('\n  '));
-  process.exit(1);
-}
-console.log('rotation test passed');
+await finish(browser, 'rotating the phone');

@@ -5,6 +5,7 @@
 // CSS px target, closes the box. Screenshots of the open box go to OUT_DIR.
 //   node touch_test.mjs URL OUT_DIR
 import { check, deadline, failures, finish, launch, openPage, state, waitFor } from './common.mjs';
+import * as common from './common.mjs';
 
 const [url, outDir] = process.argv.slice(2);
 deadline(300, 'the box under a finger');
@@ -14,19 +15,9 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
   const { context, page } = await openPage(browser,
     { viewport: { width, height }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   const cdp = await context.newCDPSession(page);
-  const find = (id) => page.evaluate((n) => {
-    const v = Module._florisong_test_find(n);
-    return v < 0 ? null : { x: v >> 16, y: v & 65535 };
-  }, id);
-  const toPage = (p) => page.evaluate(({ x, y }) => {
-    const r = Module.canvas.getBoundingClientRect(), k = r.width / Module.canvas.width;
-    return { x: r.left + (x + 0.5) * k, y: r.top + (y + 0.5) * k };
-  }, p);
-  const frames = () => page.evaluate(() => new Promise((done) => {
-    let n = 0;
-    const next = () => (++n >= 4 ? done() : requestAnimationFrame(next));
-    requestAnimationFrame(next);
-  }));
+  const find = (id) => common.find(page, id);
+  const toPage = (p) => common.toPage(page, p);
+  const frames = () => common.frames(page);
   const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
     { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
 
