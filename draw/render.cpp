@@ -453,7 +453,18 @@ void sunrise(int t) {
   }
 }
 
+// The captions' shades from the day sky's top colour (paper) toward near
+// black, darkened by t / 256 as the sunset darkens the sky: the paper of a
+// caption stays the colour of the sky behind it.
+static void caption_palette(int t) {
+  for (int i = 0; i < 16; i++)
+    draw.skytxtpal[4 + i] = map_rgb((((0x2D00 - 0x2D0 * i) >> 8) * t) >> 8,
+                                    (((0xE100 - 0xE10 * i) >> 8) * t) >> 8,
+                                    (((0xF500 - 0xF50 * i) >> 8) * t) >> 8);
+}
+
 void sunset(int t) {
+  caption_palette(t);
   for (int i = 0; i < 55; i++)
     draw.pal[i] = map_rgb((t * draw.spal[i][0]) >> 8, (t * draw.spal[i][1]) >> 8,
                      (t * draw.spal[i][2]) >> 8);
@@ -542,10 +553,7 @@ int render_init() {
   draw.rs = the_screen().pitch;
   if (!the_screen().pixels) return narrow_surface();
 
-  for (int i = 0; i < 16; i++)
-    draw.skytxtpal[4 + i] = map_rgb((0x2D00 - 0x2D0 * i) >> 8,
-                               (0xE100 - 0xE10 * i) >> 8,
-                               (0xF500 - 0xF50 * i) >> 8);
+  caption_palette(256);
   for (int i = 0; i < 14; i++)
     draw.logopal[1 + i] = map_rgb(255 - 17 * i, (0xFF00 - 0xFC9 * i) >> 8,
                              (0xFF00 - 0xE92 * i) >> 8);

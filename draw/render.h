@@ -158,8 +158,8 @@ void create_bg();
 // Repaints bg with the night sky blended toward the day sky, t = 0..256.
 void sunrise(int t);
 
-// Remaps pal from spal at brightness t / 256 and repaints bg with the day
-// sky at that brightness.
+// Remaps pal from spal and the captions' skytxtpal at brightness t / 256
+// and repaints bg with the day sky at that brightness.
 void sunset(int t);
 
 // Draws the sun centred at (x, y), in pixels, with radius r: its eight rays

@@ -162,6 +162,7 @@ void start_part(int n) {
     case part_sunset:
       scene.sunty = scene.sunr + the_screen().h;
       scene.gcount = 256;
+      captions_fade_out();  // no more notes: the caption shown fades away
       break;
   }
   // last: the tick chooses what to advance by part
@@ -290,7 +291,9 @@ static void garden_step() {
 
 static void sunset_step() {
   sun_and_stalks_step();
+  scene.fader += scene.fadeadd;
   naturetiming();
+  flying_petals_step();
   if (scene.tbon) {
     close_box(2 * scene.tbadd);  // the box closes first, twice as fast
   } else {
@@ -386,6 +389,18 @@ static void draw_fpet(fpet_rec &r) {
              r.y >> 8, draw.pal[4], layer_falling, 0);
 }
 
+// A petal that landed this tick is remembered among the petals on the
+// ground; returns whether it is to be laid there (it was ever drawn).
+static bool lay_on_ground(fpet_rec &r) {
+  if (!r.landed) return false;
+  r.landed = 0;
+  if (r.bx0 >= r.bx1 || r.by0 >= r.by1) return false;  // never drawn
+  scene.ground[scene.nextground] = r;
+  scene.nextground = (scene.nextground + 1) % nground;
+  if (scene.grounded < nground) scene.grounded++;
+  return true;
+}
+
 static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Draws r alone on the frame (the maps clear), outlines it against the
@@ -409,17 +424,17 @@ static void bake_petal(fpet_rec &r) {
 // of the frame sees the petal as ground.
 static void bake_landed_petals() {
   bool baked = false;
-  for (fpet_rec &r : scene.fpt) {
-    if (!r.landed) continue;
-    r.landed = 0;
-    if (r.bx0 >= r.bx1 || r.by0 >= r.by1) continue;  // never drawn
-    scene.ground[scene.nextground] = r;
-    scene.nextground = (scene.nextground + 1) % nground;
-    if (scene.grounded < nground) scene.grounded++;
-    bake_petal(r);
-    baked = true;
-  }
+  for (fpet_rec &r : scene.fpt)
+    if (lay_on_ground(r)) bake_petal(r), baked = true;
   if (baked) memset(draw.layers, 0, 2 * draw.se);
+}
+
+// The sunset repaints bg in every frame, so the petals on the ground are
+// drawn again with the darkening palette, under the flowers, and those that
+// land now join them.
+static void draw_ground_at_dusk() {
+  for (fpet_rec &r : scene.fpt) lay_on_ground(r);
+  for (int i = 0; i < scene.grounded; i++) draw_fpet(scene.ground[i]);
 }
 
 // The button went up: the control held is let go (the close button closes
@@ -552,10 +567,15 @@ static int draw_sunset() {
   sunset(scene.gcount);
   draw_sun();
   draw_clouds();
+  do_fade(scene.fader);  // the caption's fade-out, begun with the sunset
+  scene.fader = 0;
   draw_big_butterflies();
   draw_planet(layer_dusk_ground);
+  draw_ground_at_dusk();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
+  for (fpet_rec &r : scene.fpt)
+    if (r.flying) draw_fpet(r);
   if (scene.tbon) draw_box();
   draw_small_butterflies();
   render_edges();

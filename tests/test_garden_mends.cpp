@@ -140,4 +140,55 @@ TEST_F(garden, TapActsAsAClick) {
   }
 }
 
+// The first frame of the sunset lost the petals on the ground (the sunset
+// repaints the background), stopped drawing the falling ones and cut the
+// caption off without its fade.
+TEST_F(garden, SunsetKeepsPetalsAndFadesTheCaption) {
+  until_part(7);
+  steps(2);
+  auto petal_at = [](fpet_rec &p, int x, int y, int groundy) {
+    p = fpet_rec{};
+    p.flying = 1, p.len = 1.0f, p.wid = 1.0f;
+    p.x = x, p.y = y * 256, p.groundy = groundy;
+  };
+  fpet_rec &landed = scene.fpt[0], &falling = scene.fpt[1];
+  petal_at(landed, the_screen().w / 4, 219, 220);
+  steps(4);
+  ASSERT_FALSE(landed.flying);
+  ASSERT_TRUE(captions.fadetext) << "the garden's hint is showing";
+  petal_at(falling, (3 * the_screen().w) / 8, 212, 230);
+  act(rec_event::click, hit_sun);
+  steps(1);
+  ASSERT_EQ(scene.part.load(), part_sunset);
+  steps(1);  // the sunset's first frame
+  auto count = [&](const fpet_rec &p, auto is) {
+    int n = 0;
+    for (int y = p.by0; y <= p.by1; y++)
+      for (int x = p.bx0; x <= p.bx1; x++) n += is(x, y);
+    return n;
+  };
+  auto petal_colour = [&](int x, int y) { return screen_px(x, y) == draw.pal[4]; };
+  auto falling_layer = [&](int x, int y) { return layer_at(x, y) == layer_falling; };
+  EXPECT_GT(count(landed, petal_colour), 10) << "the petal on the ground vanished";
+  ASSERT_TRUE(falling.flying);
+  EXPECT_GT(count(falling, falling_layer), 10) << "the falling petal is not drawn";
+  auto caption_ink = [&] {
+    int n = 0;
+    for (int y = caption_top(); y < caption_rows(); y++)
+      for (int x = 1; x < the_screen().w; x++) n += screen_px(x, y) != screen_px(0, y);  // the sky is one colour a row
+    return n;
+  };
+  EXPECT_GT(caption_ink(), 20) << "the caption disappeared without its fade";
+
+  int ticks = 0;
+  for (; captions.fadetext && ticks < 60; ticks++) steps(1);
+  EXPECT_LE(ticks, 32) << "the caption fades out as at the end of its time";
+  EXPECT_EQ(caption_ink(), 0);
+  for (int i = 0; i < 60 && falling.flying; i++) steps(1);
+  ASSERT_FALSE(falling.flying) << "the falling petal lands";
+  steps(1);
+  EXPECT_GT(count(falling, petal_colour), 10) << "the petal that landed at dusk is not on the ground";
+  EXPECT_GT(count(landed, petal_colour), 10) << "the first petal is still on the ground";
+}
+
 }  // namespace

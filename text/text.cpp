@@ -182,6 +182,17 @@ static void promote_queued() {
   captions.fadeend = (int)strlen(captions.fadetext) + 90;
 }
 
+void captions_fade_out() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  captions.nextfadetext = nullptr;
+  if (!captions.fadetext || (captions.fadepos >= 32 && captions.fadepos >= captions.fadeend)) return;
+  // The fade-out prints level fadeend + 31 - fadepos: with fadeend at 32 it
+  // starts from the level shown now (31 while holding), past the fade-in.
+  int level = captions.fadepos < 32 ? captions.fadepos : 31;
+  captions.fadeend = 32;
+  captions.fadepos = 63 - level;
+}
+
 int caption_top() { return fontheight / 12; }
 int caption_rows() { return caption_top() + fontheight; }
 

@@ -79,6 +79,10 @@ void captions_reset();
 // the queue); otherwise queues it in place of any caption queued before.
 void fade_in(const char *str, int now);
 
+// Lets the caption shown fade out from the shade it has reached, as at the
+// end of its time, and drops the queued one: the show is ending.
+void captions_fade_out();
+
 // Advances the caption by step ticks and prints it on screen row
 // caption_top() with skytxtpal. Returns 1 when no caption is active after
 // the call, else 0.
