@@ -341,11 +341,11 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
 
 // ---------------------------------------------------------------- volume
 
-void draw_volume(int volume) {
+void draw_volume(int volume, int below) {
   bool large = draw.layout.bigtext;
   int z = draw.layout.textscale;  // cells grow with the text, pixel by pixel
   int w = large ? 8 : 6, h = large ? 16 : 8;
-  int left = the_screen().w - (large ? 132 : 100) * z, top = 4 * z;
+  int left = the_screen().w - (large ? 132 : 100) * z, top = below + 4 * z;
   int vol = volume;
   uint16_t *pixels = the_screen().pixels;
   // A window too small for the bar gets the part that fits.

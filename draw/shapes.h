@@ -126,5 +126,7 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
                 uint16_t colour, int layer, int id);
 
 // Copies the 16 volume cells into the screen's top-right corner (volon for
-// cells below volume, 0..16); touches neither layers nor click.
-void draw_volume(int volume);
+// cells below volume, 0..16), 4 rows (times the text zoom) under row
+// `below`: the scene passes the caption line's last row + 1, so that the bar
+// never covers a caption. Touches neither layers nor click.
+void draw_volume(int volume, int below = 0);

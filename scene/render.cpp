@@ -338,7 +338,7 @@ void scene_tick() {
 
 static void volume_step() {
   int volume = host.volume_bar();
-  if (volume >= 0) draw_volume(volume);
+  if (volume >= 0) draw_volume(volume, caption_rows());  // under the caption line
 }
 
 static void draw_stars() {

@@ -518,6 +518,36 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
   text_line_floor = 0;
 }
 
+// The volume bar was drawn over the caption line; it belongs under it, at
+// every screen shape and text zoom.
+TEST_F(Scene, VolumeBarStaysUnderTheCaptionLine) {
+  struct {
+    int w, h, floor;
+  } screens[] = {{256, 192, 0}, {320, 240, 0}, {640, 480, 0}, {1920, 1080, 0},
+                 {3840, 1080, 0}, {360, 800, 0}, {1170, 2532, 48}};
+  for (const auto &c : screens) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " floor " + std::to_string(c.floor));
+    TearDown();
+    text_line_floor = c.floor;
+    open(c.w, c.h);
+    garden();
+    shell.voltimer = 0;
+    render();
+    std::vector<uint16_t> plain(the_screen().pixels, the_screen().pixels + (size_t)the_screen().h * draw.rs);
+    shell.voltimer = 90;
+    render();
+    int first = the_screen().h, changed = 0;
+    for (int y = 0; y < the_screen().h; y++)
+      for (int x = 0; x < the_screen().w; x++)
+        if (the_screen().pixels[(size_t)y * draw.rs + x] != plain[(size_t)y * draw.rs + x])
+          first = std::min(first, y), changed++;
+    EXPECT_GT(changed, 0) << "the bar is drawn";
+    EXPECT_GE(first, caption_rows()) << "the bar reaches into the caption line";
+  }
+  text_line_floor = 0;
+  shell.voltimer = 0;
+}
+
 TEST_F(Scene, EmptyPixelClickDoesNothing) {
   garden();
   render();
