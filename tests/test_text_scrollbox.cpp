@@ -140,11 +140,11 @@ TEST(ScrollBox, TextWindowFollowsTheOffset) {
   ASSERT_EQ(textbox.tbauh, 40 * 12);
   textbox.tbyo = 5;
   s.draw(1.0f);
-  EXPECT_EQ(textbox.tbvis, 88);
+  EXPECT_EQ(textbox.tbvis, 84) << "seven whole lines";
   for (int i = 0; i < textbox.tbvis; i++)
     for (int c = 0; c < tbaw; c++)
       ASSERT_EQ(s.px(textbox.tbx + 4 + c, textbox.tby + 4 + i), textbox.tbab[(5 + i) * tbaw + c]) << "row " << i;
-  EXPECT_EQ(textbox.tbscy, textbox.tbstop + textbox.tbsch * 5 / (480 + 24 - 88));
+  EXPECT_EQ(textbox.tbscy, textbox.tbstop + textbox.tbsch * 5 / (480 + 24 - 84));
 }
 
 TEST(ScrollBox, KnobDragLimits) {
@@ -181,7 +181,7 @@ TEST(ScrollBox, ArrowsScrollWithinRange) {
   box_screen s(320, 240);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  int range = textbox.tbauh + 24 - 88;
+  int range = textbox.tbauh + 24 - 84;
   textbox.tbpressed = 3;
   s.draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 3) << "fontheight / 4 a frame";
@@ -197,10 +197,45 @@ TEST(ScrollBox, ArrowsScrollWithinRange) {
   textbox_layout("line\nline\nline\nline\nline\nline\nline");  // 84 rows
   textbox.tbpressed = 3;
   for (int i = 0; i < 100; i++) s.draw(1.0f);
-  EXPECT_EQ(textbox.tbyo, 84 + 24 - 88);
+  EXPECT_EQ(textbox.tbyo, 84 + 24 - 84);
   textbox.tbpressed = 2;
   s.draw(1.0f);
-  EXPECT_EQ(textbox.tbyo, 17);
+  EXPECT_EQ(textbox.tbyo, 21);
+}
+
+// The window showed seven and a third lines, a line cut in half at its
+// foot. It holds whole lines at every text size (the page's floor on the
+// line height included), the rows under them are white body, and the
+// arrows still scroll to the text's last line, which ends the window on a
+// whole line too.
+TEST(ScrollBox, WindowHoldsWholeLines) {
+  struct {
+    int w, h, floor;
+  } screens[] = {{256, 192, 0}, {320, 240, 0}, {640, 480, 0}, {1920, 1080, 0},
+                 {3840, 2160, 0}, {1170, 2532, 48}, {720, 1280, 32}};
+  long_text lt;
+  for (const auto &c : screens) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " floor " + std::to_string(c.floor));
+    text_line_floor = c.floor;
+    box_screen s(c.w, c.h);
+    ASSERT_TRUE(s.ok);
+    textbox_layout(lt.t.c_str());
+    s.draw(1.0f);
+    EXPECT_EQ(textbox.tbvis % fontheight, 0) << textbox.tbvis << " rows of " << fontheight << "-row lines";
+    EXPECT_GE(textbox.tbvis, 7 * fontheight);
+    int inset = tbw > 180 ? 8 * draw.layout.textscale : 4;
+    int ox = textbox.tbx + inset, foot = textbox.tby + inset + textbox.tbvis;
+    for (int y = foot; y < textbox.tbstop + textbox.tbsch - 1; y++)
+      for (int x = ox; x < ox + tbaw; x++) ASSERT_EQ(s.px(x, y), draw.pal[4]) << "a part line at row " << y;
+    textbox.tbyo = textbox.tbauh - textbox.tbvis - fontheight / 2;  // near the end, off a line
+    textbox.tbpressed = press_down;
+    for (int i = 0; i < 200 && textbox.tbyo < textbox.tbauh; i++) s.draw(1.0f);
+    EXPECT_GE(textbox.tbyo + textbox.tbvis, textbox.tbauh) << "the last line is never shown";
+    EXPECT_EQ(textbox.tbyo % fontheight, 0) << "at the end the window starts on a whole line";
+    textbox.tbpressed = press_none;
+    textbox_reset();
+  }
+  text_line_floor = 0;
 }
 
 TEST(ScrollBox, ClippedToTheScreen) {

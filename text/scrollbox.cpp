@@ -83,8 +83,13 @@ static void blit(const box_layout &L, const uint8_t *img, int w, int h, int rows
     for (int c = 0; c < ow; c++) box_pixel(x + c, y + r, img[src_of(L, r) * w + src_of(L, c)], layer, id);
 }
 
+// Rows the text can be scrolled past its end, where the white body shows:
+// 24, times the zoom of the big box, so that a whole line (two small
+// ones) ends the text as the window's whole lines start it.
+static int scroll_slack() { return 24 * layout_now().zoom; }
+
 static int scroll_max() {
-  int m = textbox.tbauh + 24 - textbox.tbvis;
+  int m = textbox.tbauh + scroll_slack() - textbox.tbvis;
   return m > 0 ? m : 0;
 }
 
@@ -108,7 +113,10 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   for (int r = first; r < E; r++)
     panel_row(L, sboxbot + lowrow(r) * 360, lowtop + r - first, layer, bodyid);
 
-  textbox.tbvis = n - L.border;
+  // The window shows whole lines: the rows of a part line at its foot
+  // stay white body.
+  int whole = (L.H - L.border) / fontheight * fontheight;
+  textbox.tbvis = n - L.border < whole ? n - L.border : whole;
   if (textbox.tbab && textbox.tbauh > 0 && textbox.tbvis > 0) {
     int ox = textbox.tbx + L.inset, oy = top + L.inset;
     // The text area may stick out of the screen: copy only its visible part.
@@ -129,7 +137,7 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
     textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + tbw - 11;
     for (int r = 0; r < textbox.tbsch; r++)
       for (int c = 0; c < L.zoom; c++) box_pixel(textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
-    textbox.tbscy = textbox.tbvis < textbox.tbauh ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.tbauh + 24 - textbox.tbvis) : textbox.tbstop;
+    textbox.tbscy = textbox.tbvis < textbox.tbauh ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.tbauh + scroll_slack() - textbox.tbvis) : textbox.tbstop;
     circle(textbox.tbscx, textbox.tbscy, L.knob, draw.pal[11], layer, knobid);
   }
 
@@ -169,5 +177,5 @@ void textbox_drag(int y) {
   int a = y - textbox.tbstop;
   if (a < 0) a = 0;
   if (a >= textbox.tbsch) a = textbox.tbsch - 1;
-  textbox.tbyo = a * (textbox.tbauh + 24 - textbox.tbvis) / textbox.tbsch;
+  textbox.tbyo = a * (textbox.tbauh + scroll_slack() - textbox.tbvis) / textbox.tbsch;
 }
