@@ -196,7 +196,7 @@ const char *const othertexts[8] = {welcome,   credits,   greetings,    tools,
 
 const char *const top_blah[7] = {
     "click a flower's head for new petals",
-    "one of the clouds is humming a secret",
+    "one of the clouds hums a secret",
     "try to tap a little butterfly",
     "the small flower has stories to tell",
     "space and left shift set the volume",

@@ -90,9 +90,9 @@ void user_interaction(int id) {
 void show_now_playing(int now) {
   char *composer = scene.nptxt + 256;
   snprintf(scene.nptxt, 256, "now playing: \"%s\" by %s", tunename[host.playing()], author[host.playing()]);
-  // Narrow screens, and any line too wide for the screen, get the title and
+  // Narrow screens, and any line too wide for a caption, get the title and
   // the composer as two captions.
-  if (the_screen().w < 320 || textlen(scene.nptxt) > the_screen().w) {
+  if (the_screen().w < 320 || textlen(scene.nptxt) > caption_width()) {
     snprintf(scene.nptxt, 256, "now playing: \"%s\"", tunename[host.playing()]);
     snprintf(composer, 256, "by %s", author[host.playing()]);
     fade_in(scene.nptxt, now);
@@ -104,7 +104,7 @@ void show_now_playing(int now) {
 }
 
 // Cuts the next piece off the notes at antxtptr into antxt: whole words
-// while the line fits the screen width (a lone word wider than the screen is
+// while the line fits a caption's width (a lone word wider than that is
 // kept whole). A piece that would not fit the buffer ends early; its words
 // go on in the next piece, so nothing is lost and nothing overruns.
 void nextauthnote() {
@@ -143,7 +143,7 @@ void nextauthnote() {
     if (len > 0) scene.antxt[len] = ' ';
     memcpy(scene.antxt + at, t + ws, wl);
     scene.antxt[at + wl] = 0;
-    if (textlen(scene.antxt) > the_screen().w) {
+    if (textlen(scene.antxt) > caption_width()) {
       if (len > 0) {
         scene.antxt[len] = 0;  // drop the space and the new word
         scene.antxtptr = t + w + 1;

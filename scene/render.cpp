@@ -93,7 +93,7 @@ static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
   host.show_pointer(true);
   static const char *const hint = "click the petals! then the sun when you're done!";
-  if (the_screen().w < 320 || textlen(hint) > the_screen().w)
+  if (the_screen().w < 320 || textlen(hint) > caption_width())
     fade_in("click the petals! the sun quits", 1);
   else
     fade_in(hint, 1);

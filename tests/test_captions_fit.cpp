@@ -2,9 +2,13 @@
 // now-playing line (on narrow screens the title and the composer line), the
 // pieces of the composer's notes and the idle lines, at the narrowest screen
 // (256 wide), the default (320) and at 640 x 480, where the big font is used.
-// A caption wider than the screen is cut at both edges and reads as nonsense.
+// A caption wider than the screen is cut at both edges and reads as nonsense;
+// one that runs to a few pixels of the edges looks cramped, so each keeps a
+// margin of half a line's height, and on very wide screens the notes are cut
+// to a readable measure (36 line heights) instead of running across.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,20 +44,30 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
   } screens[] = {{256, 192}, {320, 240}, {640, 480},
                  // the big font on a screen narrower than 640, a tall one,
                  // and the zoomed fonts
-                 {560, 600}, {256, 1000}, {1920, 1080}, {3440, 1440}};
+                 {560, 600}, {256, 1000}, {1920, 1080}, {3440, 1440}, {3840, 1080}};
   for (auto s : screens) {
     text_screen ts(s.w, s.h);
     ASSERT_TRUE(ts.ok);
     SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (the_screen().h < 400 ? ", small font" : ", big font"));
+    const int widest = std::min(the_screen().w - fontheight, 36 * fontheight);
+    auto fits = [&](const char *c) { return textlen(c) <= widest; };
+    int longest = 0;
     for (int k = 0; k < 9; k++) {
       std::vector<std::string> caps = tune_captions(k);
       ASSERT_GE(caps.size(), 2u) << "tune " << k << " shows its title and its notes";
-      for (const std::string &c : caps)
-        EXPECT_LE(textlen(c.c_str()), the_screen().w) << "tune " << k << ": \"" << c << "\" is " << textlen(c.c_str())
-                                          << " pixels wide";
+      for (const std::string &c : caps) {
+        EXPECT_TRUE(fits(c.c_str())) << "tune " << k << ": \"" << c << "\" is " << textlen(c.c_str())
+                                     << " pixels wide, room for " << widest;
+        longest = std::max(longest, textlen(c.c_str()));
+      }
     }
+    EXPECT_GT(longest, widest - 12 * fontheight) << "the notes are cut to the width they have";
     for (const char *const *t = text_asset_tables().top_blah; *t; t++)
-      EXPECT_LE(textlen(*t), the_screen().w) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
+      EXPECT_TRUE(fits(*t)) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
+    scene_reset();
+    start_part(part_garden);
+    ASSERT_TRUE(captions.fadetext);
+    EXPECT_TRUE(fits(captions.fadetext)) << "the garden's hint \"" << captions.fadetext << "\"";
   }
   audio.ctune = 0;
 }

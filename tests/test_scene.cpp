@@ -565,7 +565,7 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
 
 // ---------------------------------------------------------------- captions
 
-// The pieces nextauthnote cuts from text at the current screen width.
+// The pieces nextauthnote cuts from text at the current caption width.
 static std::vector<std::string> pieces(const char *text) {
   std::vector<std::string> out;
   scene.antxtptr = text;
@@ -591,7 +591,7 @@ TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
   ASSERT_GT(got.size(), 2u);
   std::string joined;
   for (const std::string &p : got) {
-    EXPECT_LE(textlen(p.c_str()), the_screen().w) << p;
+    EXPECT_LE(textlen(p.c_str()), caption_width()) << p;
     EXPECT_NE(p.front(), ' ');
     joined += (joined.empty() ? "" : " ") + p;
   }
@@ -600,7 +600,7 @@ TEST_F(Scene, NotesAreCutIntoScreenWidePiecesAtSpaces) {
   EXPECT_EQ(joined, normal) << "no word lost, one space between words";
   for (size_t i = 0; i + 1 < got.size(); i++) {
     std::string next = got[i] + " " + got[i + 1].substr(0, got[i + 1].find(' '));
-    EXPECT_GT(textlen(next.c_str()), the_screen().w) << "piece " << i << " could have taken a word more";
+    EXPECT_GT(textlen(next.c_str()), caption_width()) << "piece " << i << " could have taken a word more";
   }
 }
 
@@ -611,12 +611,12 @@ TEST_F(Scene, WordWiderThanTheScreenStandsAlone) {
 }
 
 TEST_F(Scene, PieceLongerThanItsBufferIsCutNotOverrun) {
-  int keep = the_screen().w;
-  the_screen().w = 1 << 30;  // nothing is too wide: only the buffer limits the piece
+  int keep = the_screen().w, line = fontheight;
+  the_screen().w = 1 << 30, fontheight = 1 << 24;  // nothing is too wide: only the buffer limits the piece
   std::string word(700, 'x');
   std::string text = "ab " + word + " cd";
   std::vector<std::string> got = pieces(text.c_str());
-  the_screen().w = keep;
+  the_screen().w = keep, fontheight = line;
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "ab");
   EXPECT_EQ(got[1], std::string(511, 'x'));

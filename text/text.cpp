@@ -196,6 +196,11 @@ void captions_fade_out() {
 int caption_top() { return fontheight / 12; }
 int caption_rows() { return caption_top() + fontheight; }
 
+int caption_width() {
+  int room = the_screen().w - fontheight, measure = 36 * fontheight;
+  return room < measure ? room : measure;
+}
+
 int do_fade(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!captions.fadetext) {

@@ -96,6 +96,12 @@ int caption_top();
 // Rows from the top of the screen that the caption line takes.
 int caption_rows();
 
+// The widest a caption may be, in pixels: the screen less a margin of half
+// a line's height at each side, and at most a readable measure of 36 line
+// heights (about 70 characters) on wide screens. Longer notes are cut into
+// pieces of this width; a caption is centred, so it keeps the margins.
+int caption_width();
+
 // ---- Intro titles ---------------------------------------------------------
 // Three titles of letter images (llorder, introfont: assets/letters.h).
 // Driven by the scene tick and drawn by the compositor, both under the
