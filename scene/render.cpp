@@ -101,6 +101,9 @@ static void enter_garden() {
   scene.fader = 0, scene.fadeadd = 1;
   textbox.tbx = draw.midx - tbw;
   if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
+  // A box as wide as the screen (the page's zoomed box on a phone) opens
+  // on it, its controls within reach.
+  if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw > 0 ? the_screen().w - tbw : 0;
   // On a tall screen the box opens halfway up the sky over the stage, clear
   // of the flowers.
   textbox.tby = stage_row(1, 8) - lay().stagey / 2;
@@ -461,17 +464,47 @@ static void follow_pointer(const pointer_state &in) {
   }
 }
 
-// A finger is broader than the big box's controls: a press within a touch
-// target centred on the close button or on the scroll bar column takes
-// that control, even a little outside the box. Returns hit_none elsewhere.
-static int finger_control(const pointer_state &in) {
+namespace {
+
+// Screen pixels x0 <= x < x1, y0 <= y < y1.
+struct target_rect {
+  int x0, y0, x1, y1;
+  bool holds(int x, int y) const { return x0 <= x && x < x1 && y0 <= y && y < y1; }
+};
+
+// A t-pixel square centred on (cx, cy), moved onto the screen: a control
+// at the screen's edge keeps a whole target.
+target_rect target_around(int cx, int cy, int t) {
+  int x0 = clampi(cx - t / 2, 0, the_screen().w - t), y0 = clampi(cy - t / 2, 0, the_screen().h - t);
+  return {x0, y0, x0 + t, y0 + t};
+}
+
+}  // namespace
+
+// A finger is broader than the big box's controls, which are drawn from 24
+// pixels (times the zoom): their touch targets are squares of the touch
+// target's side around them, reaching out of the box, and the knob takes
+// the scroll column between the arrows'.
+int box_finger_control(int x, int y) {
   int t = touch_target(), z = draw.layout.textscale;
-  if (!in.finger || t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
-  int x = in.clickx - textbox.tbx, y = in.clicky - textbox.tby;
-  if (x < -t / 2 || x >= tbw + t / 2 || y < -t / 2 || y >= tbh + t / 2) return hit_none;
-  if (abs(x - 20 * z) <= t / 2 && abs(y - 20 * z) <= t / 2) return hit_box_close;  // its centre: inset 8, 24 wide
-  if (abs(x - 339 * z) > t / 2) return hit_none;  // the scroll bar column's centre
-  return y < t ? hit_box_up : y >= tbh - t ? hit_box_down : hit_box_knob;
+  if (t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
+  // Centres in the box's image: the close button at inset 8, 24 wide; the
+  // arrows 28 x 26 from column 325, the up one from row 10, the down one
+  // from the lower edge's first row (192 - 35).
+  const int bx = textbox.tbx, by = textbox.tby, column = bx + 339 * z;
+  const target_rect close = target_around(bx + 20 * z, by + 20 * z, t);
+  const target_rect up = target_around(column, by + 23 * z, t);
+  const target_rect down = target_around(column, by + 170 * z, t);
+  const target_rect knob = {up.x0, up.y1, up.x1, down.y0};
+  if (close.holds(x, y)) return hit_box_close;
+  if (up.holds(x, y)) return hit_box_up;
+  if (down.holds(x, y)) return hit_box_down;
+  if (knob.holds(x, y)) return hit_box_knob;
+  return hit_none;
+}
+
+static int finger_control(const pointer_state &in) {
+  return in.finger ? box_finger_control(in.clickx, in.clicky) : hit_none;
 }
 
 // The action of a press, from the hit map of this frame.

@@ -207,6 +207,16 @@ void scene_tick();
 // Draws one frame and flips it, under scene_lock. 1 when the sunset is over.
 int render();
 
+// The control of the open big box that a finger pressing screen pixel
+// (x, y) takes: hit_box_close, hit_box_up, hit_box_knob or hit_box_down,
+// or hit_none. Each control has a touch target touch_target() pixels
+// square around it, moved onto the screen where the box stands at an
+// edge; the knob's is the scroll column between the arrows' targets. None
+// without a touch target (the desktop), for the small box, or while the
+// box is not fully open. The knob drawn in the frame takes a press before
+// these (the compositor sees to that).
+int box_finger_control(int x, int y);
+
 // One tick of the clouds and butterflies (parts 7 and 8).
 void naturetiming();
 

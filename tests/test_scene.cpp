@@ -518,6 +518,58 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
   text_line_floor = 0;
 }
 
+// On every viewport of the page from a small phone up, at its pixel ratio
+// (the page's text floor is 16 CSS pixels), a line of the box's text is at
+// least 16 CSS pixels and each control of the box (close, arrows, knob)
+// takes a finger within a target of at least 44 x 44 CSS pixels around it.
+// Measured from the middle of each drawn control, with the text scrolled to
+// its middle so that the knob stands in its own part of the column.
+TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
+  struct {
+    int w, h, ratio;
+  } viewports[] = {{360, 640, 1}, {360, 640, 2}, {360, 640, 3},  {390, 844, 3},
+                   {844, 390, 3}, {768, 1024, 2}, {1280, 720, 1}, {1920, 1080, 2}};
+  for (const auto &v : viewports) {
+    const std::string name = std::to_string(v.w) + "x" + std::to_string(v.h) + " x" + std::to_string(v.ratio);
+    SCOPED_TRACE(name);
+    TearDown();
+    text_line_floor = 16 * v.ratio;
+    open(v.w * v.ratio, v.h * v.ratio);
+    garden();
+    user_interaction(9);
+    ticks(60);
+    ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
+    ASSERT_GT(textbox.tbauh, 2 * textbox.tbvis) << "a text long enough to put the knob mid-track";
+    textbox.tbyo = (textbox.tbauh - textbox.tbvis) / 2;
+    render();
+    EXPECT_GE(fontheight, 16 * v.ratio) << "a line of the box's text is " << fontheight / v.ratio << " CSS px";
+
+    const int z = draw.layout.textscale, column = textbox.tbx + 339 * z;
+    struct {
+      int id, x, y;
+      const char *what;
+    } controls[] = {{hit_box_close, textbox.tbx + 20 * z, textbox.tby + 20 * z, "close"},
+                    {hit_box_up, column, textbox.tby + 23 * z, "up arrow"},
+                    {hit_box_knob, textbox.tbscx, textbox.tbscy, "knob"},
+                    {hit_box_down, column, textbox.tby + 170 * z, "down arrow"}};
+    for (const auto &c : controls) {
+      ASSERT_EQ(box_finger_control(c.x, c.y), c.id) << c.what << " at its own middle";
+      auto run = [&](int dx, int dy) {  // pixels from the middle that still take the control
+        int n = 0;
+        while (n < 4096 && box_finger_control(c.x + (n + 1) * dx, c.y + (n + 1) * dy) == c.id) n++;
+        return n;
+      };
+      int width = run(-1, 0) + 1 + run(1, 0), height = run(0, -1) + 1 + run(0, 1);
+      EXPECT_GE(width, 44 * v.ratio) << c.what << ": " << width / v.ratio << " CSS px wide";
+      EXPECT_GE(height, 44 * v.ratio) << c.what << ": " << height / v.ratio << " CSS px high";
+      EXPECT_TRUE(c.x - run(-1, 0) >= 0 && c.x + run(1, 0) < the_screen().w &&
+                  c.y - run(0, -1) >= 0 && c.y + run(0, 1) < the_screen().h)
+          << c.what << ": the target lies on the screen";
+    }
+  }
+  text_line_floor = 0;
+}
+
 // The volume bar was drawn over the caption line; it belongs under it, at
 // every screen shape and text zoom.
 TEST_F(Scene, VolumeBarStaysUnderTheCaptionLine) {
