@@ -1,8 +1,10 @@
 // The text box under a finger, on a phone at 390 x 844 x3 in portrait and
 // at 844 x 390 in landscape: the close button shows before the box is
 // touched, a swipe on the text scrolls it and leaves the box where it is,
-// the wheel scrolls it, and a tap beside the close button, within its 44
-// CSS px target, closes the box. Screenshots of the open box go to OUT_DIR.
+// the wheel scrolls it, a finger 21 CSS px off the middle of an arrow or of
+// the scroll column (inside their 44 CSS px targets) works that arrow or
+// grabs the knob, and a tap beside the close button, within its target,
+// closes the box. Screenshots of the open box go to OUT_DIR.
 //   node touch_test.mjs URL OUT_DIR
 import { check, deadline, failures, finish, launch, openPage, state, waitFor } from './common.mjs';
 import * as common from './common.mjs';
@@ -68,6 +70,35 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
     await page.mouse.wheel(0, 100);
     await frames();
     check((await state(page)).scroll > after.scroll, `${width}x${height}: the wheel scrolls the text`);
+    // The arrows and the knob under a finger 21 CSS px right of and below
+    // (above, for the up arrow) the middle of each: the arrows scroll while
+    // held, and the column between them grabs the knob, which then follows
+    // the finger to the top of the track (the text's top: scroll 0).
+    const box = await state(page), z = box.line / 24, off = Math.floor(21 / css);
+    const column = box.boxx + 339 * z;
+    const hold = async (at, what) => {
+      const before = (await state(page)).scroll;
+      await touch('touchStart', await toPage(at));
+      await frames(8);
+      await touch('touchEnd');
+      await frames();
+      return [before, (await state(page)).scroll, what];
+    };
+    const [d0, d1] = await hold({ x: column + off, y: box.boxy + 170 * z + off }, 'down');
+    check(d1 > d0, `${width}x${height}: a finger 21 CSS px off the down arrow scrolls down (${d0} -> ${d1})`);
+    const [u0, u1] = await hold({ x: column + off, y: box.boxy + 23 * z - off }, 'up');
+    check(u1 < u0, `${width}x${height}: a finger 21 CSS px off the up arrow scrolls up (${u0} -> ${u1})`);
+    const mid = { x: column + off, y: box.boxy + Math.floor((23 + 170) * z / 2) + off };
+    const k0 = (await state(page)).scroll;
+    await touch('touchStart', await toPage(mid));
+    await frames();
+    await touch('touchMove', await toPage({ x: mid.x, y: box.boxy + 42 * z }));
+    await frames();
+    await touch('touchEnd');
+    await frames();
+    const k1 = (await state(page)).scroll;
+    check(k0 > 0 && k1 === 0, `${width}x${height}: a finger 21 CSS px off the column's middle grabs the knob (${k0} -> ${k1})`);
+
     // The close button's touch target is 44 CSS px square: a tap 20 CSS px
     // right of and below its middle (outside the button drawn) closes the box.
     const close = await find(21);
