@@ -14,15 +14,13 @@
 scene_state scene;
 
 // The host until the program hands in its own: an idle pointer, no volume
-// bar, tune 0 standing at position 0, and tune and pointer changes that do
-// nothing.
+// bar, tune 0 standing at position 0, and tune changes that do nothing.
 static pointer_state idle_pointer;
 static int no_volume_bar() { return -1; }
 static int first_tune() { return 0; }
 static void no_tune_change(int) {}
 static int song_start() { return 0; }
-static void no_pointer_change(bool) {}
-scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start, no_pointer_change};
+scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
 
 void scene_reset() { reset_record(scene); }
 
@@ -91,7 +89,6 @@ static void set_butterfly_wings(bfly_rec &b) {
 
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
-  host.show_pointer(true);
   static const char *const hint = "click the petals! then the sun when you're done!";
   if (the_screen().w < 320 || textlen(hint) > the_screen().w)
     fade_in("click the petals! the sun quits", 1);
@@ -152,6 +149,7 @@ void start_part(int n) {
       scene.pl_r = scene.pl_g = 0;
       scene.pl_rd = 64, scene.pl_gd = 384;
       init_sunrays();
+      draw.daybg = 0;  // the sky turns: bg holds no day ground until its last frame takes it in
       break;
     case part_flowers_grow:
       init_flowers();
@@ -326,10 +324,133 @@ static void advance(int p) {
   }
 }
 
+static bool stars_gone() {
+  for (const star_rec &s : scene.stars)
+    if ((s.x >> 8) > -starmax) return false;
+  return true;
+}
+
+// The part that follows p once the state shows p is over, else p.
+static int part_after(int p) {
+  switch (p) {
+    case part_titles: return host.song_position() > 5 ? part_planet_in : p;
+    case part_planet_in: return (scene.plx >> 8) <= scene.ptrg ? part_planet_down : p;
+    case part_planet_down: return (scene.ply >> 8) >= scene.ptrg ? part_stars_out : p;
+    case part_stars_out: return stars_gone() ? part_sunrise : p;
+    case part_sunrise: return (scene.suny >> 8) <= scene.sunty ? part_flowers_grow : p;
+    case part_flowers_grow: return scene.flwr[0].petals[7].opening == 0 ? part_garden : p;
+  }
+  return p;
+}
+
+// The button went up: the control held is let go (the close button closes
+// the box wherever the pointer is), drags end.
+static void release_holds() {
+  if (textbox.tbpressed == press_close) scene.tbclos = 1;
+  textbox.tbpressed = press_none;
+  scene.dragger = 0;
+  scene.wdragger = 0;
+  scene.tdragger = 0;
+}
+
+// The pointer moved with the button held: the knob or the box follows.
+static void follow_pointer(const pointer_state &in) {
+  if (scene.dragger && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f) textbox_drag(in.dragy);
+  if (scene.tdragger) textbox_scroll_to(scene.tdyo - (in.dragy - scene.tdy));
+  if (scene.wdragger) {
+    textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
+    if (textbox.tbx < 0) textbox.tbx = 0;
+    if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
+    if (textbox.tby < caption_rows()) textbox.tby = caption_rows();  // below the captions
+    int horizon = (scene.ply - scene.plr) >> 8;
+    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
+  }
+}
+
+// A finger is broader than the big box's controls: a press within a touch
+// target centred on the close button or on the scroll bar column takes
+// that control, even a little outside the box. Returns hit_none elsewhere.
+static int finger_control(const pointer_state &in) {
+  int t = touch_target(), z = draw.layout.textscale;
+  if (!in.finger || t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
+  int x = in.clickx - textbox.tbx, y = in.clicky - textbox.tby;
+  if (x < -t / 2 || x >= tbw + t / 2 || y < -t / 2 || y >= tbh + t / 2) return hit_none;
+  if (abs(x - 20 * z) <= t / 2 && abs(y - 20 * z) <= t / 2) return hit_box_close;  // its centre: inset 8, 24 wide
+  if (abs(x - 339 * z) > t / 2) return hit_none;  // the scroll bar column's centre
+  return y < t ? hit_box_up : y >= tbh - t ? hit_box_down : hit_box_knob;
+}
+
+// The action of a press. It reads the hit map of the frame drawn last,
+// which is the picture the listener saw and pressed on: the tick runs
+// before the next frame is drawn.
+static void press(const pointer_state &in) {
+  int id = hit_none;
+  if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
+    id = draw.click[(size_t)in.clicky * the_screen().w + in.clickx];
+  // The knob, where it is drawn, stays the knob (it sits at the ends of
+  // the track, inside the arrows' targets, when the text is at an end).
+  if (int control = id != hit_box_knob ? finger_control(in) : hit_none) return user_interaction(control);
+  if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
+    int z = tbw > 180 ? draw.layout.textscale : 1;
+    if (in.clicky <= textbox.tby + 34 * z)
+      id = hit_box_up;
+    else if (in.clicky < textbox.tby + tbh - 35 * z)
+      id = hit_box_knob;
+    else
+      id = hit_box_down;
+  }
+  // A finger on the text scrolls it, as on a phone; on the title it moves the box.
+  if (id == hit_box_body && in.finger && in.clicky >= textbox.tby + textbox_title_rows()) {
+    scene.tdragger = 1;
+    scene.tdy = in.clicky, scene.tdyo = textbox.tbyo;
+    return;
+  }
+  user_interaction(id);
+}
+
+// Drags and button releases on the text box, and the press since the last tick.
+// A press means the button was up before it, so whatever an earlier press
+// still holds is let go first. A release seen together with the press came
+// after it (the shell forgets a release when a press follows): a quick tap
+// drained in one batch, as touchpads send them. It lets go of what the
+// press took, just as a slow click's release does a tick later.
+static void garden_pointer() {
+  pointer_state &in = *host.pointer;
+  // A wheel step scrolls the open box by a line.
+  if (in.wheel && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
+    textbox_scroll_to(textbox.tbyo + in.wheel * fontheight);
+  in.wheel = 0;
+  if (in.clicked) {
+    release_holds();
+    press(in);
+    in.clicked = 0;
+    if (in.enddragger) release_holds();
+  } else if (in.enddragger) {
+    release_holds();
+  } else {
+    follow_pointer(in);
+  }
+  in.enddragger = 0;
+}
+
+// What follows from the frame the listener saw, before the show moves on:
+// a part whose end it showed gives way to the next (which this tick then
+// advances), a held arrow scrolls the box, and the pointer acts.
+static void follow_frame() {
+  const int p = scene.part.load(std::memory_order_relaxed);
+  const int next = part_after(p);
+  if (next != p) start_part(next);
+  if ((p == part_garden || p == part_sunset) && scene.tbon) textbox_hold_step(scene.tbsc);
+  if (p == part_garden) garden_pointer();
+}
+
 void scene_tick() {
   std::lock_guard<std::mutex> hold(scene_lock);
+  follow_frame();
   advance(scene.part.load(std::memory_order_acquire));
 }
+
+int scene_over() { return scene.part.load(std::memory_order_relaxed) == part_sunset && scene.gcount <= 0; }
 
 // ---------------------------------------------------------------- compositor
 
@@ -422,94 +543,6 @@ static void bake_landed_petals() {
   if (baked) memset(draw.layers, 0, 2 * draw.se);
 }
 
-// The button went up: the control held is let go (the close button closes
-// the box wherever the pointer is), drags end.
-static void release_holds() {
-  if (textbox.tbpressed == press_close) scene.tbclos = 1;
-  textbox.tbpressed = press_none;
-  scene.dragger = 0;
-  scene.wdragger = 0;
-  scene.tdragger = 0;
-}
-
-// The pointer moved with the button held: the knob or the box follows.
-static void follow_pointer(const pointer_state &in) {
-  if (scene.dragger && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f) textbox_drag(in.dragy);
-  if (scene.tdragger) textbox_scroll_to(scene.tdyo - (in.dragy - scene.tdy));
-  if (scene.wdragger) {
-    textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
-    if (textbox.tbx < 0) textbox.tbx = 0;
-    if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
-    if (textbox.tby < caption_rows()) textbox.tby = caption_rows();  // below the captions
-    int horizon = (scene.ply - scene.plr) >> 8;
-    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
-  }
-}
-
-// A finger is broader than the big box's controls: a press within a touch
-// target centred on the close button or on the scroll bar column takes
-// that control, even a little outside the box. Returns hit_none elsewhere.
-static int finger_control(const pointer_state &in) {
-  int t = touch_target(), z = draw.layout.textscale;
-  if (!in.finger || t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
-  int x = in.clickx - textbox.tbx, y = in.clicky - textbox.tby;
-  if (x < -t / 2 || x >= tbw + t / 2 || y < -t / 2 || y >= tbh + t / 2) return hit_none;
-  if (abs(x - 20 * z) <= t / 2 && abs(y - 20 * z) <= t / 2) return hit_box_close;  // its centre: inset 8, 24 wide
-  if (abs(x - 339 * z) > t / 2) return hit_none;  // the scroll bar column's centre
-  return y < t ? hit_box_up : y >= tbh - t ? hit_box_down : hit_box_knob;
-}
-
-// The action of a press, from the hit map of this frame.
-static void press(const pointer_state &in) {
-  int id = hit_none;
-  if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
-    id = draw.click[(size_t)in.clicky * the_screen().w + in.clickx];
-  // The knob, where it is drawn, stays the knob (it sits at the ends of
-  // the track, inside the arrows' targets, when the text is at an end).
-  if (int control = id != hit_box_knob ? finger_control(in) : hit_none) return user_interaction(control);
-  if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
-    int z = tbw > 180 ? draw.layout.textscale : 1;
-    if (in.clicky <= textbox.tby + 34 * z)
-      id = hit_box_up;
-    else if (in.clicky < textbox.tby + tbh - 35 * z)
-      id = hit_box_knob;
-    else
-      id = hit_box_down;
-  }
-  // A finger on the text scrolls it, as on a phone; on the title it moves the box.
-  if (id == hit_box_body && in.finger && in.clicky >= textbox.tby + textbox_title_rows()) {
-    scene.tdragger = 1;
-    scene.tdy = in.clicky, scene.tdyo = textbox.tbyo;
-    return;
-  }
-  user_interaction(id);
-}
-
-// Drags and button releases on the text box, and the press of this frame.
-// A press means the button was up before it, so whatever an earlier press
-// still holds is let go first. A release seen together with the press came
-// after it (the shell forgets a release when a press follows): a quick tap
-// drained in one batch, as touchpads send them. It lets go of what the
-// press took, just as a slow click's release does a frame later.
-static void garden_pointer() {
-  pointer_state &in = *host.pointer;
-  // A wheel step scrolls the open box by a line.
-  if (in.wheel && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
-    textbox_scroll_to(textbox.tbyo + in.wheel * fontheight);
-  in.wheel = 0;
-  if (in.clicked) {
-    release_holds();
-    press(in);
-    in.clicked = 0;
-    if (in.enddragger) release_holds();
-  } else if (in.enddragger) {
-    release_holds();
-  } else {
-    follow_pointer(in);
-  }
-  in.enddragger = 0;
-}
-
 static void draw_sun() {
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
 }
@@ -545,10 +578,9 @@ static void draw_garden() {
   draw_small_butterflies();
   render_edges();
   volume_step();
-  garden_pointer();
 }
 
-static int draw_sunset() {
+static void draw_sunset() {
   sunset(scene.gcount);
   draw_sun();
   draw_clouds();
@@ -560,32 +592,32 @@ static int draw_sunset() {
   draw_small_butterflies();
   render_edges();
   volume_step();
-  return scene.gcount <= 0;
 }
 
-static bool stars_gone() {
-  for (const star_rec &s : scene.stars)
-    if ((s.x >> 8) > -starmax) return false;
-  return true;
+// bg becomes the day's sky and ground: the sky the frame began with, the
+// planet and its outline, and no sun.
+static void take_in_day_bg() {
+  draw_planet(layer_flower);
+  render_edges();
+  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  draw.daybg = 1;
 }
 
-static int draw_part(int p) {
+static void draw_part(int p) {
+  // The tick may have left the sunrise before its last frame was drawn:
+  // the flowers' first frame then takes in the ground itself.
+  if ((p == part_flowers_grow || p == part_garden) && !draw.daybg) {
+    take_in_day_bg();
+    memset(draw.layers, 0, 2 * draw.se);
+  }
   switch (p) {
     case part_titles:
       draw_intro(false);
-      if (host.song_position() > 5) start_part(part_planet_in);
       break;
     case part_planet_in:
-      draw_intro(true);
-      if ((scene.plx >> 8) <= scene.ptrg) start_part(part_planet_down);
-      break;
     case part_planet_down:
-      draw_intro(true);
-      if ((scene.ply >> 8) >= scene.ptrg) start_part(part_stars_out);
-      break;
     case part_stars_out:
       draw_intro(true);
-      if (stars_gone()) start_part(part_sunrise);
       break;
     case part_sunrise:
       sunrise(scene.gcount);
@@ -594,20 +626,16 @@ static int draw_part(int p) {
         draw_planet(layer_flower);  // after the sun: it hides the sun's lower part
         render_edges();
       } else {
-        draw_planet(layer_flower);
-        render_edges();
-        memcpy(draw.bg, the_screen().pixels, draw.bss);  // sky and ground, without the sun
+        take_in_day_bg();
         draw_sun();
         render_edges();
       }
       volume_step();
-      if ((scene.suny >> 8) <= scene.sunty) start_part(part_flowers_grow);
       break;
     case part_flowers_grow:
       draw_sun();
       for (int f = 0; f < nflwrs; f++)
         if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
-      if (scene.flwr[0].petals[7].opening == 0) start_part(part_garden);
       render_edges();
       volume_step();
       break;
@@ -615,9 +643,9 @@ static int draw_part(int p) {
       draw_garden();
       break;
     case part_sunset:
-      return draw_sunset();
+      draw_sunset();
+      break;
   }
-  return 0;
 }
 
 int render() {
@@ -625,9 +653,9 @@ int render() {
   memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
   memcpy(the_screen().pixels, draw.bg, draw.bss);
-  int done = draw_part(scene.part.load(std::memory_order_acquire));
+  draw_part(scene.part.load(std::memory_order_acquire));
   show_screen();
-  return done;
+  return scene_over();
 }
 
 // ---------------------------------------------------------------- a new size
@@ -679,9 +707,7 @@ static void rebuild_day_bg() {
   if (!lock_screen()) return;
   memcpy(the_screen().pixels, draw.bg, draw.bss);
   memset(draw.layers, 0, 2 * draw.se);
-  draw_planet(layer_flower);
-  render_edges();
-  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  take_in_day_bg();
   for (int i = 0; i < scene.grounded; i++) {
     memset(draw.layers, 0, 2 * draw.se);
     bake_petal(scene.ground[i]);

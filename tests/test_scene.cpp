@@ -61,6 +61,12 @@ class Scene : public ::testing::Test {
   static void ticks(int n) {
     for (int i = 0; i < n; i++) timing(22, nullptr);
   }
+  // The listener sees a frame, and the next tick acts on what they did
+  // there (a press reads the hit map of that frame).
+  static void seen_then_tick() {
+    render();
+    scene_tick();
+  }
 };
 
 // The planet ends where the layout puts it: on a 4:3 screen at 2.5 heights
@@ -345,7 +351,7 @@ TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
   user_interaction(21);
   EXPECT_EQ(textbox.tbpressed, 1);
   shell.enddragger = 1;  // released anywhere
-  render();
+  scene_tick();
   EXPECT_TRUE(scene.tbclos);
   EXPECT_EQ(textbox.tbpressed, 0);
   for (t = 0; scene.tbon && t < 100; t++) {
@@ -391,7 +397,7 @@ TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
   for (const auto &c : cases) {
     textbox.tbpressed = scene.dragger = 0;
     shell.clickx = x, shell.clicky = textbox.tby + c.dy, shell.clicked = 1;
-    render();
+    seen_then_tick();
     EXPECT_EQ(textbox.tbpressed, c.pressed) << "row " << c.dy;
     EXPECT_EQ(scene.dragger, c.drag) << "row " << c.dy;
     EXPECT_FALSE(shell.clicked);
@@ -412,16 +418,16 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   };
   for (const auto &c : cases) {
     scene.wdragger = 1, scene.wdxo = 3, scene.wdyo = 4, shell.dragx = c.x, shell.dragy = c.y, shell.enddragger = 0;
-    render();
+    scene_tick();
     EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
     EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
   scene.ply = scene.plr + (caption_rows() + tbh - 5) * 256;  // no room: the horizon wins
   shell.dragy = -500;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tby, caption_rows() - 5);
   shell.enddragger = 1;
-  render();
+  scene_tick();
   EXPECT_FALSE(scene.wdragger);
 }
 
@@ -457,23 +463,23 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
     int tbx = textbox.tbx, tby = textbox.tby;
     shell.finger = c.finger;
     shell.clickx = shell.dragx = x, shell.clicky = shell.dragy = c.y, shell.clicked = 1;
-    render();
+    seen_then_tick();
     shell.dragy = c.y - 30;  // a swipe up, towards the text's end
-    render();
+    scene_tick();
     EXPECT_EQ(textbox.tbyo, c.scrolls ? 30 : 0) << c.what;
     EXPECT_EQ(textbox.tby != tby, (bool)c.moves) << c.what;
     shell.enddragger = 1;
-    render();
+    scene_tick();
     EXPECT_FALSE(scene.tdragger || scene.wdragger) << c.what << ": the release lets go";
     textbox.tbx = tbx, textbox.tby = tby;
   }
 
   textbox.tbyo = 0;
   shell.wheel = 2;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tbyo, 2 * fontheight) << "two wheel steps down, two lines";
   shell.wheel = -100;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tbyo, 0) << "the wheel stops at the text's top";
   EXPECT_EQ(shell.wheel, 0);
   shell.finger = 0;
@@ -510,7 +516,7 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
     textbox.tbx = bx, textbox.tby = by;
     shell.finger = c.finger;
     shell.clickx = shell.dragx = bx + c.x, shell.clicky = shell.dragy = by + c.y, shell.clicked = 1;
-    render();
+    seen_then_tick();
     EXPECT_EQ(textbox.tbpressed, c.pressed) << c.what;
     EXPECT_EQ(scene.dragger, c.knob) << c.what;
   }
@@ -527,7 +533,8 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
   ASSERT_GE(x, 0);
   flower_rec before[2] = {scene.flwr[0], scene.flwr[1]};
   shell.clickx = x, shell.clicky = y, shell.clicked = 1;
-  render();
+  scene_tick();
+  EXPECT_FALSE(shell.clicked);
   EXPECT_EQ(memcmp(before, scene.flwr, sizeof before), 0);
   EXPECT_EQ(scene.part, 7);
   EXPECT_FALSE(scene.tbon);
