@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // The shell's state: the volume it sets, pause, and what the event loop
-// saw of the pointer (pointer_state: the fields the compositor is handed).
+// saw of the pointer (pointer_state: the fields the scene is handed).
 struct shell_state : pointer_state {
   // Shared with the timer and audio threads: single words, hence atomics.
   // Relaxed access is enough: a stale read only delays a change by one tick.

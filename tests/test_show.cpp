@@ -148,7 +148,7 @@ void play_show(int w, int h) {
   EXPECT_EQ(scene.part, 8);
   int at = r.tick;
   EXPECT_TRUE(run_until(r, [&r] { return r.ended != 0; }, 400));
-  EXPECT_EQ(r.ended, 1) << "the compositor ended the program";
+  EXPECT_EQ(r.ended, 1) << "the sunset ended the program";
   EXPECT_TRUE(logged(r, "box closed"));
   EXPECT_NEAR(r.tick - at, 128 + 23, 4);
   EXPECT_TRUE(rec_finish(r));
