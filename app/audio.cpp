@@ -29,6 +29,7 @@ static int decoded_samples(const qbl_tune *t) {
 int start_tune(int n) {
   pause_sound(true);
   lock_sound();
+  std::unique_lock<std::mutex> swapping(audio.tune_lock);
   qbl_tune *t = audio.tune.load(std::memory_order_relaxed);
   if (n >= 0 && n < tune_count) {
     qbl_FreeTune(t);
@@ -41,6 +42,7 @@ int start_tune(int n) {
   }
   audio.stage = output_stage{};
   audio.tune.store(t, std::memory_order_release);
+  swapping.unlock();
   unlock_sound();
   pause_sound(audio.held.load(std::memory_order_relaxed));
   // ctune names the tune loaded; a restart of the loaded one keeps it.
@@ -54,6 +56,7 @@ void hold_audio(int on) {
 }
 
 void do_the_music(void *userdata, uint8_t *stream, int len) {
+  std::lock_guard<std::mutex> hold(audio.tune_lock);
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;
   if (audio.held.load(std::memory_order_relaxed)) {

@@ -2,10 +2,13 @@
 // and texts from assets/tunes.h), the tune playing, and the platform's audio
 // callback that feeds the device one replay frame at a time.
 //
-// Threads: start_tune runs on the main thread and swaps the tune only while
-// audio is paused and the platform's audio lock is held; do_the_music runs on
-// the audio thread. Other threads read the song clock only through
-// tune_position() and tune_row(), never from the tune record.
+// Threads: start_tune runs on the main thread at start-up and on the timer
+// thread when the garden's tick plays a tune; it swaps the tune only while
+// audio is paused and both the platform's audio lock and tune_lock are
+// held. do_the_music runs on the audio thread, or on the main thread when
+// the show plays in silence (no device, so no platform lock): it holds
+// tune_lock. Other threads read the song clock only through tune_position()
+// and tune_row(), never from the tune record.
 #pragma once
 
 #include "app/output_stage.h"
@@ -14,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 constexpr int quibly_frame = 882;   // samples in one replay frame (44100 / 50)
 
@@ -22,7 +26,13 @@ struct audio_state {
   // The tune playing; null until the first start_tune. Atomic because the
   // intro titles test it on the timer thread while start_tune(0) sets it.
   std::atomic<qbl_tune *> tune{nullptr};
-  int ctune;  // index of the tune playing, 0 .. tune_count - 1
+  // Held by do_the_music while it decodes and by start_tune while it swaps
+  // the tune: the silent show decodes without the platform's audio lock.
+  // Order: the platform's audio lock first.
+  std::mutex tune_lock;
+  // Index of the tune playing, 0 .. tune_count - 1. Atomic because the
+  // garden's tick sets it on the timer thread while others read it.
+  std::atomic<int> ctune{0};
 
   // One replay frame of each channel, refilled by qbl_DecodeFrame.
   int16_t quiblyLeft[quibly_frame];

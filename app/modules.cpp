@@ -45,7 +45,7 @@ void modules_reset() {
 
 int modules_init() {
   if (!render_init() || !shapes_init() || !text_init()) return 0;
-  host = scene_host{&shell, volume_bar, playing, play, tune_position, show_pointer};
+  host = scene_host{&shell, volume_bar, playing, play, tune_position};
   intro_songpos = playing_songpos;
   return scene_init();
 }

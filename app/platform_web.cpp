@@ -215,7 +215,7 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   char head[240];
   snprintf(head, sizeof head,
            "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
-           scene.part.load(), frames_drawn, audio.ctune, shell.paused.load(), shell.volume.load(), scene.tbon,
+           scene.part.load(), frames_drawn, audio.ctune.load(), shell.paused.load(), shell.volume.load(), scene.tbon,
            textbox.tbx, textbox.tby, textbox.tbyo, fontheight, tbw, tbh);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();

@@ -6,6 +6,7 @@
 #include "app/modules.h"
 #include "platform/record.h"
 #include "platform/sound.h"
+#include "platform/system.h"
 #include "replayer/qbl_replay.h"
 #include "scene/render.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 shell_state shell;
 
@@ -147,11 +149,14 @@ void handle_event(const input_event &ev, event_batch_result &res) {
     if (ev.code == key::escape) res.quit = 1;
     else handle_key(ev.code);
     break;
-  case input_event::pointer_move:
+  case input_event::pointer_move: {
+    std::lock_guard<std::mutex> hold(scene_lock);  // the tick reads the pointer
     shell.dragx = ev.x;
     shell.dragy = ev.y;
     break;
-  case input_event::pointer_down:
+  }
+  case input_event::pointer_down: {
+    std::lock_guard<std::mutex> hold(scene_lock);
     shell.wheel += ev.wheel;  // a wheel step comes as a press of its own
     if (ev.left) {
       shell.clickx = ev.x;
@@ -160,9 +165,12 @@ void handle_event(const input_event &ev, event_batch_result &res) {
     }
     shell.enddragger = 0;
     break;
-  case input_event::pointer_up:
+  }
+  case input_event::pointer_up: {
+    std::lock_guard<std::mutex> hold(scene_lock);
     if (ev.left) shell.enddragger = 1;
     break;
+  }
   case input_event::quit:
     res.quit = 1;
     break;
@@ -183,7 +191,18 @@ event_batch_result handle_event_batch(const input_event *events, int count) {
   return res;
 }
 
+// The pointer shows from the garden on. The tick enters the garden, on the
+// desktop on the timer thread, where the window system must not be called:
+// the main thread follows the part here, once per batch.
+static void follow_pointer_shown() {
+  const bool shown = scene.part.load(std::memory_order_acquire) >= part_garden;
+  if (shown == shell.pointer_shown) return;
+  show_pointer(shown);
+  shell.pointer_shown = shown;
+}
+
 int finish_batch(const event_batch_result &res, int (*compose)()) {
+  follow_pointer_shown();
   if (res.resize_w && !modules_resize(res.resize_w, res.resize_h)) return 1;
   if (res.frame) return compose() || res.quit;
   return res.quit;

@@ -11,13 +11,14 @@
 #include <cstdint>
 
 // The shell's state: the volume it sets, pause, and what the event loop
-// saw of the pointer (pointer_state: the fields the compositor is handed).
+// saw of the pointer (pointer_state: the fields the scene is handed).
 struct shell_state : pointer_state {
   // Shared with the timer and audio threads: single words, hence atomics.
   // Relaxed access is enough: a stale read only delays a change by one tick.
   std::atomic<int> volume{16};   // output volume 0..16
   std::atomic<int> voltimer{0};  // ticks left to show the volume bar (90 on a key)
   std::atomic<int> paused{0};    // 1 while the listener has paused
+  bool pointer_shown = false;    // the pointer is shown over the screen (main thread)
 };
 extern shell_state shell;
 
@@ -62,7 +63,8 @@ void handle_event(const input_event &ev, event_batch_result &res);
 // Handles every event of a batch, in order.
 event_batch_result handle_event_batch(const input_event *events, int count);
 
-// Ends a drained batch: gives the show the new size the batch asked for
+// Ends a drained batch: shows the pointer once the garden has begun (and
+// hides it before), gives the show the new size the batch asked for
 // (if any), then draws one frame if the batch held a timer event (however
 // many it held); returns non-zero when the loop is to end (quit seen, the
 // new screen failed, or draw asked to end).

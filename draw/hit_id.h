@@ -1,5 +1,5 @@
 // Hit-test identifiers: what the byte map `click` names under each pixel.
-// Every shape writes one while it draws; the compositor reads the one under
+// Every shape writes one while it draws; the next tick reads the one under
 // a press and the pointer actions carry it out. Below the drawing module so
 // that the shapes that draw themselves with a fixed identifier can name it.
 #pragma once

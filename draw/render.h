@@ -77,6 +77,7 @@ struct draw_state {
   // byte map at cell y * sw. layers and click are one block of 2 * se
   // bytes: clear both with one memset.
   uint16_t *bg;      // background image, sh rows of rs pixels
+  int daybg;         // bg holds the day's sky and ground (the scene takes them in once)
   uint8_t *layers;   // layer number per pixel this frame, 0 = nothing drawn
   uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
   uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)

@@ -14,21 +14,21 @@
 scene_state scene;
 
 // The host until the program hands in its own: an idle pointer, no volume
-// bar, tune 0 standing at position 0, and tune and pointer changes that do
-// nothing.
+// bar, tune 0 standing at position 0, and tune changes that do nothing.
 static pointer_state idle_pointer;
 static int no_volume_bar() { return -1; }
 static int first_tune() { return 0; }
 static void no_tune_change(int) {}
 static int song_start() { return 0; }
-static void no_pointer_change(bool) {}
-scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start, no_pointer_change};
+scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
 
 void scene_reset() { reset_record(scene); }
 
 std::mutex scene_lock;
 
 static const double pi = 3.14159265358979323846;
+
+static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // ---------------------------------------------------------------- parts
 
@@ -91,7 +91,6 @@ static void set_butterfly_wings(bfly_rec &b) {
 
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
-  host.show_pointer(true);
   static const char *const hint = "click the petals! then the sun when you're done!";
   if (the_screen().w < 320 || textlen(hint) > caption_width())
     fade_in("click the petals! the sun quits", 1);
@@ -155,6 +154,7 @@ void start_part(int n) {
       scene.pl_r = scene.pl_g = 0;
       scene.pl_rd = 64, scene.pl_gd = 384;
       init_sunrays();
+      draw.daybg = 0;  // the sky turns: bg holds no day ground until its last frame takes it in
       break;
     case part_flowers_grow:
       init_flowers();
@@ -332,112 +332,23 @@ static void advance(int p) {
   }
 }
 
-void scene_tick() {
-  std::lock_guard<std::mutex> hold(scene_lock);
-  advance(scene.part.load(std::memory_order_acquire));
-}
-
-// ---------------------------------------------------------------- compositor
-
-static void volume_step() {
-  int volume = host.volume_bar();
-  if (volume >= 0) draw_volume(volume, caption_rows());  // under the caption line
-}
-
-static void draw_stars() {
-  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], layer_plain);
-}
-
-static void draw_planet(int layer) {
-  circle(scene.plx >> 8, scene.ply >> 8, scene.plr >> 8, draw.pal[1], layer, 0);
-}
-
-static void draw_flower_at(int f, int headid, bool with_head) {
-  flower_rec &fl = scene.flwr[f];
-  float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
-  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
-  if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
-}
-
-// A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
-// it turns by cloudturn of it, so it crosses the screen in the same time and
-// stays as high above the ground. Its size follows the kept angle.
-static void draw_clouds() {
-  for (int i = 0; i < nclouds; i++) {
-    const cloud_rec &c = scene.clouds[i];
-    draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
-               draw.pal[4], layer_cloud + i, hit_cloud + i);
-  }
-}
-
-static void draw_big_butterflies() {
-  for (int k = 0; k < nbflys; k++) {
-    const bfly_rec &b = scene.bbflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
-                   layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
-  }
-}
-
-static void draw_small_butterflies() {
-  for (int k = 0; k < nbflys; k++) {
-    const bfly_rec &b = scene.bflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
-                   layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
-  }
-}
-
-static void draw_fpet(fpet_rec &r) {
-  int sway = (int)((lay().unit / 10) * sin(r.swayph));
-  draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
-             r.y >> 8, draw.pal[4], layer_falling, 0);
-}
-
-// A petal that landed this tick is remembered among the petals on the
-// ground; returns whether it is to be laid there (it was ever drawn).
-static bool lay_on_ground(fpet_rec &r) {
-  if (!r.landed) return false;
-  r.landed = 0;
-  if (r.bx0 >= r.bx1 || r.by0 >= r.by1) return false;  // never drawn
-  scene.ground[scene.nextground] = r;
-  scene.nextground = (scene.nextground + 1) % nground;
-  if (scene.grounded < nground) scene.grounded++;
+static bool stars_gone() {
+  for (const star_rec &s : scene.stars)
+    if ((s.x >> 8) > -starmax) return false;
   return true;
 }
 
-static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// Draws r alone on the frame (the maps clear), outlines it against the
-// ground and copies its rectangle into bg.
-static void bake_petal(fpet_rec &r) {
-  uint16_t *px = the_screen().pixels;
-  draw_fpet(r);
-  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
-  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
-  render_edge_zone(&r.bx0);  // may move by1 down to sye
-  for (int y = r.by0; y <= r.by1; y++)
-    memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
-           (size_t)(r.bx1 - r.bx0 + 1) * 2);
-}
-
-// A landed petal goes into bg for good. It is drawn once more at the start
-// of a frame, alone on the fresh copy of bg, outlined against the ground
-// only, and its rectangle is copied back: later in the frame the rectangle
-// would also hold whatever was drawn there (a swaying stalk, a cloud) and
-// freeze it into the ground. The maps are cleared again after, so the rest
-// of the frame sees the petal as ground.
-static void bake_landed_petals() {
-  bool baked = false;
-  for (fpet_rec &r : scene.fpt)
-    if (lay_on_ground(r)) bake_petal(r), baked = true;
-  if (baked) memset(draw.layers, 0, 2 * draw.se);
-}
-
-// The sunset repaints bg in every frame, so the petals on the ground are
-// drawn again with the darkening palette, under the flowers, and those that
-// land now join them.
-static void draw_ground_at_dusk() {
-  for (fpet_rec &r : scene.fpt) lay_on_ground(r);
-  for (int i = 0; i < scene.grounded; i++) draw_fpet(scene.ground[i]);
+// The part that follows p once the state shows p is over, else p.
+static int part_after(int p) {
+  switch (p) {
+    case part_titles: return host.song_position() > 5 ? part_planet_in : p;
+    case part_planet_in: return (scene.plx >> 8) <= scene.ptrg ? part_planet_down : p;
+    case part_planet_down: return (scene.ply >> 8) >= scene.ptrg ? part_stars_out : p;
+    case part_stars_out: return stars_gone() ? part_sunrise : p;
+    case part_sunrise: return (scene.suny >> 8) <= scene.sunty ? part_flowers_grow : p;
+    case part_flowers_grow: return scene.flwr[0].petals[7].opening == 0 ? part_garden : p;
+  }
+  return p;
 }
 
 // The button went up: the control held is let go (the close button closes
@@ -507,7 +418,9 @@ static int finger_control(const pointer_state &in) {
   return in.finger ? box_finger_control(in.clickx, in.clicky) : hit_none;
 }
 
-// The action of a press, from the hit map of this frame.
+// The action of a press. It reads the hit map of the frame drawn last,
+// which is the picture the listener saw and pressed on: the tick runs
+// before the next frame is drawn.
 static void press(const pointer_state &in) {
   int id = hit_none;
   if (in.clickx >= 0 && in.clickx < the_screen().w && in.clicky >= 0 && in.clicky < the_screen().h)
@@ -533,12 +446,12 @@ static void press(const pointer_state &in) {
   user_interaction(id);
 }
 
-// Drags and button releases on the text box, and the press of this frame.
+// Drags and button releases on the text box, and the press since the last tick.
 // A press means the button was up before it, so whatever an earlier press
 // still holds is let go first. A release seen together with the press came
 // after it (the shell forgets a release when a press follows): a quick tap
 // drained in one batch, as touchpads send them. It lets go of what the
-// press took, just as a slow click's release does a frame later.
+// press took, just as a slow click's release does a tick later.
 static void garden_pointer() {
   pointer_state &in = *host.pointer;
   // A wheel step scrolls the open box by a line.
@@ -556,6 +469,127 @@ static void garden_pointer() {
     follow_pointer(in);
   }
   in.enddragger = 0;
+}
+
+// What follows from the frame the listener saw, before the show moves on:
+// a part whose end it showed gives way to the next (which this tick then
+// advances), a held arrow scrolls the box, and the pointer acts.
+static void follow_frame() {
+  const int p = scene.part.load(std::memory_order_relaxed);
+  const int next = part_after(p);
+  if (next != p) start_part(next);
+  if ((p == part_garden || p == part_sunset) && scene.tbon) textbox_hold_step(scene.tbsc);
+  if (p == part_garden) garden_pointer();
+}
+
+void scene_tick() {
+  std::lock_guard<std::mutex> hold(scene_lock);
+  follow_frame();
+  advance(scene.part.load(std::memory_order_acquire));
+}
+
+int scene_over() { return scene.part.load(std::memory_order_relaxed) == part_sunset && scene.gcount <= 0; }
+
+// ---------------------------------------------------------------- compositor
+
+static void volume_step() {
+  int volume = host.volume_bar();
+  if (volume >= 0) draw_volume(volume, caption_rows());  // under the caption line
+}
+
+static void draw_stars() {
+  for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], layer_plain);
+}
+
+static void draw_planet(int layer) {
+  circle(scene.plx >> 8, scene.ply >> 8, scene.plr >> 8, draw.pal[1], layer, 0);
+}
+
+static void draw_flower_at(int f, int headid, bool with_head) {
+  flower_rec &fl = scene.flwr[f];
+  float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
+  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
+  if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
+}
+
+// A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
+// it turns by cloudturn of it, so it crosses the screen in the same time and
+// stays as high above the ground. Its size follows the kept angle.
+static void draw_clouds() {
+  for (int i = 0; i < nclouds; i++) {
+    const cloud_rec &c = scene.clouds[i];
+    draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
+               draw.pal[4], layer_cloud + i, hit_cloud + i);
+  }
+}
+
+static void draw_big_butterflies() {
+  for (int k = 0; k < nbflys; k++) {
+    const bfly_rec &b = scene.bbflys[k];
+    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
+                   layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
+  }
+}
+
+static void draw_small_butterflies() {
+  for (int k = 0; k < nbflys; k++) {
+    const bfly_rec &b = scene.bflys[k];
+    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
+                   layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+  }
+}
+
+static void draw_fpet(fpet_rec &r) {
+  int sway = (int)((lay().unit / 10) * sin(r.swayph));
+  draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
+             r.y >> 8, draw.pal[4], layer_falling, 0);
+}
+
+// A petal that landed this tick is remembered among the petals on the
+// ground; returns whether it is to be laid there (it was ever drawn).
+static bool lay_on_ground(fpet_rec &r) {
+  if (!r.landed) return false;
+  r.landed = 0;
+  if (r.bx0 >= r.bx1 || r.by0 >= r.by1) return false;  // never drawn
+  scene.ground[scene.nextground] = r;
+  scene.nextground = (scene.nextground + 1) % nground;
+  if (scene.grounded < nground) scene.grounded++;
+  return true;
+}
+
+
+// Draws r alone on the frame (the maps clear), outlines it against the
+// ground and copies its rectangle into bg.
+static void bake_petal(fpet_rec &r) {
+  uint16_t *px = the_screen().pixels;
+  draw_fpet(r);
+  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
+  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
+  render_edge_zone(&r.bx0);  // may move by1 down to sye
+  for (int y = r.by0; y <= r.by1; y++)
+    memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
+           (size_t)(r.bx1 - r.bx0 + 1) * 2);
+}
+
+// A landed petal goes into bg for good. It is drawn once more at the start
+// of a frame, alone on the fresh copy of bg, outlined against the ground
+// only, and its rectangle is copied back: later in the frame the rectangle
+// would also hold whatever was drawn there (a swaying stalk, a cloud) and
+// freeze it into the ground. The maps are cleared again after, so the rest
+// of the frame sees the petal as ground.
+static void bake_landed_petals() {
+  bool baked = false;
+  for (fpet_rec &r : scene.fpt)
+    if (lay_on_ground(r)) bake_petal(r), baked = true;
+  if (baked) memset(draw.layers, 0, 2 * draw.se);
+}
+
+// The sunset repaints bg in every frame, so the petals on the ground are
+// drawn again with the darkening palette, under the flowers, and those that
+// land now join them.
+static void draw_ground_at_dusk() {
+  for (fpet_rec &r : scene.fpt) lay_on_ground(r);
+  for (int i = 0; i < scene.grounded; i++) draw_fpet(scene.ground[i]);
 }
 
 static void draw_sun() {
@@ -593,10 +627,9 @@ static void draw_garden() {
   draw_small_butterflies();
   render_edges();
   volume_step();
-  garden_pointer();
 }
 
-static int draw_sunset() {
+static void draw_sunset() {
   sunset(scene.gcount);
   draw_sun();
   draw_clouds();
@@ -613,32 +646,32 @@ static int draw_sunset() {
   draw_small_butterflies();
   render_edges();
   volume_step();
-  return scene.gcount <= 0;
 }
 
-static bool stars_gone() {
-  for (const star_rec &s : scene.stars)
-    if ((s.x >> 8) > -starmax) return false;
-  return true;
+// bg becomes the day's sky and ground: the sky the frame began with, the
+// planet and its outline, and no sun.
+static void take_in_day_bg() {
+  draw_planet(layer_flower);
+  render_edges();
+  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  draw.daybg = 1;
 }
 
-static int draw_part(int p) {
+static void draw_part(int p) {
+  // The tick may have left the sunrise before its last frame was drawn:
+  // the flowers' first frame then takes in the ground itself.
+  if ((p == part_flowers_grow || p == part_garden) && !draw.daybg) {
+    take_in_day_bg();
+    memset(draw.layers, 0, 2 * draw.se);
+  }
   switch (p) {
     case part_titles:
       draw_intro(false);
-      if (host.song_position() > 5) start_part(part_planet_in);
       break;
     case part_planet_in:
-      draw_intro(true);
-      if ((scene.plx >> 8) <= scene.ptrg) start_part(part_planet_down);
-      break;
     case part_planet_down:
-      draw_intro(true);
-      if ((scene.ply >> 8) >= scene.ptrg) start_part(part_stars_out);
-      break;
     case part_stars_out:
       draw_intro(true);
-      if (stars_gone()) start_part(part_sunrise);
       break;
     case part_sunrise:
       sunrise(scene.gcount);
@@ -647,20 +680,16 @@ static int draw_part(int p) {
         draw_planet(layer_flower);  // after the sun: it hides the sun's lower part
         render_edges();
       } else {
-        draw_planet(layer_flower);
-        render_edges();
-        memcpy(draw.bg, the_screen().pixels, draw.bss);  // sky and ground, without the sun
+        take_in_day_bg();
         draw_sun();
         render_edges();
       }
       volume_step();
-      if ((scene.suny >> 8) <= scene.sunty) start_part(part_flowers_grow);
       break;
     case part_flowers_grow:
       draw_sun();
       for (int f = 0; f < nflwrs; f++)
         if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
-      if (scene.flwr[0].petals[7].opening == 0) start_part(part_garden);
       render_edges();
       volume_step();
       break;
@@ -668,9 +697,9 @@ static int draw_part(int p) {
       draw_garden();
       break;
     case part_sunset:
-      return draw_sunset();
+      draw_sunset();
+      break;
   }
-  return 0;
 }
 
 int render() {
@@ -678,9 +707,9 @@ int render() {
   memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
   memcpy(the_screen().pixels, draw.bg, draw.bss);
-  int done = draw_part(scene.part.load(std::memory_order_acquire));
+  draw_part(scene.part.load(std::memory_order_acquire));
   show_screen();
-  return done;
+  return scene_over();
 }
 
 // ---------------------------------------------------------------- a new size
@@ -732,9 +761,7 @@ static void rebuild_day_bg() {
   if (!lock_screen()) return;
   memcpy(the_screen().pixels, draw.bg, draw.bss);
   memset(draw.layers, 0, 2 * draw.se);
-  draw_planet(layer_flower);
-  render_edges();
-  memcpy(draw.bg, the_screen().pixels, draw.bss);
+  take_in_day_bg();
   for (int i = 0; i < scene.grounded; i++) {
     memset(draw.layers, 0, 2 * draw.se);
     bake_petal(scene.ground[i]);

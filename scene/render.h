@@ -2,13 +2,16 @@
 // the frame compositor, clouds and butterflies in motion, the pointer
 // actions and the now-playing caption.
 //
-// Threads. The tick runs on the timer thread (called by the shell's timer
-// callback), the compositor and the pointer actions on the main thread.
-// Every field of `scene` is guarded by `scene_lock`: the tick holds it while it advances, the compositor while it
-// draws (pointer actions and start_part run inside the compositor). Only
-// `part` is also read without the lock, so it is an atomic stored with
-// release once the new part is ready. Lock order: scene_lock, then the
-// caption mutex of the text module.
+// Threads. The tick runs on the timer thread on the desktop (called by the
+// shell's timer callback) and changes the show: the parts, the motion and
+// the pointer actions, which may start a tune (the audio module's lock).
+// The compositor runs on the main thread and only draws what the state
+// says. Every field of `scene`, and the pointer state the shell hands in,
+// is guarded by `scene_lock`: the tick holds it while it advances, the
+// compositor while it draws, the shell while it notes a pointer event.
+// Only `part` is also read without the lock, so it is an atomic stored
+// with release once the new part is ready. Lock order: scene_lock, then
+// the caption mutex of the text module or the audio module's locks.
 #pragma once
 
 #include <atomic>
@@ -144,8 +147,9 @@ struct scene_state {
 };
 extern scene_state scene;
 
-// What the listener did with the pointer, as the shell keeps it. The
-// compositor consumes presses and releases (clears clicked, enddragger).
+// What the listener did with the pointer, as the shell keeps it (under
+// scene_lock). The tick consumes presses, releases and wheel steps (clears
+// clicked, enddragger, wheel).
 struct pointer_state {
   int clickx, clicky;  // position of the last left-button press
   int clicked;         // a press inside the screen waits to be handled
@@ -158,14 +162,15 @@ struct pointer_state {
 // What the scene needs of the program above it, handed in once by the
 // program's start-up: the pointer, the volume bar, the tune playlist and
 // the song clock. Until then the scene sees an idle pointer, no volume bar,
-// tune 0 playing at position 0, and tune changes do nothing.
+// tune 0 playing at position 0, and tune changes do nothing. The pointer
+// is shown from the garden on; the program follows scene.part for that on
+// its main thread (the tick may run elsewhere).
 struct scene_host {
   pointer_state *pointer;     // the shell's pointer state
   int (*volume_bar)();        // volume 0..16 while its bar is shown, else -1
   int (*playing)();           // index of the tune playing, 0 .. tune_count - 1
   void (*play)(int n);        // starts tune n
   int (*song_position)();     // position of the tune playing
-  void (*show_pointer)(bool shown);  // shows or hides the pointer over the screen
 };
 extern scene_host host;
 
@@ -200,11 +205,19 @@ struct screen_before {
 // scene_lock and the screen is not locked.
 void scene_resize(const screen_before &before);
 
-// One 22 ms tick: advances the current part under scene_lock (the timer
-// callback `timing` calls it unless the music is paused).
+// One 22 ms tick under scene_lock (the timer callback `timing` calls it
+// unless the music is paused): first what follows from the frame drawn
+// last (a part that has ended gives way to the next, a held arrow scrolls
+// the box, the pointer's presses, drags, releases and wheel steps act),
+// then the current part advances.
 void scene_tick();
 
-// Draws one frame and flips it, under scene_lock. 1 when the sunset is over.
+// 1 once the sunset is over (the sky is dark): the show has ended. Caller
+// holds scene_lock (or no other thread runs).
+int scene_over();
+
+// Draws one frame from the state and flips it, under scene_lock; changes
+// nothing of the show. Returns scene_over().
 int render();
 
 // The control of the open big box that a finger pressing screen pixel
@@ -228,8 +241,8 @@ void reset_bbfly(int i);
 // Bubble sort of the cloud slots by speed, ascending; equal speeds keep order.
 void sort_clouds_by_speed();
 
-// Carries out the action of hit id 0..255 (part 7, from the compositor);
-// starts drags from the press position in host.pointer.
+// Carries out the action of hit id 0..255 (part 7, from the tick); starts
+// drags from the press position in host.pointer.
 void user_interaction(int id);
 
 // Shows the title caption of the tune playing (now: 1 replace, 0 queue)

@@ -158,9 +158,10 @@ TEST_F(garden, SunsetKeepsPetalsAndFadesTheCaption) {
   ASSERT_TRUE(captions.fadetext) << "the garden's hint is showing";
   petal_at(falling, (3 * the_screen().w) / 8, 212, 230);
   act(rec_event::click, hit_sun);
-  steps(1);
+  // The press acts on a tick after the frame it aimed at; the frame drawn
+  // in the step that starts the sunset is the sunset's first.
+  for (int i = 0; i < 3 && scene.part.load() != part_sunset; i++) steps(1);
   ASSERT_EQ(scene.part.load(), part_sunset);
-  steps(1);  // the sunset's first frame
   auto count = [&](const fpet_rec &p, auto is) {
     int n = 0;
     for (int y = p.by0; y <= p.by1; y++)

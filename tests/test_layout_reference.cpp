@@ -24,7 +24,9 @@ namespace {
 
 const recorder *clock_of = nullptr;
 int fake_songrow() { return clock_of->tick / 3; }
-int fake_position() { return fake_songrow() / 64; }
+// The part change after the titles is taken at the start of a tick, from
+// the song position the frame drawn last showed: the tick before's.
+int fake_position() { return (clock_of->tick - 1) / 3 / 64; }
 
 uint64_t hash_screen(uint64_t h) {
   const uint16_t *px = the_screen().pixels;
@@ -49,9 +51,9 @@ std::vector<uint64_t> segment_hashes(int w, int h, bool from_second_title) {
   uint64_t seg = 0;
   bool any = false;
   while (rec_step(r)) {
-    bool compared = !from_second_title || intro.intropart >= 1;
+    bool last = scene.part.load() >= 6;  // the flowers' first frame is not the sunrise's
+    bool compared = (!from_second_title || intro.intropart >= 1) && !last;
     if (compared && r.tick % 4 == 0) seg = hash_screen(seg ? seg : 0xcbf29ce484222325ull), any = true;
-    bool last = scene.part.load() >= 6;
     if (r.tick % 64 == 0 || last) {
       out.push_back(any ? seg : 0);
       seg = 0, any = false;

@@ -11,13 +11,16 @@
 #include "draw/shapes.h"
 #include "text/fonts.h"
 #include "text/text.h"
+#include "tools/lib/recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -60,6 +63,12 @@ class Scene : public ::testing::Test {
   }
   static void ticks(int n) {
     for (int i = 0; i < n; i++) timing(22, nullptr);
+  }
+  // The listener sees a frame, and the next tick acts on what they did
+  // there (a press reads the hit map of that frame).
+  static void seen_then_tick() {
+    render();
+    scene_tick();
   }
 };
 
@@ -345,7 +354,7 @@ TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
   user_interaction(21);
   EXPECT_EQ(textbox.tbpressed, 1);
   shell.enddragger = 1;  // released anywhere
-  render();
+  scene_tick();
   EXPECT_TRUE(scene.tbclos);
   EXPECT_EQ(textbox.tbpressed, 0);
   for (t = 0; scene.tbon && t < 100; t++) {
@@ -391,7 +400,7 @@ TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
   for (const auto &c : cases) {
     textbox.tbpressed = scene.dragger = 0;
     shell.clickx = x, shell.clicky = textbox.tby + c.dy, shell.clicked = 1;
-    render();
+    seen_then_tick();
     EXPECT_EQ(textbox.tbpressed, c.pressed) << "row " << c.dy;
     EXPECT_EQ(scene.dragger, c.drag) << "row " << c.dy;
     EXPECT_FALSE(shell.clicked);
@@ -412,16 +421,16 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   };
   for (const auto &c : cases) {
     scene.wdragger = 1, scene.wdxo = 3, scene.wdyo = 4, shell.dragx = c.x, shell.dragy = c.y, shell.enddragger = 0;
-    render();
+    scene_tick();
     EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
     EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
   scene.ply = scene.plr + (caption_rows() + tbh - 5) * 256;  // no room: the horizon wins
   shell.dragy = -500;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tby, caption_rows() - 5);
   shell.enddragger = 1;
-  render();
+  scene_tick();
   EXPECT_FALSE(scene.wdragger);
 }
 
@@ -457,23 +466,23 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
     int tbx = textbox.tbx, tby = textbox.tby;
     shell.finger = c.finger;
     shell.clickx = shell.dragx = x, shell.clicky = shell.dragy = c.y, shell.clicked = 1;
-    render();
+    seen_then_tick();
     shell.dragy = c.y - 30;  // a swipe up, towards the text's end
-    render();
+    scene_tick();
     EXPECT_EQ(textbox.tbyo, c.scrolls ? 30 : 0) << c.what;
     EXPECT_EQ(textbox.tby != tby, (bool)c.moves) << c.what;
     shell.enddragger = 1;
-    render();
+    scene_tick();
     EXPECT_FALSE(scene.tdragger || scene.wdragger) << c.what << ": the release lets go";
     textbox.tbx = tbx, textbox.tby = tby;
   }
 
   textbox.tbyo = 0;
   shell.wheel = 2;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tbyo, 2 * fontheight) << "two wheel steps down, two lines";
   shell.wheel = -100;
-  render();
+  scene_tick();
   EXPECT_EQ(textbox.tbyo, 0) << "the wheel stops at the text's top";
   EXPECT_EQ(shell.wheel, 0);
   shell.finger = 0;
@@ -510,7 +519,7 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
     textbox.tbx = bx, textbox.tby = by;
     shell.finger = c.finger;
     shell.clickx = shell.dragx = bx + c.x, shell.clicky = shell.dragy = by + c.y, shell.clicked = 1;
-    render();
+    seen_then_tick();
     EXPECT_EQ(textbox.tbpressed, c.pressed) << c.what;
     EXPECT_EQ(scene.dragger, c.knob) << c.what;
   }
@@ -609,10 +618,157 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
   ASSERT_GE(x, 0);
   flower_rec before[2] = {scene.flwr[0], scene.flwr[1]};
   shell.clickx = x, shell.clicky = y, shell.clicked = 1;
-  render();
+  scene_tick();
+  EXPECT_FALSE(shell.clicked);
   EXPECT_EQ(memcmp(before, scene.flwr, sizeof before), 0);
   EXPECT_EQ(scene.part, 7);
   EXPECT_FALSE(scene.tbon);
+}
+
+// ---------------------------------------------------------------- tick and frame
+
+int titles_over() { return 6; }  // a song position past the titles
+
+// The tick alone runs the show: the parts follow one another, a press
+// acts and the sunset ends with no frame drawn in between (the one frame
+// drawn is the picture the press is aimed at).
+TEST_F(Scene, TheTickAloneMovesTheShowOn) {
+  host.song_position = titles_over;
+  std::vector<int> parts{scene.part.load()};
+  for (int t = 0; t < 20000 && scene.part != part_garden; t++) {
+    scene_tick();
+    if (scene.part != parts.back()) parts.push_back(scene.part);
+  }
+  EXPECT_EQ(parts, (std::vector<int>{1, 2, 3, 4, 5, 6, 7})) << "the parts in order, up to the garden";
+
+  render();
+  int x, y, sx, sy;
+  ASSERT_TRUE(rec_find_hit(hit_petal0 + 2, x, y));
+  ASSERT_TRUE(rec_find_hit(hit_sun, sx, sy));
+  shell.clickx = x, shell.clicky = y, shell.clicked = 1;
+  scene_tick();
+  EXPECT_FALSE(scene.flwr[0].petals[2].attached) << "the press plucked the petal";
+  EXPECT_EQ(audio.ctune, 2) << "and played its tune";
+  EXPECT_FALSE(shell.clicked);
+
+  shell.clickx = sx, shell.clicky = sy, shell.clicked = 1, shell.enddragger = 1;
+  scene_tick();
+  ASSERT_EQ(scene.part, part_sunset);
+  int t = 0;
+  while (!scene_over() && t < 1000) scene_tick(), t++;
+  EXPECT_EQ(t, 127) << "the sky darkens in 128 ticks, the first taken by the press";
+  EXPECT_EQ(render(), 1) << "the frame of a dark sky ends the show";
+}
+
+// A frame drawn again, with no tick between, is the same picture and
+// leaves the show as it was: a press waiting, a held arrow, a part that
+// has ended are all left to the tick.
+TEST_F(Scene, DrawingAgainChangesNothing) {
+  struct bytes {
+    std::vector<uint8_t> scene_rec, box, pointer, pixels, maps, bg;
+    bool operator==(const bytes &o) const {
+      return scene_rec == o.scene_rec && box == o.box && pointer == o.pointer && pixels == o.pixels &&
+             maps == o.maps && bg == o.bg;
+    }
+  };
+  auto of = [](const void *p, size_t n) { return std::vector<uint8_t>((const uint8_t *)p, (const uint8_t *)p + n); };
+  auto now = [&] {
+    const pointer_state &in = shell;
+    return bytes{of(&scene, sizeof scene), of(&textbox, sizeof textbox), of(&in, sizeof in),
+                 of(the_screen().pixels, draw.bss), of(draw.layers, 2 * draw.se), of(draw.bg, draw.bss)};
+  };
+  struct state {
+    const char *what;
+    std::function<void()> set;
+    bool (*tick_acts)();
+  };
+  const state states[] = {
+      {"a press waits on a petal",
+       [this] {
+         garden();
+         render();
+         int x, y;
+         ASSERT_TRUE(rec_find_hit(hit_petal0 + 4, x, y));
+         shell.clickx = x, shell.clicky = y, shell.clicked = 1;
+       },
+       [] { return !scene.flwr[0].petals[4].attached; }},
+      {"an arrow is held",
+       [this] {
+         garden();
+         user_interaction(hit_petal1);
+         ticks(60);
+         textbox.tbpressed = press_down;
+       },
+       [] { return textbox.tbyo > 0; }},
+      {"the sun has risen",
+       [] {
+         start_part(part_sunrise);
+         scene.suny = scene.sunty * 256;
+       },
+       [] { return scene.part == part_flowers_grow; }},
+      {"the flowers are open",
+       [this] {
+         garden();
+         start_part(part_flowers_grow);
+         scene.flwr[0].petals[7].opening = 0;
+       },
+       [] { return scene.part == part_garden; }},
+  };
+  for (const state &st : states) {
+    SCOPED_TRACE(st.what);
+    st.set();
+    render();
+    const bytes first = now();
+    render();
+    EXPECT_TRUE(now() == first) << "the second frame changed something";
+    EXPECT_FALSE(st.tick_acts()) << "a frame did what the tick does";
+    scene_tick();
+    EXPECT_TRUE(st.tick_acts()) << "the tick did not act";
+    textbox.tbpressed = press_none;
+  }
+}
+
+// The tick on a timer thread acts on the presses the main thread notes
+// while it draws and decodes the song as the silent show does: a press
+// plays its tune from the timer thread (under the thread sanitizer: with
+// no race on the pointer, the tune or the song being decoded).
+TEST_F(Scene, PressesActOnTheTimerThreadWhileTheMainThreadDrawsAndPlays) {
+  qbl_InitReplayer();
+  ASSERT_TRUE(start_tune(0));
+  garden();
+  render();
+  int at[8][2];
+  for (int k = 0; k < 8; k++) ASSERT_TRUE(rec_find_hit(hit_petal0 + k, at[k][0], at[k][1])) << k;
+
+  auto waiting = [] {
+    std::lock_guard<std::mutex> hold(scene_lock);
+    return shell.clicked != 0;
+  };
+  // It ticks only while a press waits, so the flowers sway no further than
+  // the presses aimed from the first frame allow.
+  std::atomic<bool> stop{false};
+  std::thread timer([&] {
+    while (!stop)
+      if (waiting()) scene_tick();
+  });
+  static int16_t sound[quibly_frame * 2];
+  event_batch_result res{0, 0};
+  for (int k = 0; k < 8; k++) {
+    input_event down;
+    down.kind = input_event::pointer_down, down.left = true, down.x = at[k][0], down.y = at[k][1];
+    handle_event(down, res);
+    while (waiting()) {
+      render();
+      do_the_music(nullptr, (uint8_t *)sound, sizeof sound);
+    }
+    input_event up = down;
+    up.kind = input_event::pointer_up;
+    handle_event(up, res);
+  }
+  stop = true;
+  timer.join();
+  EXPECT_EQ(audio.ctune, 7) << "the last petal's tune plays";
+  for (int k = 0; k < 8; k++) EXPECT_FALSE(scene.flwr[0].petals[k].attached) << k;
 }
 
 // ---------------------------------------------------------------- captions

@@ -96,6 +96,22 @@ void expect_sky_and_ground(const char *when) {
   }
 }
 
+// Steps until the object with hit id id is drawn clear of the caption row,
+// drawing every `every`th tick; true when it came. The frame that finds it
+// is the last one drawn: a click scheduled now aims at it where the press
+// will find it, a tick later.
+bool wait_for(recorder &r, int id, int ticks, int every = 8) {
+  for (int i = 0; i < ticks / every; i++) {
+    r.cfg.frame_every = every;
+    steps(r, every - 1);
+    r.cfg.frame_every = 1;
+    steps(r, 1);
+    int x, y;
+    if (rec_find_hit(id, x, y) && y >= fontheight) return true;
+  }
+  return false;
+}
+
 void garden_on(int w, int h) {
   recorder r;
   rec_config cfg;
@@ -135,15 +151,7 @@ void garden_on(int w, int h) {
 
   // The bonus cloud comes within reach: clear of the caption row, and a
   // click on it plays the bonus tune.
-  r.cfg.frame_every = 32;
-  int found = 0;
-  for (int i = 0; i < 200 && !found; i++) {
-    steps(r, 32);
-    int x, y;
-    found = rec_find_hit(hit_bonus_cloud, x, y) && y >= fontheight;
-  }
-  ASSERT_TRUE(found) << "the bonus cloud never passed";
-  r.cfg.frame_every = 1;
+  ASSERT_TRUE(wait_for(r, hit_bonus_cloud, 200 * 32, 32)) << "the bonus cloud never passed";
   act(r, rec_event::click, hit_bonus_cloud);
   steps(r, 2);
   EXPECT_EQ(audio.ctune, 8) << "the bonus cloud was out of reach";
@@ -191,21 +199,6 @@ int ground_petal_pixels() {
   for (int y = horizon > 0 ? horizon : 0; y < the_screen().h; y++)
     for (int x = 0; x < the_screen().w; x++) n += draw.bg[(size_t)y * draw.rs + x] == draw.pal[4];
   return n;
-}
-
-// Steps until the object with hit id id is drawn clear of the caption row,
-// drawing every 8th tick; true when it came.
-bool wait_for(recorder &r, int id, int ticks) {
-  r.cfg.frame_every = 8;
-  bool found = false;
-  for (int i = 0; i < ticks / 8 && !found; i++) {
-    steps(r, 8);
-    int x, y;
-    found = rec_find_hit(id, x, y) && y >= fontheight;
-  }
-  r.cfg.frame_every = 1;
-  steps(r, 1);
-  return found;
 }
 
 // The recorded show in the garden, turned from a phone's portrait to its

@@ -40,13 +40,15 @@ void click_on(recorder &r, int id) {
   rec_step(r);
 }
 
+// Drags from the middle of hit id `id` to x, y; returns once the tick
+// after the release has let go.
 void drag_from(recorder &r, int id, int x, int y) {
   rec_event e;
   e.kind = rec_event::drag;
   e.tick = r.tick + 1;
   e.id = id, e.x2 = x, e.y2 = y;
   rec_schedule(r, e);
-  for (int i = 0; i < e.steps + 2; i++) rec_step(r);
+  for (int i = 0; i < e.steps + 3; i++) rec_step(r);
 }
 
 bool logged(const recorder &r, const std::string &what) {
@@ -146,7 +148,7 @@ void play_show(int w, int h) {
   EXPECT_EQ(scene.part, 8);
   int at = r.tick;
   EXPECT_TRUE(run_until(r, [&r] { return r.ended != 0; }, 400));
-  EXPECT_EQ(r.ended, 1) << "the compositor ended the program";
+  EXPECT_EQ(r.ended, 1) << "the sunset ended the program";
   EXPECT_TRUE(logged(r, "box closed"));
   EXPECT_NEAR(r.tick - at, 128 + 23, 4);
   EXPECT_TRUE(rec_finish(r));

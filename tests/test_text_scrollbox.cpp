@@ -21,6 +21,11 @@ struct box_screen : text_screen {
   }
   int pointerx = -1000, pointery = -1000;  // away from the box
   void draw(float scale) { render_scrollbox(scale, 5, 21, 20, 22, pointerx, pointery); }
+  // A tick of the box at this scale, then its frame.
+  void tick_and_draw(float scale) {
+    textbox_hold_step(scale);
+    draw(scale);
+  }
 };
 
 // The rows of the screen, between x0 and x1, that carry the box's layer.
@@ -57,7 +62,7 @@ TEST(ScrollBox, QuarterOpen) {
   box_screen s(320, 240);
   textbox.tbpressed = 3;  // no arrows yet: holding one does not scroll
   textbox_layout(A.othertexts[0]);
-  s.draw(0.25f);  // n = 24
+  s.tick_and_draw(0.25f);  // n = 24
   EXPECT_EQ(box_rows(s, 0, 320), std::to_string(textbox.tby + 36) + ".." + std::to_string(textbox.tby + 59));
   EXPECT_EQ(textbox.tbvis, 16);
   EXPECT_EQ(textbox.tbyo, 0);
@@ -183,23 +188,25 @@ TEST(ScrollBox, ArrowsScrollWithinRange) {
   textbox_layout(lt.t.c_str());
   int range = textbox.tbauh + 24 - 84;
   textbox.tbpressed = 3;
+  s.tick_and_draw(1.0f);
+  EXPECT_EQ(textbox.tbyo, 3) << "fontheight / 4 a tick";
   s.draw(1.0f);
-  EXPECT_EQ(textbox.tbyo, 3) << "fontheight / 4 a frame";
-  for (int i = 0; i < 300; i++) s.draw(1.0f);
+  EXPECT_EQ(textbox.tbyo, 3) << "drawing the held arrow scrolls nothing";
+  for (int i = 0; i < 300; i++) s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, range) << "stops 24 rows past the text's end";
   // The pressed arrow is drawn over the lower edge, screen only.
   EXPECT_EQ(s.px(textbox.tbx + 162 + 7, textbox.tby + 96 - 17 + 6), draw.pal[A.sboxdownp[12 * 28 + 14]]);
   textbox.tbpressed = 2;
-  for (int i = 0; i < 300; i++) s.draw(1.0f);
+  for (int i = 0; i < 300; i++) s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 0);
   EXPECT_EQ(s.px(textbox.tbx + 162 + 7, textbox.tby + 5 + 6), draw.pal[A.sboxupp[12 * 28 + 14]]);
   // A short text scrolls down by at most max(0, tbauh + 24 - tbvis).
   textbox_layout("line\nline\nline\nline\nline\nline\nline");  // 84 rows
   textbox.tbpressed = 3;
-  for (int i = 0; i < 100; i++) s.draw(1.0f);
+  for (int i = 0; i < 100; i++) s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 84 + 24 - 84);
   textbox.tbpressed = 2;
-  s.draw(1.0f);
+  s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 21);
 }
 
@@ -229,7 +236,7 @@ TEST(ScrollBox, WindowHoldsWholeLines) {
       for (int x = ox; x < ox + tbaw; x++) ASSERT_EQ(s.px(x, y), draw.pal[4]) << "a part line at row " << y;
     textbox.tbyo = textbox.tbauh - textbox.tbvis - fontheight / 2;  // near the end, off a line
     textbox.tbpressed = press_down;
-    for (int i = 0; i < 200 && textbox.tbyo < textbox.tbauh; i++) s.draw(1.0f);
+    for (int i = 0; i < 200 && textbox.tbyo < textbox.tbauh; i++) s.tick_and_draw(1.0f);
     EXPECT_GE(textbox.tbyo + textbox.tbvis, textbox.tbauh) << "the last line is never shown";
     EXPECT_EQ(textbox.tbyo % fontheight, 0) << "at the end the window starts on a whole line";
     textbox.tbpressed = press_none;

@@ -151,14 +151,22 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
 
   if (n < L.arrows) return;
   int arrowx = L.step == 1 ? textbox.tbx + 325 * L.zoom : textbox.tbx + tbw - 18;
+  if (textbox.tbpressed == press_up)
+    blit(L, sboxupp, 28, 26, 26 * L.zoom, arrowx, top + (L.step == 1 ? 10 * L.zoom : 5), 0, -1);
+  else if (textbox.tbpressed == press_down)
+    blit(L, sboxdownp, 28, 26, 26 * L.zoom, arrowx, top + 2 * half - E, 0, -1);
+}
+
+void textbox_hold_step(float scale) {
+  const box_layout L = layout_now();
+  int n = (int)(scale * L.H);
+  if (n / 2 <= 0 || n - L.inset <= 0 || n < L.arrows) return;  // the arrows are not drawn
   if (textbox.tbpressed == press_up) {
     textbox.tbyo -= fontheight / 4;
     if (textbox.tbyo < 0) textbox.tbyo = 0;
-    blit(L, sboxupp, 28, 26, 26 * L.zoom, arrowx, top + (L.step == 1 ? 10 * L.zoom : 5), 0, -1);
   } else if (textbox.tbpressed == press_down) {
     textbox.tbyo += fontheight / 4;
     if (textbox.tbyo > scroll_max()) textbox.tbyo = scroll_max();
-    blit(L, sboxdownp, 28, 26, 26 * L.zoom, arrowx, top + 2 * half - E, 0, -1);
   }
 }
 

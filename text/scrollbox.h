@@ -8,9 +8,13 @@
 // Draws the box at opening scale (0..1) into the screen, writing layer and
 // the hit identifiers into layers and click, clipped to the screen; the
 // close button shows while the pointer (pointerx, pointery) is over the
-// box. Also scrolls by fontheight / 4 while an arrow is held.
+// box, and a held arrow pressed in.
 void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyid,
                       int pointerx, int pointery);
+
+// One tick of a held arrow: scrolls the text by fontheight / 4, within it,
+// while the box at this opening scale shows its arrows.
+void textbox_hold_step(float scale);
 
 // Sets tbyo from pointer row y on the scroll track (knob drag).
 void textbox_drag(int y);

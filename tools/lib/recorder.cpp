@@ -245,7 +245,7 @@ static void run_audio(recorder &r) {
 static void note_changes(recorder &r) {
   int p = scene.part.load();
   if (p != r.last_part) logf(r, "part %d", p), r.last_part = p;
-  if (audio.ctune != r.last_tune) logf(r, "tune %d \"%s\"", audio.ctune, tunename[audio.ctune]), r.last_tune = audio.ctune;
+  if (audio.ctune != r.last_tune) logf(r, "tune %d \"%s\"", audio.ctune.load(), tunename[audio.ctune]), r.last_tune = audio.ctune;
   if (captions.fadetext && (captions.fadetext != r.last_fadetext || captions.fadepos < r.last_fadepos))
     logf(r, "caption \"%.500s\"", captions.fadetext);
   r.last_fadetext = captions.fadetext;
@@ -389,6 +389,6 @@ int rec_live(int w, int h, int seconds, unsigned seed) {
   int status = shell_main(3, argv);
   listener.join();
   printf("live: %d presses in %d s; the show was in part %d, tune %d\n", presses, seconds,
-         scene.part.load(), audio.ctune);
+         scene.part.load(), audio.ctune.load());
   return status;
 }
