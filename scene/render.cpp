@@ -33,7 +33,8 @@ static const double pi = 3.14159265358979323846;
 // ---------------------------------------------------------------- parts
 
 // Sizes scale with the layout's unit; heights of the garden are rows of its
-// 4:3 stage (draw/render.h). On a 4:3 screen these are sw, sh and row 0.
+// stage, 4:3 or taller on a portrait screen (draw/render.h). On a 4:3
+// screen these are sw, sh and row 0.
 static const screen_layout &lay() { return draw.layout; }
 static int stage_row(int num, int den) { return lay().stagey + (num * lay().stageh) / den; }
 
