@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -213,19 +213,32 @@ bool wait_for(recorder &r, int id, int ticks) {
 // strip across it: over a minute and a half in the garden, the rows from
 // the highest cloud or butterfly down to the flowers' feet span at least
 // half the screen, the flowers' heads stand above the horizon, and the sun
-// stands above the flowers.
+// stands above the flowers. So it is on a phone turned upright in the
+// garden (the show started on a wide screen).
 TEST(TallScreens, TheGardenSpansTheHeight) {
-  for (const auto &size : {std::pair<int, int>{1080, 1920}, {360, 800}}) {
-    const int w = size.first, h = size.second;
-    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+  struct {
+    int w, h, start_w, start_h;
+  } cases[] = {{1080, 1920, 1080, 1920}, {360, 800, 360, 800}, {1080, 1920, 1920, 1080}};
+  for (const auto &c : cases) {
+    const int w = c.w, h = c.h;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " from " + std::to_string(c.start_w) + "x" +
+                 std::to_string(c.start_h));
     recorder r;
     rec_config cfg;
-    cfg.w = w, cfg.h = h, cfg.seed = 3;
+    cfg.w = c.start_w, cfg.h = c.start_h, cfg.seed = 3;
     cfg.frame_every = 16;
     ASSERT_TRUE(rec_start(r, cfg));
     intro_songpos = late_row;
     host.song_position = later_position;
     ASSERT_TRUE(run_until(r, 7, 6000));
+    if (w != c.start_w || h != c.start_h) {
+      rec_event e;
+      std::string size = std::to_string(w) + "x" + std::to_string(h);
+      ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":" + size).c_str(), e, nullptr));
+      rec_schedule(r, e);
+      steps(r, 1);
+      ASSERT_EQ(the_screen().h, h);
+    }
     r.cfg.frame_every = 8;
     int sky_top = h, flowers_top = h, sun_bottom = -1, head_centre = -1;
     auto widen = [](int &top, int &bottom, const box &b) {
