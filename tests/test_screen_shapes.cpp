@@ -213,8 +213,9 @@ bool wait_for(recorder &r, int id, int ticks) {
 // strip across it: over a minute and a half in the garden, the rows from
 // the highest cloud or butterfly down to the flowers' feet span at least
 // half the screen, the flowers' heads stand above the horizon, and the sun
-// stands above the flowers. So it is on a phone turned upright in the
-// garden (the show started on a wide screen).
+// stands above the flowers, and the text box opens between them. So it is
+// on a phone turned upright in the garden (the show started on a wide
+// screen).
 TEST(TallScreens, TheGardenSpansTheHeight) {
   struct {
     int w, h, start_w, start_h;
@@ -264,6 +265,13 @@ TEST(TallScreens, TheGardenSpansTheHeight) {
                                      << feet;
     EXPECT_LT(head_centre, horizon) << "a head is in the ground";
     EXPECT_LT(sun_bottom, flowers_top) << "the sun is not above the flowers";
+
+    // The box opens in the sky between the sun and the flowers.
+    const int sun = hit_boxes().of[hit_sun].n;
+    act(r, rec_event::click, hit_petal1);
+    steps(r, 60);
+    ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
+    EXPECT_GE(hit_boxes().of[hit_sun].n, sun * 95 / 100) << "the box covers the sun";
     rec_finish(r);
   }
 }
