@@ -504,25 +504,33 @@ screen_layout derive_layout(int w, int h) {
   screen_layout l{};
   int64_t wide = 4 * (int64_t)h / 3, high = 3 * (int64_t)w / 4;
   l.unit = w < wide ? w : (int)wide;
-  l.stageh = h < high ? h : (int)high;
+  l.rows43 = h < high ? h : (int)high;
   if (l.unit < 1) l.unit = 1;
-  if (l.stageh < 1) l.stageh = 1;
+  if (l.rows43 < 1) l.rows43 = 1;
+  // A phone held upright gets a garden as tall as itself, not a 4:3 strip:
+  // the stage grows with the height up to 9:16, where its stalks would
+  // begin to look like threads.
+  int64_t tallest = 16 * (int64_t)l.unit / 9;
+  l.stageh = h < tallest ? h : (int)tallest;
+  if (l.stageh < l.rows43) l.stageh = l.rows43;
   l.stagey = (int)((int64_t)(h - l.stageh) * 13 / 18);
-  l.bigtext = l.stageh >= 400;
-  l.textscale = l.stageh >= 960 ? l.stageh / 480 : 1;
+  l.stalkrise = (float)l.stageh / (float)l.rows43;
+  l.bigtext = l.rows43 >= 400;
+  l.textscale = l.rows43 >= 960 ? l.rows43 / 480 : 1;
   if (l.textscale > 8) l.textscale = 8;
   if (text_line_floor > 12 * l.textscale && w >= 360) {
     l.bigtext = 1;
     while (24 * l.textscale < text_line_floor && 360 * (l.textscale + 1) <= w && l.textscale < 8) l.textscale++;
   }
   // A circle through the horizon at 0.7 w whose drop toward the left edge
-  // is the same share of the stage at every width: the radius grows with
+  // is the same share of a 4:3 stage at every width: the radius grows with
   // the square of the width. On a 4:3 screen it is 4 w / 3, its centre at
-  // 2.5 h.
+  // 2.5 h. The horizon lies at the same share of a taller stage.
   int64_t r = 4 * (int64_t)w * w / (3 * (int64_t)l.unit);
   if (r > max_planet_r) r = max_planet_r;
   l.planetr = (int)r;
-  l.planety = l.stagey + 2 * l.stageh + l.stageh / 2 + (int)(r - 4 * (int64_t)l.unit / 3);
+  int64_t horizon43 = 2 * l.rows43 + l.rows43 / 2 - 4 * (int64_t)l.unit / 3;
+  l.planety = l.stagey + (int)(horizon43 * l.stageh / l.rows43) + l.planetr;
   l.cloudturn = (float)l.unit / (float)w;
   return l;
 }

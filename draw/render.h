@@ -13,21 +13,25 @@
 #include "platform/screen.h"  // the_screen()
 
 // Where the scene goes on a screen of any shape. The garden is laid out on
-// a 4:3 stage (unit x stageh) as wide as the screen or as high as it,
-// whichever fits: sizes scale with unit, heights of the garden are rows of
-// the stage. Extra height goes above the stage as sky and below it as
-// ground, so the horizon stays at 13/18 of the screen height; extra width
-// widens the ground (a flatter planet) and the paths of clouds and
-// butterflies. On a 4:3 screen unit = sw, stageh = sh, stagey = 0.
+// a stage unit wide: 4:3 (unit x rows43) as wide as the screen or as high
+// as it on screens 4:3 and wider, and on taller screens as tall as the
+// screen, up to 9:16. Sizes scale with unit, heights of the garden are rows
+// of the stage, and the stalks rise with its height (stalkrise). Height past
+// a 9:16 stage goes above it as sky and below it as ground, so the horizon
+// stays at 13/18 of the screen height; extra width widens the ground (a
+// flatter planet) and the paths of clouds and butterflies. On a 4:3 screen
+// unit = sw, stageh = rows43 = sh, stagey = 0.
 struct screen_layout {
   int unit;         // min(sw, 4 sh / 3): the width sizes scale with
-  int stageh;       // min(sh, 3 sw / 4): rows of the stage
+  int rows43;       // min(sh, 3 sw / 4): rows of a 4:3 stage unit wide; the text follows it
+  int stageh;       // rows of the stage: sh, at most 16 unit / 9 (9:16)
   int stagey;       // top row of the stage: 13/18 of the spare rows
-  int bigtext;      // the stage has 400 rows or more: the big font and box
-  int textscale;    // integer zoom of fonts, box and titles: 1, or stageh / 480
+  int bigtext;      // rows43 is 400 or more: the big font and box
+  int textscale;    // integer zoom of fonts, box and titles: 1, or rows43 / 480
   int planetr;      // pixels, radius of the planet as the ground: 4 sw^2 / (3 unit)
   int planety;      // row of its centre: its top (the horizon) at 13/18 of sh
   float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
+  float stalkrise;  // stageh / rows43: the stalks are this much longer than on 4:3
 };
 
 // Layer numbers. Outlines fall between neighbouring pixels of different

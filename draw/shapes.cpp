@@ -130,10 +130,12 @@ int shapes_init() {
   // Shapes are sized by the layout's unit: the screen's width when it is
   // no wider than 4:3, else the width of a 4:3 screen of its height.
   float w = (float)draw.layout.unit;
-  float b = w * 0.00125f, a = b * 0.7f;
-  scale_points(stalk, stalk_pts, a, b);
+  // Stalks rise with a stage taller than 4:3; their width, the leaves'
+  // reach and the heads stay as wide as the screen allows.
+  float b = w * 0.00125f, a = b * 0.7f, up = b * draw.layout.stalkrise;
+  scale_points(stalk, stalk_pts, a, up);
   stopx = b * -30.8f;
-  stopy = b * -216.0f;
+  stopy = up * -216.0f;
   float e = w * 0.0010526315f;
   scale_points(petal, petal_pts, e, e);
   float f = w * 0.0009765625f;

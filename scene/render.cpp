@@ -33,7 +33,8 @@ static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v;
 // ---------------------------------------------------------------- parts
 
 // Sizes scale with the layout's unit; heights of the garden are rows of its
-// 4:3 stage (draw/render.h). On a 4:3 screen these are sw, sh and row 0.
+// stage, 4:3 or taller on a portrait screen (draw/render.h). On a 4:3
+// screen these are sw, sh and row 0.
 static const screen_layout &lay() { return draw.layout; }
 static int stage_row(int num, int den) { return lay().stagey + (num * lay().stageh) / den; }
 
@@ -89,6 +90,20 @@ static void set_butterfly_wings(bfly_rec &b) {
   b.wingspd = -0.0444444f;
 }
 
+// Where the text box first opens. On a tall screen it opens where it would
+// over a 4:3 stage: halfway up the sky above that stage's place, below the
+// sun and clear of the flowers (the taller stage's first eighth is over
+// the sun).
+static void place_box_to_open() {
+  textbox.tbx = draw.midx - tbw;
+  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
+  // A box as wide as the screen (the page's zoomed box on a phone) opens
+  // on it, its controls within reach.
+  if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw > 0 ? the_screen().w - tbw : 0;
+  int top43 = (the_screen().h - lay().rows43) * 13 / 18;
+  textbox.tby = top43 + lay().rows43 / 8 - top43 / 2;
+}
+
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
   static const char *const hint = "click the petals! then the sun when you're done!";
@@ -98,14 +113,7 @@ static void enter_garden() {
     fade_in(hint, 1);
   show_now_playing(0);
   scene.fader = 0, scene.fadeadd = 1;
-  textbox.tbx = draw.midx - tbw;
-  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
-  // A box as wide as the screen (the page's zoomed box on a phone) opens
-  // on it, its controls within reach.
-  if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw > 0 ? the_screen().w - tbw : 0;
-  // On a tall screen the box opens halfway up the sky over the stage, clear
-  // of the flowers.
-  textbox.tby = stage_row(1, 8) - lay().stagey / 2;
+  place_box_to_open();
   scene.tbadd = 0.0222222f;
   scene.tbon = 0, scene.tbclos = 0;
   scene.bfbnc = (float)(lay().stageh * 0.0208333);
@@ -833,12 +841,17 @@ void scene_resize(const screen_before &before) {
     scene.deaddrop = (float)((draw.midy / 45) * 256);
     for (fpet_rec &r : scene.fpt) move_petal(r, m);
     for (int i = 0; i < scene.grounded; i++) move_petal(scene.ground[i], m);
-    // The box keeps its share of the room it can move in.
+    // The box on screen keeps its share of the room it can move in; a box
+    // not shown opens where it first would on the new screen.
     int horizon = (scene.ply - scene.plr) >> 8, old_horizon = before.layout.planety - before.layout.planetr;
-    textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,
-                         w - tbw > 0 ? w - tbw : 0);
-    textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, fontheight,
-                             horizon - tbh);
+    if (!scene.tbon) {
+      place_box_to_open();
+    } else {
+      textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,
+                           w - tbw > 0 ? w - tbw : 0);
+      textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, fontheight,
+                               horizon - tbh);
+    }
     if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;
     if (textbox.tby < fontheight) textbox.tby = fontheight;
   }

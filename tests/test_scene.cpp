@@ -76,28 +76,34 @@ class Scene : public ::testing::Test {
 // down with radius 4/3 of the width, as the show always had it; on other
 // shapes its top, the horizon, stays at 13/18 of the height, and a wide
 // screen gets a wider, flatter planet whose ground still reaches the left
-// edge as far down as on 4:3.
+// edge as far down as on 4:3. A taller screen gets a stage as tall as
+// itself, up to 9:16, with the stalks rising with it.
 TEST(ScenePlanet, LayoutPlacesTheGround) {
   struct {
     int w, h;
-    int unit, stageh, stagey, planetr, planety;
+    int unit, rows43, stageh, stagey, planetr, planety;
+    float stalkrise;
   } cases[] = {
-      {320, 240, 320, 240, 0, 426, 600},       {640, 480, 640, 480, 0, 853, 1200},
-      {256, 192, 256, 192, 0, 341, 480},       {1024, 768, 1024, 768, 0, 1365, 1920},
-      {1080, 1920, 1080, 810, 801, 1440, 2826}, {3440, 1440, 1920, 1440, 0, 8217, 9257},
-      {600, 600, 600, 450, 108, 800, 1233},
+      {320, 240, 320, 240, 240, 0, 426, 600, 1},       {640, 480, 640, 480, 480, 0, 853, 1200, 1},
+      {256, 192, 256, 192, 192, 0, 341, 480, 1},       {1024, 768, 1024, 768, 768, 0, 1365, 1920, 1},
+      {3440, 1440, 1920, 1440, 1440, 0, 8217, 9257, 1},
+      {1080, 1920, 1080, 810, 1920, 0, 1440, 2826, 2.370f},  // 9:16: the whole screen
+      {600, 600, 600, 450, 600, 0, 800, 1233, 1.333f},
+      {360, 800, 360, 270, 640, 115, 480, 1057, 2.370f},     // taller: a 9:16 stage, sky and ground around it
   };
   for (const auto &c : cases) {
     screen_layout l = derive_layout(c.w, c.h);
     EXPECT_EQ(l.unit, c.unit) << c.w << "x" << c.h;
+    EXPECT_EQ(l.rows43, c.rows43) << c.w << "x" << c.h;
     EXPECT_EQ(l.stageh, c.stageh) << c.w << "x" << c.h;
     EXPECT_EQ(l.stagey, c.stagey) << c.w << "x" << c.h;
     EXPECT_EQ(l.planetr, c.planetr) << c.w << "x" << c.h;
     EXPECT_EQ(l.planety, c.planety) << c.w << "x" << c.h;
+    EXPECT_NEAR(l.stalkrise, c.stalkrise, 0.001) << c.w << "x" << c.h;
     EXPECT_NEAR(l.planety - l.planetr, c.h * 13 / 18, 2) << c.w << "x" << c.h << ": the horizon";
-    // the ground's top at the left edge, as a share of the stage below the horizon
+    // the ground's top at the left edge, as a share of a 4:3 stage below the horizon
     double dx = 0.7 * c.w, left = l.planety - std::sqrt((double)l.planetr * l.planetr - dx * dx);
-    EXPECT_NEAR((left - (l.planety - l.planetr)) / l.stageh, 0.265, 0.02) << c.w << "x" << c.h;
+    EXPECT_NEAR((left - (l.planety - l.planetr)) / l.rows43, 0.265, 0.02) << c.w << "x" << c.h;
   }
   screen_layout huge = derive_layout(60000, 192);
   EXPECT_LT((int64_t)huge.planety * 256, INT32_MAX) << "the centre fits 24.8";

@@ -13,9 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +202,73 @@ int ground_petal_pixels() {
   return n;
 }
 
+// On a phone held upright the garden is composed for the shape, not a 4:3
+// strip across it: over a minute and a half in the garden, the rows from
+// the highest cloud or butterfly down to the flowers' feet span at least
+// half the screen, the flowers' heads stand above the horizon, and the sun
+// stands above the flowers, and the text box opens between them. So it is
+// on a phone turned upright in the garden (the show started on a wide
+// screen).
+TEST(TallScreens, TheGardenSpansTheHeight) {
+  struct {
+    int w, h, start_w, start_h;
+  } cases[] = {{1080, 1920, 1080, 1920}, {360, 800, 360, 800}, {1080, 1920, 1920, 1080}};
+  for (const auto &c : cases) {
+    const int w = c.w, h = c.h;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " from " + std::to_string(c.start_w) + "x" +
+                 std::to_string(c.start_h));
+    recorder r;
+    rec_config cfg;
+    cfg.w = c.start_w, cfg.h = c.start_h, cfg.seed = 3;
+    cfg.frame_every = 16;
+    ASSERT_TRUE(rec_start(r, cfg));
+    intro_songpos = late_row;
+    host.song_position = later_position;
+    ASSERT_TRUE(run_until(r, 7, 6000));
+    if (w != c.start_w || h != c.start_h) {
+      rec_event e;
+      std::string size = std::to_string(w) + "x" + std::to_string(h);
+      ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":" + size).c_str(), e, nullptr));
+      rec_schedule(r, e);
+      steps(r, 1);
+      ASSERT_EQ(the_screen().h, h);
+    }
+    r.cfg.frame_every = 8;
+    int sky_top = h, flowers_top = h, sun_bottom = -1, head_centre = -1;
+    auto widen = [](int &top, int &bottom, const box &b) {
+      if (!b.n) return;
+      if (b.y0 < top) top = b.y0;
+      if (b.y1 > bottom) bottom = b.y1;
+    };
+    for (int i = 0; i < 500; i++) {  // about 90 s
+      steps(r, 8);
+      hit_boxes hb;
+      int unused = -1;
+      for (int id : {hit_bfly + 0, hit_bfly + 1, hit_cloud + 0, hit_cloud + 1, hit_cloud + 2, hit_cloud + 3})
+        widen(sky_top, unused, hb.of[id]);
+      for (int id = hit_petal0; id <= hit_head1; id++) widen(flowers_top, unused, hb.of[id]);
+      for (int id : {hit_head0, hit_head1})
+        if (hb.of[id].n) head_centre = std::max(head_centre, (hb.of[id].y0 + hb.of[id].y1) / 2);
+      int top = h;
+      widen(top, sun_bottom, hb.of[hit_sun]);
+    }
+    const int feet = std::max(scene.flwr[0].y, scene.flwr[1].y);
+    const int horizon = (scene.ply - scene.plr) >> 8;
+    EXPECT_GE(feet - sky_top, h / 2) << "clouds and butterflies from row " << sky_top << ", flowers down to row "
+                                     << feet;
+    EXPECT_LT(head_centre, horizon) << "a head is in the ground";
+    EXPECT_LT(sun_bottom, flowers_top) << "the sun is not above the flowers";
+
+    // The box opens in the sky between the sun and the flowers.
+    const int sun = hit_boxes().of[hit_sun].n;
+    act(r, rec_event::click, hit_petal1);
+    steps(r, 60);
+    ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
+    EXPECT_GE(hit_boxes().of[hit_sun].n, sun * 95 / 100) << "the box covers the sun";
+    rec_finish(r);
+  }
+}
+
 // The recorded show in the garden, turned from a phone's portrait to its
 // landscape, to an ultrawide monitor and back: after each new size the
 // garden is laid out for it and the show goes on where it was.
@@ -369,6 +437,8 @@ TEST_P(ScreenShapes, GardenWholeAndPlayable) { garden_on(GetParam().w, GetParam(
 INSTANTIATE_TEST_SUITE_P(
     EveryShape, ScreenShapes,
     testing::Values(shape{"portrait_9_16", 1080, 1920}, shape{"tall_narrow", 256, 1000},
+                    shape{"phone_360_800", 360, 800}, shape{"phone_390_844", 390, 844},
+                    shape{"three_four", 600, 800},
                     shape{"square", 600, 600}, shape{"four_three", 640, 480},
                     shape{"sixteen_ten", 1280, 800}, shape{"sixteen_nine", 1920, 1080},
                     shape{"ultrawide_21_9", 3440, 1440}, shape{"super_ultrawide_32_9", 3840, 1080},
