@@ -393,8 +393,9 @@ static int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v;
 static void bake_petal(fpet_rec &r) {
   uint16_t *px = the_screen().pixels;
   draw_fpet(r);
-  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
-  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
+  const int m = lay().outline + 1;  // the outline reaches outline pixels past the petal
+  r.bx0 = clampi(r.bx0 - m, 0, draw.sxe), r.bx1 = clampi(r.bx1 + m, 0, draw.sxe);
+  r.by0 = clampi(r.by0 - m, 0, draw.sye), r.by1 = clampi(r.by1 + m, 0, draw.sye);
   render_edge_zone(&r.bx0);  // may move by1 down to sye
   for (int y = r.by0; y <= r.by1; y++)
     memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
