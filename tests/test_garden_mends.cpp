@@ -16,14 +16,21 @@ int late_row() { return 6 * 64; }
 
 struct garden : testing::Test {
   recorder r;
-  void SetUp() override {
+  bool running = false;
+  void SetUp() override { start(320, 240, 3); }
+  void TearDown() override {
+    if (running) rec_finish(r);
+  }
+  // Starts the show again at w x h (the recorder then starts at the titles).
+  void start(int w, int h, int seed) {
+    if (running) rec_finish(r);
+    r = recorder{};
     rec_config cfg;
-    cfg.w = 320, cfg.h = 240, cfg.seed = 3;
-    ASSERT_TRUE(rec_start(r, cfg));
+    cfg.w = w, cfg.h = h, cfg.seed = seed;
+    ASSERT_TRUE(running = rec_start(r, cfg));
     intro_songpos = late_row;
     host.song_position = later_position;
   }
-  void TearDown() override { rec_finish(r); }
 
   // Steps until the part is entered; the frame of that step is on screen.
   void until_part(int part) {
@@ -137,6 +144,34 @@ TEST_F(garden, TapActsAsAClick) {
     EXPECT_TRUE(scene.tbclos) << "the box does not close";
     steps(60);
     EXPECT_FALSE(scene.tbon);
+  }
+}
+
+// Petals land in the stage's lowest tenth. Where the stage reaches the
+// bottom edge (4:3 and wider), a petal landing in the last rows was cut
+// there, its outline with it: every petal on the ground lies whole, its
+// outline inside the screen.
+TEST_F(garden, LandedPetalsLieWholeOnScreen) {
+  const struct {
+    int w, h, seed;
+  } shapes[] = {{320, 240, 3}, {640, 480, 5}, {2560, 1080, 7}};
+  for (const auto &z : shapes) {
+    start(z.w, z.h, z.seed);
+    until_part(7);
+    for (int round = 0; round < 2; round++) {
+      for (int k = 0; k < 8; k++) user_interaction(hit_petal0 + k), user_interaction(hit_petal1 + k);
+      steps(450);
+      user_interaction(hit_head0), user_interaction(hit_head1);
+      steps(120);
+    }
+    ASSERT_EQ(scene.grounded, 32) << z.w << "x" << z.h;
+    const int k = draw.layout.outline, h = the_screen().h;
+    int white = 0, lowest = 0;
+    for (int y = 0; y < h; y++)
+      for (int x = 0; x < the_screen().w; x++)
+        if (draw.bg[(size_t)y * draw.rs + x] == draw.pal[4]) white++, lowest = y;
+    EXPECT_GT(white, 0) << z.w << "x" << z.h << ": no petal on the ground";
+    EXPECT_LT(lowest, h - k) << z.w << "x" << z.h << ": a petal is cut by the bottom edge";
   }
 }
 
