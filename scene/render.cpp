@@ -7,6 +7,8 @@
 #include "text/scrollbox.h"
 #include "text/text.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +91,52 @@ static void set_butterfly_wings(bfly_rec &b) {
   b.wingspd = -0.0444444f;
 }
 
+// A rectangle of the screen, its edges included.
+struct rect {
+  int x0, y0, x1, y1;
+};
+
+static bool overlap(const rect &a, const rect &b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// What a grown flower covers: its petals at rest around the feet its last
+// frame gave them (nothing before it was drawn).
+static rect flower_bounds(const flower_rec &f) {
+  rect b = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  if (f.headr < 256) return b;
+  const int reach = petal_reach(f.scale, f.scale);
+  for (const petal_rec &p : f.petals) {
+    b.x0 = std::min(b.x0, p.px - reach), b.x1 = std::max(b.x1, p.px + reach);
+    b.y0 = std::min(b.y0, p.py - reach), b.y1 = std::max(b.y1, p.py + reach);
+  }
+  return b;
+}
+
+// Where the text box opens: in the sky's left half, a sixteenth of the
+// width or more from the left edge, and on a tall screen halfway up the
+// sky over the stage, clear of the flowers. Where that hides the sun (the
+// way to end the show), right of the sun if the box stays clear of the
+// flowers there, else under the sun, as low as the horizon lets it.
+static void place_box() {
+  const int w = the_screen().w, margin = w / 16, gap = 2 * tbbrd;
+  textbox.tbx = std::max(draw.midx - tbw, margin);
+  textbox.tby = stage_row(1, 8) - lay().stagey / 2;
+  const int reach = (int)(scene.sunr * 0.9 * 1.7) + 1, sy = scene.suny >> 8;  // the rays' tips
+  const rect sun = {scene.sunx - reach, sy - reach, scene.sunx + reach, sy + reach};
+  auto box_at = [](int x, int y) { return rect{x, y, x + tbw - 1, y + tbh - 1}; };
+  if (!overlap(box_at(textbox.tbx, textbox.tby), sun)) return;
+  const int right = sun.x1 + 1 + gap;
+  const rect there = box_at(right, textbox.tby);
+  if (there.x1 < w - margin && !overlap(there, flower_bounds(scene.flwr[0])) &&
+      !overlap(there, flower_bounds(scene.flwr[1]))) {
+    textbox.tbx = right;
+    return;
+  }
+  const int lowest = ((scene.ply - scene.plr) >> 8) - tbh;  // the horizon wins, as in a drag
+  textbox.tby = std::min(sun.y1 + 1 + gap, lowest);
+}
+
 static void enter_garden() {
   host.pointer->clicked = 0;  // a click made before the garden is dropped
   host.show_pointer(true);
@@ -99,11 +147,7 @@ static void enter_garden() {
     fade_in(hint, 1);
   show_now_playing(0);
   scene.fader = 0, scene.fadeadd = 1;
-  textbox.tbx = draw.midx - tbw;
-  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
-  // On a tall screen the box opens halfway up the sky over the stage, clear
-  // of the flowers.
-  textbox.tby = stage_row(1, 8) - lay().stagey / 2;
+  place_box();
   scene.tbadd = 0.0222222f;
   scene.tbon = 0, scene.tbclos = 0;
   scene.bfbnc = (float)(lay().stageh * 0.0208333);

@@ -175,4 +175,32 @@ TEST_F(garden, LandedPetalsLieWholeOnScreen) {
   }
 }
 
+// The box opened flush against the left edge of a 360 x 800 screen, and
+// over the sun at 4:3 sizes (at 320 x 240 it left 343 of 2 552 sun
+// pixels): it opens inside the screen, clear of both edges, and leaves the
+// sun, the way to end the show, mostly in view.
+TEST_F(garden, BoxOpensInsideTheScreenLeavingTheSun) {
+  const struct {
+    int w, h;
+  } shapes[] = {{320, 240}, {640, 480}, {1024, 768}, {1920, 1080}, {2560, 1080}, {360, 800}};
+  auto sun_pixels = [&] {
+    int n = 0;
+    for (size_t i = 0; i < draw.se; i++) n += draw.click[i] == hit_sun;
+    return n;
+  };
+  for (const auto &z : shapes) {
+    start(z.w, z.h, 3);
+    until_part(7);
+    steps(2);
+    const int whole = sun_pixels();
+    open_box();
+    const int seen = sun_pixels();
+    EXPECT_GE(seen * 10, whole * 8) << z.w << "x" << z.h << ": the box hides the sun (" << seen << " of " << whole
+                                    << " pixels left)";
+    const int margin = z.w / 32;
+    EXPECT_GE(textbox.tbx, margin) << z.w << "x" << z.h << ": the box opens against the left edge";
+    EXPECT_LE(textbox.tbx + tbw, z.w - margin) << z.w << "x" << z.h << ": the box opens against the right edge";
+  }
+}
+
 }  // namespace
