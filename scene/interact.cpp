@@ -21,10 +21,12 @@ static const float pi = 3.14159265358979f;
 // and width eased to 1 and 0.2 on the way down) and its outline stay on
 // screen. A stage reaching the bottom edge (4:3 and wider screens) has its
 // tenth pressed into the rows above that.
+int lowest_landing_row() { return the_screen().h - 1 - petal_reach(1.0f, 0.2f) - draw.layout.outline; }
+
 static int landing_row(int random) {
   const screen_layout &l = draw.layout;
   const int top = l.stagey + (9 * l.stageh) / 10, band = l.stageh / 10;
-  const int lowest = the_screen().h - 1 - petal_reach(1.0f, 0.2f) - l.outline;
+  const int lowest = lowest_landing_row();
   const int pick = random % band;
   if (top + band - 1 <= lowest) return top + pick;
   if (lowest < top) return lowest > 0 ? lowest : 0;  // a screen too low for the tenth

@@ -796,8 +796,14 @@ void scene_resize(const screen_before &before) {
     for (bfly_rec &b : scene.bbflys) move_butterfly(b, m);
     scene.bfbnc = (float)(l.stageh * 0.0208333);
     scene.deaddrop = (float)((draw.midy / 45) * 256);
-    for (fpet_rec &r : scene.fpt) move_petal(r, m);
-    for (int i = 0; i < scene.grounded; i++) move_petal(scene.ground[i], m);
+    // A stage that now reaches the bottom edge would cut the lowest petals.
+    const int lowest = lowest_landing_row() > 0 ? lowest_landing_row() : 0;
+    for (fpet_rec &r : scene.fpt) move_petal(r, m), r.groundy = std::min(r.groundy, lowest);
+    for (int i = 0; i < scene.grounded; i++) {
+      fpet_rec &r = scene.ground[i];
+      move_petal(r, m);
+      if ((r.y >> 8) > lowest) r.y = lowest * 256;
+    }
     // The box keeps its share of the room it can move in.
     int horizon = (scene.ply - scene.plr) >> 8, old_horizon = before.layout.planety - before.layout.planetr;
     textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 int later_position() { return 6; }  // the intro's titles are skipped
@@ -147,6 +149,18 @@ TEST_F(garden, TapActsAsAClick) {
   }
 }
 
+// Every petal-white pixel of the ground lies above the last rows, where
+// its outline goes.
+void expect_ground_petals_whole(const std::string &where) {
+  const int k = draw.layout.outline, h = the_screen().h;
+  int white = 0, lowest = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < the_screen().w; x++)
+      if (draw.bg[(size_t)y * draw.rs + x] == draw.pal[4]) white++, lowest = y;
+  EXPECT_GT(white, 0) << where << ": no petal on the ground";
+  EXPECT_LT(lowest, h - k) << where << ": a petal is cut by the bottom edge";
+}
+
 // Petals land in the stage's lowest tenth. Where the stage reaches the
 // bottom edge (4:3 and wider), a petal landing in the last rows was cut
 // there, its outline with it: every petal on the ground lies whole, its
@@ -165,14 +179,22 @@ TEST_F(garden, LandedPetalsLieWholeOnScreen) {
       steps(120);
     }
     ASSERT_EQ(scene.grounded, 32) << z.w << "x" << z.h;
-    const int k = draw.layout.outline, h = the_screen().h;
-    int white = 0, lowest = 0;
-    for (int y = 0; y < h; y++)
-      for (int x = 0; x < the_screen().w; x++)
-        if (draw.bg[(size_t)y * draw.rs + x] == draw.pal[4]) white++, lowest = y;
-    EXPECT_GT(white, 0) << z.w << "x" << z.h << ": no petal on the ground";
-    EXPECT_LT(lowest, h - k) << z.w << "x" << z.h << ": a petal is cut by the bottom edge";
+    expect_ground_petals_whole(std::to_string(z.w) + "x" + std::to_string(z.h));
   }
+  // A portrait screen's ground reaches below the stage; turned to
+  // landscape, the petals keep their share of the stage, but not past the
+  // bottom edge.
+  start(360, 800, 3);
+  until_part(7);
+  for (int k = 0; k < 8; k++) user_interaction(hit_petal0 + k), user_interaction(hit_petal1 + k);
+  steps(250);  // some on the ground, some on their way
+  for (fpet_rec &p : scene.fpt) p.groundy = draw.layout.stagey + draw.layout.stageh - 1;  // the stage's last row
+  steps(400);
+  rec_event e;
+  ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":640x480").c_str(), e, nullptr));
+  rec_schedule(r, e);
+  steps(300);
+  expect_ground_petals_whole("360x800 turned to 640x480");
 }
 
 // The box opened flush against the left edge of a 360 x 800 screen, and
