@@ -1,4 +1,4 @@
-// Drawing costs per frame at 320x240, 640x480 and 1920x1080: the background
+// Drawing costs per frame at 320x240, 640x480, 1920x1080 and 3840x2160: the background
 // copy, the sky repaint, a busy garden's triangles and discs, the star field, the outline
 // pass, and the whole frame together.
 #include "platform/screen_sdl.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-const int sizes[3][2] = {{320, 240}, {640, 480}, {1920, 1080}};
+const int sizes[4][2] = {{320, 240}, {640, 480}, {1920, 1080}, {3840, 2160}};
 
 // Opens a software screen of size index i with the drawing state made.
 bool open_screen(int i) {
@@ -168,7 +168,7 @@ void BM_garden_frame(benchmark::State &state) {
   }
 }
 
-#define SIZES ->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)
+#define SIZES ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_bg_copy) SIZES;
 BENCHMARK(BM_sunrise) SIZES;
 BENCHMARK(BM_garden_shapes) SIZES;

@@ -197,25 +197,67 @@ static const int set_bottomright = nb_al | nb_l;
 // The last row of an edge zone compares all five above and beside it.
 static const int set_zone_last = nb_al | nb_a | nb_ar | nb_l | nb_r;
 
+// A byte of 1 for each non-zero byte of d, 0 for each zero one.
+static inline uint64_t nonzero_bytes(uint64_t d) {
+  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  return (((d & low7) + low7) | d) >> 7 & 0x0101010101010101ull;
+}
+
+// Blacks out the pixels of row[x..x+3] whose byte in d (the low four) is
+// non-zero: each byte becomes a 16-bit lane of all ones or zeros.
+static inline void black_four(uint16_t *row, int x, uint64_t d) {
+  uint64_t lanes = nonzero_bytes(d) & 0xFFFFFFFFull;
+  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
+  lanes = (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
+  uint64_t px;
+  memcpy(&px, row + x, 8);
+  px &= ~(lanes * 0xFFFF);
+  memcpy(row + x, &px, 8);
+}
+
+// Where the outline rule's verdicts go: one(x, y) outlines a pixel,
+// eight(x, y, d) the pixels x..x+7 whose byte in d is non-zero (byte i is
+// pixel x + i). The screen paints them black at once; the mask of wide
+// outlines sets their bits (bit i of word j is column 64 j + i).
+struct to_screen {
+  uint16_t *px;
+  int stride;
+  void one(int x, int y) const { px[(size_t)y * stride + x] = 0; }
+  void eight(int x, int y, uint64_t d) const {
+    uint16_t *row = px + (size_t)y * stride;
+    black_four(row, x, d);
+    black_four(row, x + 4, d >> 32);
+  }
+};
+
+struct to_mask {
+  uint64_t *bits;
+  int words;
+  void one(int x, int y) const { bits[(size_t)y * words + (x >> 6)] |= 1ull << (x & 63); }
+  void eight(int x, int y, uint64_t d) const {
+    // gathers the low bit of byte i into bit 56 + i; no two terms meet
+    uint64_t byte = nonzero_bytes(d) * 0x0102040810204080ull >> 56;
+    uint64_t *w = bits + (size_t)y * words + (x >> 6);
+    int off = x & 63;
+    w[0] |= byte << off;
+    if (off > 56) w[1] |= byte >> (64 - off);  // x + 7 is on the map: the row has that word
+  }
+};
+
 // Outlines (x, y) of a w x h layer map against the neighbours of set that
-// lie on the map; px has stride pixels per row.
-static void outline_px_of(const uint8_t *map, int w, int h, uint16_t *px, int stride, int x, int y,
-                          int set) {
+// lie on the map.
+template <class Sink>
+static void outline_px_of(const uint8_t *map, int w, int h, const Sink &out, int x, int y, int set) {
   uint8_t v = map[(size_t)y * w + x];
   for (int k = 0; k < 8; k++) {
     if (!(set & (1 << k))) continue;
     int nx = x + nb_dx[k], ny = y + nb_dy[k];
     if (nx < 0 || nx >= w || ny < 0 || ny >= h) continue;
     if (map[(size_t)ny * w + nx] != v) {
-      px[(size_t)y * stride + x] = 0;
+      out.one(x, y);
       return;
     }
   }
-}
-
-// The same on the screen's own layers.
-static void outline_px(uint16_t *px, int x, int y, int set) {
-  outline_px_of(draw.layers, the_screen().w, the_screen().h, px, draw.rs, x, y, set);
 }
 
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -238,29 +280,15 @@ static inline uint64_t load8(const uint8_t *p) {
   return v;
 }
 
-// Inner pixel x of a row (not on the map's border): kept only when all
+// Inner pixel x of row y (not on the map's border): kept only when all
 // seven compared neighbours hold its layer.
-static inline void outline_inner_px(uint16_t *row, const uint8_t *up,
-                                    const uint8_t *mid, const uint8_t *down,
-                                    int x) {
+template <class Sink>
+static inline void outline_inner_px(const Sink &out, int y, const uint8_t *up, const uint8_t *mid,
+                                    const uint8_t *down, int x) {
   uint8_t v = mid[x];
   if (up[x - 1] != v || up[x + 1] != v || mid[x - 1] != v || mid[x + 1] != v ||
       down[x - 1] != v || down[x] != v || down[x + 1] != v)
-    row[x] = 0;
-}
-
-// Blacks out the pixels of row[x..x+3] whose byte in d (the low four) is
-// non-zero: each byte becomes a 16-bit lane of all ones or zeros.
-static inline void black_four(uint16_t *row, int x, uint64_t d) {
-  const uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-  uint64_t any = (((d & low7) + low7) | d) >> 7 & 0x0101010101010101ull;  // 1 per non-zero byte
-  uint64_t lanes = any & 0xFFFFFFFFull;
-  lanes = (lanes | lanes << 16) & 0x0000FFFF0000FFFFull;
-  lanes = (lanes | lanes << 8) & 0x00FF00FF00FF00FFull;
-  uint64_t px;
-  memcpy(&px, row + x, 8);
-  px &= ~(lanes * 0xFFFF);
-  memcpy(row + x, &px, 8);
+    out.one(x, y);
 }
 
 // Inner columns x0..x1 of a row (0 < x0, x1 < last column). Eight pixels at
@@ -268,7 +296,8 @@ static inline void black_four(uint16_t *row, int x, uint64_t d) {
 // words is zero exactly when that pixel matches all its neighbours, so a
 // zero word skips eight pixels of a flat region at once, and the bytes of
 // any other word say which of its pixels to black out.
-static void outline_inner_span(uint16_t *row, const uint8_t *up, const uint8_t *mid,
+template <class Sink>
+static void outline_inner_span(const Sink &out, int y, const uint8_t *up, const uint8_t *mid,
                                const uint8_t *down, int x0, int x1) {
   int x = x0;
   // Sixteen at a time first, while the words stay flat.
@@ -281,10 +310,8 @@ static void outline_inner_span(uint16_t *row, const uint8_t *up, const uint8_t *
     memcpy(half, &d, 16);
     if (!(half[0] | half[1])) continue;
     if (!little_endian) break;
-    black_four(row, x, half[0]);
-    black_four(row, x + 4, half[0] >> 32);
-    black_four(row, x + 8, half[1]);
-    black_four(row, x + 12, half[1] >> 32);
+    out.eight(x, y, half[0]);
+    out.eight(x + 8, y, half[1]);
   }
   for (; x + 8 <= x1 + 1; x += 8) {
     uint64_t m = load8(mid + x);
@@ -295,13 +322,12 @@ static void outline_inner_span(uint16_t *row, const uint8_t *up, const uint8_t *
     if (!diff) continue;
     if (little_endian) {
       // Byte i of the words is pixel x + i.
-      black_four(row, x, diff);
-      black_four(row, x + 4, diff >> 32);
+      out.eight(x, y, diff);
     } else {
-      for (int i = 0; i < 8; i++) outline_inner_px(row, up, mid, down, x + i);
+      for (int i = 0; i < 8; i++) outline_inner_px(out, y, up, mid, down, x + i);
     }
   }
-  for (; x <= x1; x++) outline_inner_px(row, up, mid, down, x);
+  for (; x <= x1; x++) outline_inner_px(out, y, up, mid, down, x);
 }
 
 // The map is cut into at most 64 column blocks (64 pixels wide up to 4 096
@@ -336,37 +362,39 @@ static uint64_t drawn_blocks(const uint8_t *row, int w, int bw) {
 }
 
 // Columns x0..x1 of row y by the whole-screen rule.
-static void outline_row_part(const uint8_t *map, int w, int h, uint16_t *px, int stride, int y, int x0,
-                             int x1) {
+template <class Sink>
+static void outline_row_part(const uint8_t *map, int w, int h, const Sink &out, int y, int x0, int x1) {
   const int xe = w - 1, ye = h - 1;
   bool top = y == 0, bottom = y == ye;
   int lset = top ? set_topleft : bottom ? set_bottomleft : set_left;
   int rset = top ? set_topright : bottom ? set_bottomright : set_right;
   int mset = top ? set_top : bottom ? set_bottom : set_inner;
   // A one-pixel-wide map visits its column once.
-  if (x0 == 0) outline_px_of(map, w, h, px, stride, 0, y, lset);
-  if (x1 == xe && xe > 0) outline_px_of(map, w, h, px, stride, xe, y, rset);
+  if (x0 == 0) outline_px_of(map, w, h, out, 0, y, lset);
+  if (x1 == xe && xe > 0) outline_px_of(map, w, h, out, xe, y, rset);
   if (x0 < 1) x0 = 1;
   if (x1 > xe - 1) x1 = xe - 1;
   if (x0 > x1) return;
   if (top || bottom) {
-    for (int x = x0; x <= x1; x++) outline_px_of(map, w, h, px, stride, x, y, mset);
+    for (int x = x0; x <= x1; x++) outline_px_of(map, w, h, out, x, y, mset);
   } else {
     const uint8_t *mid = map + (size_t)y * w;
-    outline_inner_span(px + (size_t)y * stride, mid - w, mid, mid + w, x0, x1);
+    outline_inner_span(out, y, mid - w, mid, mid + w, x0, x1);
   }
 }
 
-// Outlines a w x h layer map into px (stride pixels per row) by the
-// whole-screen rule. A pixel compares only pixels of its own column and
+// Outlines rows y0..y1 of a w x h layer map into out by the whole-screen
+// rule. A pixel compares only pixels of its own column and
 // the two beside it, in its row and the rows above and below, so where
 // those hold nothing drawn every comparison is equal: row by row, only
 // the blocks that hold a drawn layer in one of the three rows, and the
 // blocks beside them, are visited.
-static void outline_map(const uint8_t *map, int w, int h, uint16_t *px, int stride) {
+template <class Sink>
+static void outline_map(const uint8_t *map, int w, int h, const Sink &out, int y0, int y1) {
   const int bw = block_width(w);
-  uint64_t above = 0, here = drawn_blocks(map, w, bw);
-  for (int y = 0; y < h; y++) {
+  uint64_t above = y0 > 0 ? drawn_blocks(map + (size_t)(y0 - 1) * w, w, bw) : 0;
+  uint64_t here = drawn_blocks(map + (size_t)y0 * w, w, bw);
+  for (int y = y0; y <= y1; y++) {
     const uint64_t below = y + 1 < h ? drawn_blocks(map + (size_t)(y + 1) * w, w, bw) : 0;
     uint64_t visit = above | here | below;
     visit |= visit << 1 | visit >> 1;
@@ -378,12 +406,141 @@ static void outline_map(const uint8_t *map, int w, int h, uint16_t *px, int stri
       const int count = ~from_first ? __builtin_ctzll(~from_first) : 64 - first;
       visit = count + first >= 64 ? 0 : visit & (~0ull << (first + count));
       const int64_t x1 = (int64_t)(first + count) * bw - 1;
-      outline_row_part(map, w, h, px, stride, y, first * bw, x1 < w - 1 ? (int)x1 : w - 1);
+      outline_row_part(map, w, h, out, y, first * bw, x1 < w - 1 ? (int)x1 : w - 1);
     }
   }
 }
 
-void render_edges() { outline_map(draw.layers, the_screen().w, the_screen().h, screen_pixels(), draw.rs); }
+// ---------------------------------------------------------------- wide outlines
+
+// An outline k pixels wide on each side of an edge is the one-pixel outline
+// grown by a disc of radius r = k - 1: a pixel is painted when a pixel of
+// the one-pixel outline lies within the disc around it. The one-pixel
+// outline goes into a bit mask first (by the same rule, so a wide outline
+// covers the narrow one); then each mask row is grown across by the half
+// widths of the disc's rows, and a screen row is the union of the rows
+// around it, each grown by the half width of its distance.
+
+// Half width of row d of the disc of radius r: floor(sqrt((r + 1/2)^2 - d^2)),
+// so that a radius of 1 is the 3 x 3 square and larger ones are round.
+static int disc_half_width(int r, int d) {
+  return (int)std::sqrt((r + 0.5) * (r + 0.5) - (double)d * d);
+}
+
+// dst = src with every set bit spread s columns (1 <= s < 64) each way;
+// dst may be src.
+static void spread_bits(uint64_t *dst, const uint64_t *src, int n, int s) {
+  uint64_t prev = 0;
+  for (int j = 0; j < n; j++) {
+    const uint64_t cur = src[j], next = j + 1 < n ? src[j + 1] : 0;
+    dst[j] = cur | cur << s | prev >> (64 - s) | cur >> s | next << (64 - s);
+    prev = cur;
+  }
+}
+
+// The words of the mask, then the grown rows: a ring of 2 r + 1 slots of
+// r + 1 rows each (slot row d grown by the half width of disc row d), and
+// one row for the union.
+static size_t wide_outline_words(int w, int h, int r) {
+  size_t n = (size_t)(w + 63) / 64;
+  return n * ((size_t)h + (size_t)(2 * r + 1) * (r + 1) + 1);
+}
+
+// Grows words 0..n-1 of a mask row into rows 0..r of its slot (stride
+// words apart), row d spread by the half width of disc row d: the widest
+// at d = 0, each made from the next narrower, which it never outgrows by
+// more than twice its width plus one (the spread stays unbroken).
+static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int r, const int *half) {
+  int have = 0;
+  const uint64_t *from = row;
+  for (int d = r; d >= 0; d--) {
+    uint64_t *to = slot + (size_t)d * stride;
+    int want = half[d];
+    if (want == have) {
+      memcpy(to, from, (size_t)n * 8);
+    } else {
+      for (const uint64_t *src = from; have < want; src = to) {
+        int step = want - have < 2 * have + 1 ? want - have : 2 * have + 1;
+        spread_bits(to, src, n, step);
+        have += step;
+      }
+    }
+    from = to;
+  }
+}
+
+// Paints the wide outline of mask rows m0..m1 onto screen rows y0..y1,
+// columns x0..x1 (all on screen, y0..y1 inside m0..m1). A ring slot holds
+// the grown copies of one mask row in its words first..last only: the
+// row's own words that hold bits and one either side, as far as a spread
+// of at most 15 columns can reach.
+static void paint_wide(int m0, int m1, int y0, int y1, int x0, int x1) {
+  const int n = draw.edge_words, r = draw.layout.outline - 1, slots = 2 * r + 1;
+  uint64_t *mask = draw.edgebits, *ring = mask + (size_t)the_screen().h * n;
+  uint64_t *acc = ring + (size_t)slots * (r + 1) * n;
+  int first[2 * 16 + 1], last[2 * 16 + 1];  // outline <= 16; first > last: nothing
+  int half[16];
+  for (int d = 0; d <= r; d++) half[d] = disc_half_width(r, d);
+  auto slot_of = [&](int s) { return ring + (size_t)s * (r + 1) * n; };
+  auto fill = [&](int y) {
+    const uint64_t *row = mask + (size_t)y * n;
+    int lo = 0, hi = n - 1;
+    while (lo < n && !row[lo]) lo++;
+    while (hi > lo && !row[hi]) hi--;
+    const int s = y % slots;
+    int &a = first[s], &b = last[s];
+    a = lo > 0 ? lo - 1 : 0, b = hi + 1 < n ? hi + 1 : n - 1;
+    if (lo == n) a = 1, b = 0;
+    else grow_row(slot_of(s) + a, row + a, b - a + 1, n, r, half);
+  };
+  int filled = y0 - r - 1 > m0 - 1 ? y0 - r - 1 : m0 - 1;  // last mask row in the ring
+  uint16_t *px = screen_pixels();
+  for (int y = y0; y <= y1; y++) {
+    const int lo = y - r > m0 ? y - r : m0, hi = y + r < m1 ? y + r : m1;
+    while (filled < hi) fill(++filled);
+    const int s0 = lo % slots;
+    int ua = n, ub = -1;  // the words of the union
+    for (int v = lo, s = s0; v <= hi; v++, s = s + 1 < slots ? s + 1 : 0)
+      if (first[s] <= last[s]) {
+        if (first[s] < ua) ua = first[s];
+        if (last[s] > ub) ub = last[s];
+      }
+    if (ua > ub) continue;
+    memset(acc + ua, 0, (size_t)(ub - ua + 1) * 8);
+    for (int v = lo, s = s0; v <= hi; v++, s = s + 1 < slots ? s + 1 : 0) {
+      const uint64_t *g = slot_of(s) + (size_t)(v > y ? v - y : y - v) * n;
+      for (int j = first[s], b = last[s]; j <= b; j++) acc[j] |= g[j];
+    }
+    uint16_t *row = px + (size_t)y * draw.rs;
+    const int ja = ua > x0 >> 6 ? ua : x0 >> 6, jb = ub < x1 >> 6 ? ub : x1 >> 6;
+    for (int j = ja; j <= jb; j++) {
+      uint64_t bits = acc[j];
+      if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
+      if (j == x1 >> 6 && (x1 & 63) != 63) bits &= (1ull << ((x1 & 63) + 1)) - 1;
+      while (bits) {  // runs of set bits, as wide outlines make them
+        const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
+        fill16(row + j * 64 + at, run, 0);
+        bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
+      }
+    }
+  }
+}
+
+// The wide outline of screen rows y0..y1, columns x0..x1: the one-pixel
+// outline is marked r rows beyond them, where it still reaches them.
+static void wide_edges(int y0, int y1, int x0, int x1) {
+  const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
+  const int m0 = y0 - r > 0 ? y0 - r : 0, m1 = y1 + r < h - 1 ? y1 + r : h - 1;
+  memset(draw.edgebits + (size_t)m0 * n, 0, (size_t)(m1 - m0 + 1) * n * 8);
+  outline_map(draw.layers, w, h, to_mask{draw.edgebits, n}, m0, m1);
+  paint_wide(m0, m1, y0, y1, x0, x1);
+}
+
+void render_edges() {
+  const int w = the_screen().w, h = the_screen().h;
+  if (draw.layout.outline > 1 && draw.edgebits) return wide_edges(0, h - 1, 0, w - 1);
+  outline_map(draw.layers, w, h, to_screen{screen_pixels(), draw.rs}, 0, h - 1);
+}
 
 void render_edge_zone(int32_t *box) {
   int64_t left = box[0], right = box[1], top = box[2];
@@ -395,10 +552,13 @@ void render_edge_zone(int32_t *box) {
   if (left < 0) left = 0;
   if (right > draw.sxe) right = draw.sxe;
   if (top < 0) top = 0;
-  uint16_t *px = screen_pixels();
+  if (left > right || top > last) return;
+  if (draw.layout.outline > 1 && draw.edgebits) return wide_edges((int)top, (int)last, (int)left, (int)right);
+  const to_screen out{screen_pixels(), draw.rs};
   for (int64_t y = top; y <= last; y++) {
     int set = y == 0 ? set_top : y == draw.sye ? set_zone_last : set_inner;
-    for (int64_t x = left; x <= right; x++) outline_px(px, (int)x, (int)y, set);
+    for (int64_t x = left; x <= right; x++)
+      outline_px_of(draw.layers, the_screen().w, the_screen().h, out, (int)x, (int)y, set);
   }
 }
 
@@ -518,6 +678,9 @@ screen_layout derive_layout(int w, int h) {
   l.bigtext = l.rows43 >= 400;
   l.textscale = l.rows43 >= 960 ? l.rows43 / 480 : 1;
   if (l.textscale > 8) l.textscale = 8;
+  // Outlines keep their share of the stage, as on a 320 x 240 screen, up to
+  // the stage at which the text stops growing.
+  l.outline = l.rows43 / 240 < 1 ? 1 : l.rows43 / 240 > 16 ? 16 : l.rows43 / 240;
   if (text_line_floor > 12 * l.textscale && w >= 360) {
     l.bigtext = 1;
     while (24 * l.textscale < text_line_floor && 360 * (l.textscale + 1) <= w && l.textscale < 8) l.textscale++;
@@ -588,6 +751,12 @@ int render_init() {
   if (!draw.bg) return out_of_memory();
   draw.skyrgb = (uint8_t *)render_alloc((size_t)the_screen().h * 3);
   if (!draw.skyrgb) return out_of_memory();
+  if (draw.layout.outline > 1) {
+    draw.edge_words = (the_screen().w + 63) / 64;
+    size_t words = wide_outline_words(the_screen().w, the_screen().h, draw.layout.outline - 1);
+    draw.edgebits = (uint64_t *)render_alloc(words * 8);
+    if (!draw.edgebits) return out_of_memory();
+  }
   draw.click = draw.layers + draw.se;
   memset(draw.layers, 0, draw.se * 2);
   memset(draw.bg, 0, draw.bss);  // the padding past sw of each row stays defined
@@ -611,6 +780,8 @@ void render_shut() {
   free(draw.layers);
   free(draw.bg);
   free(draw.skyrgb);
+  free(draw.edgebits);
+  draw.edgebits = nullptr;
   draw.layers = draw.click = draw.skyrgb = nullptr;
   draw.bg = nullptr;
 }

@@ -28,6 +28,7 @@ struct screen_layout {
   int stagey;       // top row of the stage: 13/18 of the spare rows
   int bigtext;      // rows43 is 400 or more: the big font and box
   int textscale;    // integer zoom of fonts, box and titles: 1, or rows43 / 480
+  int outline;      // pixels an outline covers on each side of an edge: rows43 / 240, at least 1
   int planetr;      // pixels, radius of the planet as the ground: 4 sw^2 / (3 unit)
   int planety;      // row of its centre: its top (the horizon) at 13/18 of sh
   float cloudturn;  // unit / sw: clouds turn this much slower on the wider ground
@@ -85,6 +86,11 @@ struct draw_state {
   uint8_t *layers;   // layer number per pixel this frame, 0 = nothing drawn
   uint8_t *click;    // hit-test identifier per pixel this frame, 0 = none
   uint8_t *skyrgb;   // night sky colour per row: r, g, b (sh * 3 bytes)
+  // Outlines wider than a pixel only (layout.outline > 1): a bit per pixel
+  // of the one-pixel outline, edge_words 64-bit words a row, then the rows
+  // of it grown across, one per disc width and row of the disc.
+  uint64_t *edgebits;
+  int edge_words;
 
   // Palettes. Colours are 16-bit pixel values from screen_colour.
   uint8_t spal[56][3];     // source palette (r, g, b); [1] is the ground, rewritten at sunrise
@@ -151,10 +157,14 @@ void circle(int cx, int cy, int r, uint16_t colour, int layer, int id);
 
 // Paints outline colour 0 on every screen pixel whose layer differs from one
 // of its compared neighbours (inner pixels do not compare the one above).
+// With layout.outline = k > 1 the outline is k pixels wide on each side of
+// an edge: every pixel within a disc of radius k - 1 of such a pixel is
+// painted too, so outlines reach k pixels outside what a shape covers.
 void render_edges();
 
 // The same inside box = {left, right, top, bottom} (inclusive, on screen),
 // also visiting the row under it; a bottom at or past sye - 1 is set to sye.
+// Wide outlines compare the layers up to outline pixels outside the box.
 void render_edge_zone(int32_t *box);
 
 // Builds skyrgb (the night sky, with noise from rand) and paints it into bg.

@@ -199,6 +199,15 @@ void setpetalminmax(int32_t *box, const shape_point *point) {
   if (point->sy > box[3]) box[3] = point->sy;
 }
 
+int petal_reach(float xs, float ys) {
+  double reach = 0;
+  for (const shape_point &p : petal) {
+    double d = std::sqrt((double)(p.x * xs) * (p.x * xs) + (double)(p.y * ys) * (p.y * ys));
+    if (d > reach) reach = d;
+  }
+  return (int)std::ceil(reach);
+}
+
 void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
                 int py, uint16_t colour, int layer, int id) {
   for (shape_point &p : petal) {

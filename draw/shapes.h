@@ -96,6 +96,10 @@ void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
 // Widens box {left, right, top, bottom} to include point's sx, sy.
 void setpetalminmax(int32_t *box, const shape_point *point);
 
+// The farthest, in whole pixels rounded up, that a petal drawn with factors
+// xs and ys reaches from its foot, at any direction.
+int petal_reach(float xs, float ys);
+
 // Draws a flower's attached petals (each with its own id) and its head
 // (headid) around (cx, cy); writes each drawn petal's angle, cosa, sina, ox,
 // oy, px, py (and len, wid while it wobbles) back into the record.

@@ -16,6 +16,23 @@ static const float pi = 3.14159265358979f;
 
 // ---------------------------------------------------------------- pointer
 
+// The row a plucked petal lands on, from a random number: in the stage's
+// lowest tenth, and where the petal as it lies on the ground (its length
+// and width eased to 1 and 0.2 on the way down) and its outline stay on
+// screen. A stage reaching the bottom edge (4:3 and wider screens) has its
+// tenth pressed into the rows above that.
+int lowest_landing_row() { return the_screen().h - 1 - petal_reach(1.0f, 0.2f) - draw.layout.outline; }
+
+static int landing_row(int random) {
+  const screen_layout &l = draw.layout;
+  const int top = l.stagey + (9 * l.stageh) / 10, band = l.stageh / 10;
+  const int lowest = lowest_landing_row();
+  const int pick = random % band;
+  if (top + band - 1 <= lowest) return top + pick;
+  if (lowest < top) return lowest > 0 ? lowest : 0;  // a screen too low for the tenth
+  return top + (int)((int64_t)pick * (lowest - top + 1) / band);
+}
+
 static void launch_petal(int f, int k) {
   const flower_rec &fl = scene.flwr[f];
   petal_rec &p = scene.flwr[f].petals[k];
@@ -26,8 +43,7 @@ static void launch_petal(int f, int k) {
   r.wid = p.wid * fl.scale;
   r.x = p.px;
   r.y = p.py * 256;
-  const screen_layout &l = draw.layout;
-  r.groundy = rand() % (l.stageh / 10) + l.stagey + (9 * l.stageh) / 10;  // the stage's lowest tenth
+  r.groundy = landing_row(rand());
   // a reused slot must not bake the box of its previous petal
   r.bx0 = r.bx1 = r.by0 = r.by1 = 0;
   r.landed = 0;

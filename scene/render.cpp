@@ -7,6 +7,8 @@
 #include "text/scrollbox.h"
 #include "text/text.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -90,18 +92,54 @@ static void set_butterfly_wings(bfly_rec &b) {
   b.wingspd = -0.0444444f;
 }
 
-// Where the text box first opens. On a tall screen it opens where it would
-// over a 4:3 stage: halfway up the sky above that stage's place, below the
-// sun and clear of the flowers (the taller stage's first eighth is over
-// the sun).
+// A rectangle of the screen, its edges included.
+struct rect {
+  int x0, y0, x1, y1;
+};
+
+static bool overlap(const rect &a, const rect &b) {
+  return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// What a grown flower covers: its petals at rest around the feet its last
+// frame gave them (nothing before it was drawn).
+static rect flower_bounds(const flower_rec &f) {
+  rect b = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  if (f.headr < 256) return b;
+  const int reach = petal_reach(f.scale, f.scale);
+  for (const petal_rec &p : f.petals) {
+    b.x0 = std::min(b.x0, p.px - reach), b.x1 = std::max(b.x1, p.px + reach);
+    b.y0 = std::min(b.y0, p.py - reach), b.y1 = std::max(b.y1, p.py + reach);
+  }
+  return b;
+}
+
+// Where the text box opens: in the sky's left half, a sixteenth of the
+// width or more from the left edge (a box as wide as the screen, the
+// page's zoomed box on a phone, on it with its controls in reach), and on
+// a tall screen where it would over a 4:3 stage: halfway up the sky above
+// that stage's place, below the sun and clear of the flowers. Where that hides the sun (the
+// way to end the show), right of the sun if the box stays clear of the
+// flowers there, else under the sun, as low as the horizon lets it.
 static void place_box_to_open() {
-  textbox.tbx = draw.midx - tbw;
-  if (textbox.tbx < 0) textbox.tbx = the_screen().w / 16;
-  // A box as wide as the screen (the page's zoomed box on a phone) opens
-  // on it, its controls within reach.
-  if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw > 0 ? the_screen().w - tbw : 0;
-  int top43 = (the_screen().h - lay().rows43) * 13 / 18;
+  const int w = the_screen().w, margin = w / 16, gap = 2 * tbbrd;
+  textbox.tbx = std::max(draw.midx - tbw, margin);
+  if (textbox.tbx > w - tbw) textbox.tbx = std::max(w - tbw, 0);
+  const int top43 = (the_screen().h - lay().rows43) * 13 / 18;
   textbox.tby = top43 + lay().rows43 / 8 - top43 / 2;
+  const int reach = (int)(scene.sunr * 0.9 * 1.7) + 1, sy = scene.suny >> 8;  // the rays' tips
+  const rect sun = {scene.sunx - reach, sy - reach, scene.sunx + reach, sy + reach};
+  auto box_at = [](int x, int y) { return rect{x, y, x + tbw - 1, y + tbh - 1}; };
+  if (!overlap(box_at(textbox.tbx, textbox.tby), sun)) return;
+  const int right = sun.x1 + 1 + gap;
+  const rect there = box_at(right, textbox.tby);
+  if (there.x1 < w - margin && !overlap(there, flower_bounds(scene.flwr[0])) &&
+      !overlap(there, flower_bounds(scene.flwr[1]))) {
+    textbox.tbx = right;
+    return;
+  }
+  const int lowest = ((scene.ply - scene.plr) >> 8) - tbh;  // the horizon wins, as in a drag
+  textbox.tby = std::min(sun.y1 + 1 + gap, lowest);
 }
 
 static void enter_garden() {
@@ -571,8 +609,9 @@ static bool lay_on_ground(fpet_rec &r) {
 static void bake_petal(fpet_rec &r) {
   uint16_t *px = the_screen().pixels;
   draw_fpet(r);
-  r.bx0 = clampi(r.bx0 - 2, 0, draw.sxe), r.bx1 = clampi(r.bx1 + 2, 0, draw.sxe);
-  r.by0 = clampi(r.by0 - 2, 0, draw.sye), r.by1 = clampi(r.by1 + 2, 0, draw.sye);
+  const int m = lay().outline + 1;  // the outline reaches outline pixels past the petal
+  r.bx0 = clampi(r.bx0 - m, 0, draw.sxe), r.bx1 = clampi(r.bx1 + m, 0, draw.sxe);
+  r.by0 = clampi(r.by0 - m, 0, draw.sye), r.by1 = clampi(r.by1 + m, 0, draw.sye);
   render_edge_zone(&r.bx0);  // may move by1 down to sye
   for (int y = r.by0; y <= r.by1; y++)
     memcpy(draw.bg + (size_t)y * draw.rs + r.bx0, px + (size_t)y * draw.rs + r.bx0,
@@ -839,8 +878,14 @@ void scene_resize(const screen_before &before) {
     for (bfly_rec &b : scene.bbflys) move_butterfly(b, m);
     scene.bfbnc = (float)(l.stageh * 0.0208333);
     scene.deaddrop = (float)((draw.midy / 45) * 256);
-    for (fpet_rec &r : scene.fpt) move_petal(r, m);
-    for (int i = 0; i < scene.grounded; i++) move_petal(scene.ground[i], m);
+    // A stage that now reaches the bottom edge would cut the lowest petals.
+    const int lowest = lowest_landing_row() > 0 ? lowest_landing_row() : 0;
+    for (fpet_rec &r : scene.fpt) move_petal(r, m), r.groundy = std::min(r.groundy, lowest);
+    for (int i = 0; i < scene.grounded; i++) {
+      fpet_rec &r = scene.ground[i];
+      move_petal(r, m);
+      if ((r.y >> 8) > lowest) r.y = lowest * 256;
+    }
     // The box on screen keeps its share of the room it can move in; a box
     // not shown opens where it first would on the new screen.
     int horizon = (scene.ply - scene.plr) >> 8, old_horizon = before.layout.planety - before.layout.planetr;

@@ -245,6 +245,10 @@ void sort_clouds_by_speed();
 // drags from the press position in host.pointer.
 void user_interaction(int id);
 
+// The lowest row a petal's foot may rest on, its petal and outline whole
+// on screen above the bottom edge.
+int lowest_landing_row();
+
 // Shows the title caption of the tune playing (now: 1 replace, 0 queue)
 // and restarts the composer's notes.
 void show_now_playing(int now);

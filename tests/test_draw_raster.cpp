@@ -589,4 +589,108 @@ TEST(OutlineZone, BoxOffScreenStaysInside) {
   EXPECT_EQ(empty[3], 7);
 }
 
+// ---------------------------------------------------------------- wide outlines
+
+// The one-pixel reference outline grown by the disc of radius k - 1 whose
+// row d is floor(sqrt((k - 1/2)^2 - d^2)) pixels to each side.
+void reference_wide_edges(std::vector<uint16_t> &pix, int stride, int k) {
+  std::vector<uint16_t> thin = pix;
+  reference_edges(thin, stride);
+  const int w = the_screen().w, h = the_screen().h, r = k - 1;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++) {
+      if (thin[(size_t)y * stride + x] != 0) continue;  // no scene colour is 0
+      for (int dy = -r; dy <= r; dy++) {
+        int half = (int)std::sqrt((r + 0.5) * (r + 0.5) - dy * dy);
+        for (int dx = -half; dx <= half; dx++) {
+          int u = x + dx, v = y + dy;
+          if (u >= 0 && v >= 0 && u < w && v < h) pix[(size_t)v * stride + u] = 0;
+        }
+      }
+    }
+}
+
+// Outlines keep their share of the stage: as wide as on 320 x 240 times
+// the stage's rows over 240, held to 16 pixels.
+TEST(WideOutline, WidthFollowsTheStage) {
+  struct width_case {
+    int w, h, outline;
+  } cases[] = {{320, 240, 1}, {256, 192, 1}, {360, 800, 1}, {639, 479, 1}, {640, 480, 2},
+               {1920, 1080, 4}, {2560, 1080, 4}, {1080, 1920, 3}, {3840, 2160, 9}, {8192, 8192, 16}};
+  for (const auto &c : cases)
+    EXPECT_EQ(derive_layout(c.w, c.h).outline, c.outline) << c.w << "x" << c.h;
+}
+
+// A horizontal edge between two layers: k rows black on each side, the
+// rest untouched, on every column.
+TEST(WideOutline, EdgeIsOutlineWideOnEachSide) {
+  for (int h : {480, 720, 1080}) {
+    const int w = h * 4 / 3, k = h / 240;
+    draw_screen s(w, h);
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(draw.layout.outline, k);
+    s.clear();
+    memset(draw.layers + (size_t)(h / 2) * w, 2, (size_t)(h - h / 2) * w);
+    render_edges();
+    for (int y = h / 2 - k - 2; y < h / 2 + k + 2; y++) {
+      bool black = y >= h / 2 - k && y < h / 2 + k;
+      for (int x : {0, 1, 63, 64, 65, w / 2, w - 2, w - 1})
+        ASSERT_EQ(s.px(x, y) == 0, black) << w << "x" << h << " at " << x << "," << y;
+    }
+  }
+}
+
+// The wide pass against the reference on random scenes, at widths that do
+// and do not end on a whole word of the mask, with a wider stride.
+TEST(WideOutline, MatchesReference) {
+  struct size_case {
+    int w, h, stride;
+  } sizes[] = {{640, 480, 0}, {700, 530, 710}, {1000, 750, 0}, {1283, 965, 0}};
+  std::mt19937 rng(5);
+  for (const auto &z : sizes) {
+    draw_screen s(z.w, z.h, z.stride);
+    ASSERT_TRUE(s.ok);
+    const int k = draw.layout.outline;
+    ASSERT_GT(k, 1);
+    std::uniform_int_distribution<int> x(-40, z.w + 40), y(-40, z.h + 40), lay(0, 4), rad(0, 60);
+    for (int scene = 0; scene < 4; scene++) {
+      s.clear();
+      for (int n = 0; n < 14; n++) {
+        int layer = lay(rng);
+        if (n % 3 == 0) circle(x(rng), y(rng), rad(rng), 0x5555, layer, n);
+        else tri(x(rng), y(rng), x(rng), y(rng), x(rng), y(rng), layer, n);
+      }
+      draw.layers[0] = 7, draw.layers[draw.se - 1] = 7;  // the corners, where the disc is cut
+      std::vector<uint8_t> maps(draw.layers, draw.layers + 2 * draw.se);
+      std::vector<uint16_t> want = s.pixels;
+      reference_wide_edges(want, s.stride, k);
+      render_edges();
+      ASSERT_EQ(s.pixels, want) << z.w << "x" << z.h << " scene " << scene;
+      ASSERT_EQ(0, memcmp(maps.data(), draw.layers, 2 * draw.se)) << "maps changed";
+    }
+  }
+}
+
+// A zone outlines only inside itself (and the row under it), but as wide as
+// the whole pass does there: edges up to k - 1 pixels outside it reach in.
+TEST(WideOutline, ZoneMatchesTheWholePassInsideIt) {
+  draw_screen s(960, 720);
+  ASSERT_TRUE(s.ok);
+  s.clear();
+  tri(100, 100, 300, 120, 180, 330, 3);
+  circle(330, 200, 40, 0x5555, 3, 1);
+  const std::vector<uint16_t> drawn = s.pixels;
+  render_edges();
+  const std::vector<uint16_t> whole = s.pixels;
+  s.pixels = drawn;
+  int32_t box[4] = {150, 320, 110, 250};
+  render_edge_zone(box);
+  for (int y = 0; y < 720; y++)
+    for (int x = 0; x < 960; x++) {
+      bool inside = x >= 150 && x <= 320 && y >= 110 && y <= 251;
+      size_t at = (size_t)y * s.stride + x;
+      ASSERT_EQ(s.pixels[at], inside ? whole[at] : drawn[at]) << x << "," << y;
+    }
+}
+
 }  // namespace

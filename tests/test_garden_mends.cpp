@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 int later_position() { return 6; }  // the intro's titles are skipped
@@ -16,14 +18,21 @@ int late_row() { return 6 * 64; }
 
 struct garden : testing::Test {
   recorder r;
-  void SetUp() override {
+  bool running = false;
+  void SetUp() override { start(320, 240, 3); }
+  void TearDown() override {
+    if (running) rec_finish(r);
+  }
+  // Starts the show again at w x h (the recorder then starts at the titles).
+  void start(int w, int h, int seed) {
+    if (running) rec_finish(r);
+    r = recorder{};
     rec_config cfg;
-    cfg.w = 320, cfg.h = 240, cfg.seed = 3;
-    ASSERT_TRUE(rec_start(r, cfg));
+    cfg.w = w, cfg.h = h, cfg.seed = seed;
+    ASSERT_TRUE(running = rec_start(r, cfg));
     intro_songpos = late_row;
     host.song_position = later_position;
   }
-  void TearDown() override { rec_finish(r); }
 
   // Steps until the part is entered; the frame of that step is on screen.
   void until_part(int part) {
@@ -190,6 +199,82 @@ TEST_F(garden, SunsetKeepsPetalsAndFadesTheCaption) {
   steps(1);
   EXPECT_GT(count(falling, petal_colour), 10) << "the petal that landed at dusk is not on the ground";
   EXPECT_GT(count(landed, petal_colour), 10) << "the first petal is still on the ground";
+}
+
+// Every petal-white pixel of the ground lies above the last rows, where
+// its outline goes.
+void expect_ground_petals_whole(const std::string &where) {
+  const int k = draw.layout.outline, h = the_screen().h;
+  int white = 0, lowest = 0;
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < the_screen().w; x++)
+      if (draw.bg[(size_t)y * draw.rs + x] == draw.pal[4]) white++, lowest = y;
+  EXPECT_GT(white, 0) << where << ": no petal on the ground";
+  EXPECT_LT(lowest, h - k) << where << ": a petal is cut by the bottom edge";
+}
+
+// Petals land in the stage's lowest tenth. Where the stage reaches the
+// bottom edge (4:3 and wider), a petal landing in the last rows was cut
+// there, its outline with it: every petal on the ground lies whole, its
+// outline inside the screen.
+TEST_F(garden, LandedPetalsLieWholeOnScreen) {
+  const struct {
+    int w, h, seed;
+  } shapes[] = {{320, 240, 3}, {640, 480, 5}, {2560, 1080, 7}};
+  for (const auto &z : shapes) {
+    start(z.w, z.h, z.seed);
+    until_part(7);
+    for (int round = 0; round < 2; round++) {
+      for (int k = 0; k < 8; k++) user_interaction(hit_petal0 + k), user_interaction(hit_petal1 + k);
+      steps(450);
+      user_interaction(hit_head0), user_interaction(hit_head1);
+      steps(120);
+    }
+    ASSERT_EQ(scene.grounded, 32) << z.w << "x" << z.h;
+    expect_ground_petals_whole(std::to_string(z.w) + "x" + std::to_string(z.h));
+  }
+  // A portrait screen's ground reaches below the stage; turned to
+  // landscape, the petals keep their share of the stage, but not past the
+  // bottom edge.
+  start(360, 800, 3);
+  until_part(7);
+  for (int k = 0; k < 8; k++) user_interaction(hit_petal0 + k), user_interaction(hit_petal1 + k);
+  steps(250);  // some on the ground, some on their way
+  for (fpet_rec &p : scene.fpt) p.groundy = draw.layout.stagey + draw.layout.stageh - 1;  // the stage's last row
+  steps(400);
+  rec_event e;
+  ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":640x480").c_str(), e, nullptr));
+  rec_schedule(r, e);
+  steps(300);
+  expect_ground_petals_whole("360x800 turned to 640x480");
+}
+
+// The box opened flush against the left edge of a 360 x 800 screen, and
+// over the sun at 4:3 sizes (at 320 x 240 it left 343 of 2 552 sun
+// pixels): it opens inside the screen, clear of both edges, and leaves the
+// sun, the way to end the show, mostly in view.
+TEST_F(garden, BoxOpensInsideTheScreenLeavingTheSun) {
+  const struct {
+    int w, h;
+  } shapes[] = {{320, 240}, {640, 480}, {1024, 768}, {1920, 1080}, {2560, 1080}, {360, 800}};
+  auto sun_pixels = [&] {
+    int n = 0;
+    for (size_t i = 0; i < draw.se; i++) n += draw.click[i] == hit_sun;
+    return n;
+  };
+  for (const auto &z : shapes) {
+    start(z.w, z.h, 3);
+    until_part(7);
+    steps(2);
+    const int whole = sun_pixels();
+    open_box();
+    const int seen = sun_pixels();
+    EXPECT_GE(seen * 10, whole * 8) << z.w << "x" << z.h << ": the box hides the sun (" << seen << " of " << whole
+                                    << " pixels left)";
+    const int margin = z.w / 32;
+    EXPECT_GE(textbox.tbx, margin) << z.w << "x" << z.h << ": the box opens against the left edge";
+    EXPECT_LE(textbox.tbx + tbw, z.w - margin) << z.w << "x" << z.h << ": the box opens against the right edge";
+  }
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 //
 // 256 x 192 is compared from the second title on: the first title, wider
 // than that screen, is now set on two lines instead of being cut.
+//
+// Outlines have since grown with the stage (two pixels at 480 rows, three
+// at 768): the frames are compared with one-pixel outlines, as they were
+// then, and 320 x 240 and 256 x 192 have those anyway.
 #include "tools/lib/recorder.h"
 
 #include "draw/render.h"
@@ -45,6 +49,7 @@ std::vector<uint64_t> segment_hashes(int w, int h, bool from_second_title) {
   cfg.w = w, cfg.h = h, cfg.seed = 11;
   std::vector<uint64_t> out;
   if (!rec_start(r, cfg)) return out;
+  draw.layout.outline = 1;
   clock_of = &r;
   intro_songpos = fake_songrow;
   host.song_position = fake_position;

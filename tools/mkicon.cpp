@@ -71,7 +71,8 @@ static std::vector<uint8_t> downsample(int size) {
   int side = size * oversample;
   const uint16_t *px = the_screen().pixels;
   std::vector<uint8_t> ink;
-  thicken_outline(the_screen().pixels, side, oversample * size / 128, ink);
+  // render_edges has already drawn them outline pixels wide
+  thicken_outline(the_screen().pixels, side, oversample * size / 128 - (draw.layout.outline - 1), ink);
   std::vector<uint8_t> rgba((size_t)size * size * 4);
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++) {
