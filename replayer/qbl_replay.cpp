@@ -165,7 +165,9 @@ void qbl_GenWideCycles() {
 const int8_t *qbl_wide_cycle(const int8_t *cycle) {
   const int at = (int)(cycle - qbl_waves), set = at / qbl_set_size;
   const int in_set = at % qbl_set_size, kind = in_set >= qbl_saw_start;
-  const int L = __builtin_ctz((in_set - kind * qbl_saw_start + 4) >> 2);
+  const int at_l = in_set - kind * qbl_saw_start;  // qbl_Offsets[L]
+  int L = 0;
+  while (L < 5 && at_l >= qbl_Offsets[L + 1]) L++;
   return qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_length;
 }
 
