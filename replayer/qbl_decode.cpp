@@ -8,9 +8,11 @@
 #include "qbl_tables.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
-// A voice buffer holds 640 bytes of whole cycles; positions wrap there.
+// The mixer's read positions move through a loop of 640 bytes and wrap
+// there (a noise window is 640 bytes; 640 is a whole number of every cycle).
 static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
 
 // Period-to-step numerator: the 3 546 897 Hz period clock in 16.16.
@@ -604,7 +606,10 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
   if (X > 0) src += (X - 1) * 128;
   t->waveforms[2] = v->square_buffer;
-  for (int i = 0; i < 4 << L; i++) v->square_buffer[i] = src[i * (32 >> L)];
+  // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
+  const int len = 4 << L;
+  for (int i = 0; i < len; i++) v->square_buffer[i] = src[i * (32 >> L)];
+  for (int n = len; n < 128; n *= 2) memcpy(v->square_buffer + n, v->square_buffer, n);
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
@@ -691,41 +696,7 @@ static uint32_t period_step(int period, double frequency) {
   return step ? step : 1;
 }
 
-// 640 bytes of whole cycles of length 4 * 2^L from src, then the guard byte.
-// Filled in 16-byte blocks read from the source (a block of a longer cycle
-// starts a whole number of 16 bytes into it) or, for cycles of 4 and 8
-// bytes, from one block of whole cycles: never from bytes just written.
-static void fill_cycles(int8_t *buf, const int8_t *src, int L) {
-  const int len = 4 << L;
-  if (len >= 16) {
-    for (int i = 0; i < 640; i += 16) memcpy(buf + i, src + (i & (len - 1)), 16);
-  } else {
-    int8_t block[16];
-    for (int i = 0; i < 16; i++) block[i] = src[i & (len - 1)];
-    for (int i = 0; i < 640; i += 16) memcpy(buf + i, block, 16);
-  }
-  buf[640] = buf[0];
-}
-
-// Refills voice_buffer from wave_src. A buffer that holds whole cycles of
-// the same length (*filled_cycle) and whose first cycle matches the source
-// already holds every byte a refill would write: a voice whose wave stands
-// still costs one compare of at most 128 bytes a frame instead of 641
-// bytes written.
-static void fill_voice(qbl_voice *v, uint8_t *filled_cycle) {
-  if (v->waveform == 3) {
-    memcpy(v->voice_buffer, v->wave_src, 640);
-    v->voice_buffer[640] = v->voice_buffer[0];
-    if (filled_cycle) *filled_cycle = 0;
-    return;
-  }
-  const int len = 4 << v->wave_length;
-  if (filled_cycle && *filled_cycle == len && memcmp(v->voice_buffer, v->wave_src, len) == 0) return;
-  fill_cycles(v->voice_buffer, v->wave_src, v->wave_length);
-  if (filled_cycle) *filled_cycle = (uint8_t)len;
-}
-
-void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *filled_cycle) {
+void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *wide) {
   if (!v->track_on) {
     v->mix_volume = 0;
     return;
@@ -735,23 +706,20 @@ void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *filled_cycle) {
     v->new_period = 0;
     v->sample_step = period_step(v->period, frequency);
   }
+  // The mixer reads the waves where they are, nothing is copied: a cycle
+  // as its 128-byte copy of whole cycles, a noise window as its 640 bytes.
+  // A square is the voice's own square_buffer, which is rebuilt only in a
+  // frame that comes here afterwards.
   if (v->new_waveform) {
-    fill_voice(v, filled_cycle);
-    v->audio_src = v->voice_buffer;
+    const bool cycle = v->waveform != 3;
+    v->audio_src = cycle && v->waveform != 2 ? qbl_wide_cycle(v->wave_src) : v->wave_src;
+    *wide = cycle;
   }
   if (v->ring_new_period) {
     v->ring_new_period = 0;
     v->ring_step = period_step(v->ring_period, frequency);
   }
-  if (v->ring_on) {
-    // The modulator is a fixed triangle or sawtooth, so the same source
-    // (which also fixes the length) refills the same bytes.
-    if (v->ring_filled != v->ring_wave) {
-      fill_cycles(v->ring_buffer, v->ring_wave, v->wave_length);
-      v->ring_filled = v->ring_wave;
-    }
-    v->ring_src = v->ring_buffer;
-  }
+  if (v->ring_on) v->ring_src = qbl_wide_cycle(v->ring_wave);
 }
 
 // Output samples until a position at pos moving by step would reach the
@@ -760,16 +728,16 @@ static uint32_t run_length(uint32_t pos, uint32_t step) { return (buffer_wrap - 
 
 // The mixer works in blocks of up to mix_block output samples, in two
 // passes per sounding voice: the first reads the voice's bytes (ring
-// modulated where it is on) run by run, a run ending where a buffer would
-// wrap, so the inner loop carries no wrap test; the second applies volume
-// and pan to the whole block and adds it to the sums. The second pass is
-// the same arithmetic for every sample, which the compiler turns into
-// vector instructions (MIX_VECTORIZE).
+// modulated where it is on), the second applies volume and pan to the
+// whole block and adds it to the sums. The second pass is the same
+// arithmetic for every sample, which the compiler turns into vector
+// instructions (MIX_VECTORIZE).
 static const int mix_block = 1024;
 
 // One voice's read state during a call.
 struct mix_reader {
   const int8_t *src, *ring;  // ring: null when ring modulation is off
+  bool wide;                 // src is a 128-byte loop (qbl_tune_state::wide)
   uint32_t pos, step, rpos, rstep;
 };
 
@@ -787,40 +755,66 @@ static uint32_t start_run(mix_reader &a) {
   return run;
 }
 
+// Where a position stands after samples >= 1 more: every position a sample
+// is read at lies inside the loop (wrapped as its run starts), and the one
+// after the last sample is stored as it stands, wrapped or not.
+static uint32_t advanced(uint32_t pos, uint32_t step, int samples) {
+  return (uint32_t)(((uint64_t)pos + (uint64_t)(samples - 1) * step) % buffer_wrap) + step;
+}
+
+// The positions after `samples` more samples, as reading them sample by
+// sample would leave them; a silent voice moves so too.
+static void advance_voice(mix_reader &a, int samples) {
+  if (samples <= 0) return;
+  a.pos = advanced(a.pos, a.step, samples);
+  if (a.ring) a.rpos = advanced(a.rpos, a.rstep, samples);
+}
+
+// A 128-byte loop read through a 32-bit phase whose top 7 bits are the
+// byte index: pos << 9 keeps every fraction bit, and the phase wraps with
+// the loop by itself. 640 and 128 are both whole numbers of every cycle, so
+// the byte it gives is the one a 640-byte loop of the same cycles holds at
+// pos.
+static const int wide_shift = 9;
+
 // The voice's next `samples` bytes as read by the mixer, ring modulated
-// ((ring x wave) >> 7, still within -128..128) when the ring is on.
+// ((ring x wave) >> 7, still within -128..128) when the ring is on. A
+// 128-byte loop needs no wrap test at all; a 640-byte wave (a noise window)
+// is read run by run, a run ending where it wraps, so its inner loop
+// carries no wrap test either.
 static void read_voice(mix_reader &a, int samples, int16_t *out) {
+  const int8_t *src = a.src, *ring = a.ring;
+  if (a.wide) {
+    uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
+    if (!ring) {
+#pragma GCC unroll 4
+      for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> 25];
+    } else {
+      uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
+#pragma GCC unroll 4
+      for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
+        out[i] = (int16_t)((ring[rphase >> 25] * src[phase >> 25]) >> 7);
+    }
+    advance_voice(a, samples);
+    return;
+  }
   for (int k = 0; k < samples;) {
     uint32_t c = start_run(a);
     if (c > (uint32_t)(samples - k)) c = samples - k;
     int16_t *o = out + k;
     uint32_t pos = a.pos, step = a.step;
-    const int8_t *src = a.src;
-    if (!a.ring) {
+    if (!ring) {
 #pragma GCC unroll 4
       for (uint32_t i = 0; i < c; i++, pos += step) o[i] = src[pos >> 16];
     } else {
       uint32_t rpos = a.rpos, rstep = a.rstep;
-      const int8_t *ring = a.ring;
 #pragma GCC unroll 4
       for (uint32_t i = 0; i < c; i++, pos += step, rpos += rstep)
-        o[i] = (int16_t)((ring[rpos >> 16] * src[pos >> 16]) >> 7);
+        o[i] = (int16_t)((ring[(rpos >> 16) & 127] * src[pos >> 16]) >> 7);
       a.rpos = rpos;
     }
     a.pos = pos;
     k += (int)c;
-  }
-}
-
-// A silent voice still moves through its buffers, run by run, exactly as
-// if it were heard.
-static void advance_voice(mix_reader &a, int samples) {
-  for (uint32_t left = (uint32_t)samples; left > 0;) {
-    uint32_t c = start_run(a);
-    if (c > left) c = left;
-    a.pos += c * a.step;
-    if (a.ring) a.rpos += c * a.rstep;
-    left -= c;
   }
 }
 
@@ -841,10 +835,17 @@ MIX_VECTORIZE static void add_voice(const int16_t *s, int samples, int16_t vol, 
 // The gain and the clip of one sum where the gain is at most 2^14: a sum
 // holds at most 16 voices of 128 x 255 x 254 >> 7, under 2^20, so with
 // sum = q x 4096 + r (0 <= r < 4096) (sum x g) >> 12 is exactly
-// q x g + (r x g) >> 12, all in 32 bits.
+// q x g + (r x g) >> 12, all in 32 bits. Narrow: the block's voices are
+// known to keep |sum x g| within 32 bits, so the product is taken whole.
+template <bool Narrow>
 static inline int16_t gained(int32_t sum, int32_t g) {
-  const int32_t q = sum >> 12, r = sum & 4095;
-  int32_t v = q * g + ((r * g) >> 12);
+  int32_t v;
+  if (Narrow) {
+    v = (sum * g) >> 12;
+  } else {
+    const int32_t q = sum >> 12, r = sum & 4095;
+    v = q * g + ((r * g) >> 12);
+  }
   v = v < -32768 ? -32768 : v;
   v = v > 32767 ? 32767 : v;
   return (int16_t)v;
@@ -855,7 +856,7 @@ static inline int16_t gained(int32_t sum, int32_t g) {
 // halves of interleaved stereo (stride 4, right = left + 1): adds the
 // voice's samples to the sums and stores them gained and clipped in the
 // same pass, so the sums are never written back and read again.
-template <bool First, bool Interleaved>
+template <bool First, bool Interleaved, bool Narrow>
 MIX_VECTORIZE static void add_voice_stored(const int16_t *s, int samples, int16_t vol, int16_t pan_l,
                                            int16_t pan_r, const int32_t *sum_l, const int32_t *sum_r,
                                            int32_t g, int16_t *left, int16_t *right) {
@@ -864,23 +865,34 @@ MIX_VECTORIZE static void add_voice_stored(const int16_t *s, int samples, int16_
     int32_t l = ((int32_t)v * pan_l) >> 7, r = ((int32_t)v * pan_r) >> 7;
     if (!First) l += sum_l[i], r += sum_r[i];
     if (Interleaved) {
-      left[2 * i] = gained(l, g);
-      left[2 * i + 1] = gained(r, g);
+      left[2 * i] = gained<Narrow>(l, g);
+      left[2 * i + 1] = gained<Narrow>(r, g);
     } else {
-      left[i] = gained(l, g);
-      right[i] = gained(r, g);
+      left[i] = gained<Narrow>(l, g);
+      right[i] = gained<Narrow>(r, g);
     }
+  }
+}
+
+template <bool First, bool Narrow>
+static void add_voice_stored(const int16_t *s, int samples, int16_t vol, int16_t pan_l, int16_t pan_r,
+                             const int32_t *sum_l, const int32_t *sum_r, int32_t g, int16_t *left,
+                             int16_t *right, int stride) {
+  if (stride == 4) {
+    add_voice_stored<First, true, Narrow>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
+  } else {
+    add_voice_stored<First, false, Narrow>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
   }
 }
 
 template <bool First>
 static void add_voice_stored(const int16_t *s, int samples, int16_t vol, int16_t pan_l, int16_t pan_r,
                              const int32_t *sum_l, const int32_t *sum_r, int32_t g, int16_t *left,
-                             int16_t *right, int stride) {
-  if (stride == 4) {
-    add_voice_stored<First, true>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
+                             int16_t *right, int stride, bool narrow) {
+  if (narrow) {
+    add_voice_stored<First, true>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right, stride);
   } else {
-    add_voice_stored<First, false>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right);
+    add_voice_stored<First, false>(s, samples, vol, pan_l, pan_r, sum_l, sum_r, g, left, right, stride);
   }
 }
 
@@ -896,7 +908,8 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {
     const qbl_voice &v = t->voices[i];
-    reader[i] = {v.audio_src, v.ring_src, v.sample_pos, v.sample_step, v.ring_pos, v.ring_step};
+    reader[i] = {v.audio_src, v.ring_src, t->state->wide[i] != 0, v.sample_pos, v.sample_step, v.ring_pos,
+                 v.ring_step};
   }
 
   // The listener's volume is read once per call: a call is at most 1/50 s,
@@ -904,10 +917,18 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   const int64_t g = (int64_t)qbl_volume_of(t) * t->mix_gain;
   // The last sounding voice stores the output itself where it can; many
   // loud channels can pass the 16-bit range: they clip rather than wrap.
+  // |(s x volume) x pan >> 7| is at most volume x pan, so the sum of those
+  // bounds every sum of the call.
   int last = -1;
-  for (int i = 0; i < n; i++)
-    if (t->voices[i].mix_volume) last = i;
+  int64_t peak = 0;
+  for (int i = 0; i < n; i++) {
+    const qbl_voice &v = t->voices[i];
+    if (!v.mix_volume) continue;
+    last = i;
+    peak += (int64_t)v.mix_volume * (v.pan_mul_left > v.pan_mul_right ? v.pan_mul_left : v.pan_mul_right);
+  }
   const bool fused = last >= 0 && g <= 1 << 14 && (stride == 2 || (stride == 4 && right == left + 1));
+  const bool narrow = peak * g <= INT32_MAX;
   char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
@@ -923,9 +944,9 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
       if (fused && i == last) {
         int16_t *l = (int16_t *)lp, *r = (int16_t *)rp;
         if (stored) {
-          add_voice_stored<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride);
+          add_voice_stored<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride, narrow);
         } else {
-          add_voice_stored<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride);
+          add_voice_stored<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride, narrow);
         }
       } else if (stored) {
         add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
@@ -1011,7 +1032,7 @@ void qbl_play_irq(qbl_tune *t) {
   }
 
   for (int i = 0; i < n; i++)
-    qbl_set_audio(&t->voices[i], (double)t->frequency, t->state ? &t->state->voice_cycle[i] : nullptr);
+    qbl_set_audio(&t->voices[i], (double)t->frequency, &t->state->wide[i]);
 }
 
 void qbl_DecodeFrame(qbl_tune *t, int16_t *left, int16_t *right, int stride) {

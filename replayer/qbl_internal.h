@@ -29,10 +29,11 @@ struct qbl_tune_state {
   std::atomic<int32_t> status[qbl_status_words];
   const uint8_t *image = nullptr;
   uint32_t image_length = 0;
-  // Per voice, the cycle length its voice_buffer holds as whole cycles, or
-  // 0: none (cleared, or a noise window), so that qbl_set_audio can skip a
-  // refill that would write the same bytes.
-  uint8_t voice_cycle[16] = {};
+  // Per voice, 1 when its audio_src is 128 bytes of whole cycles, which
+  // the mixer reads as a loop (a triangle, sawtooth or square: see
+  // qbl_wide_cycle); 0 when it is 640 bytes read straight (a noise window,
+  // or the cleared voice_buffer). A ring_src is always 128 such bytes.
+  uint8_t wide[16] = {};
 };
 
 // Bytes the state and the image copy add to a tune block (aligned).
@@ -70,9 +71,9 @@ void qbl_reset_some_stuff(qbl_tune *tune);
 // One replayer frame: song clock, rows, per-frame processing, voice output.
 void qbl_play_irq(qbl_tune *tune);
 
-// Turns the voice's period and waveform into sample steps and buffers.
-// filled_cycle, when given, is the voice's entry of voice_cycle.
-void qbl_set_audio(qbl_voice *voice, double frequency, uint8_t *filled_cycle = nullptr);
+// Turns the voice's period and waveform into sample steps and the sources
+// the mixer reads; *wide is the voice's entry of the tune state's wide.
+void qbl_set_audio(qbl_voice *voice, double frequency, uint8_t *wide);
 
 // Mixes `samples` output samples of all channels into left and right, at
 // the output volume set by qbl_SetOutputVolume.

@@ -21,6 +21,7 @@ static_assert(sizeof(qbl_tune) % 8 == 0, "the parts after the record stay aligne
 // --- Tables ------------------------------------------------------------------
 
 int8_t qbl_waves[63 * qbl_set_size];
+int8_t qbl_wide_waves[63 * 12 * qbl_wide_length];
 int32_t qbl_panning_left[256];
 int32_t qbl_panning_right[256];
 
@@ -149,6 +150,27 @@ void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high) {
   }
 }
 
+// Triangles start at 0 and sawtooths at qbl_saw_start in a set, each
+// length L at qbl_Offsets[L] = 4 * 2^L - 4.
+void qbl_GenWideCycles() {
+  for (int set = 0; set < 63; set++)
+    for (int kind = 0; kind < 2; kind++)
+      for (int L = 0; L < 6; L++) {
+        const int8_t *cycle = qbl_waves + set * qbl_set_size + kind * qbl_saw_start + qbl_Offsets[L];
+        int8_t *wide = qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_length;
+        for (int i = 0; i < qbl_wide_length; i++) wide[i] = cycle[i & ((4 << L) - 1)];
+      }
+}
+
+const int8_t *qbl_wide_cycle(const int8_t *cycle) {
+  const int at = (int)(cycle - qbl_waves), set = at / qbl_set_size;
+  const int in_set = at % qbl_set_size, kind = in_set >= qbl_saw_start;
+  const int at_l = in_set - kind * qbl_saw_start;  // qbl_Offsets[L]
+  int L = 0;
+  while (L < 5 && at_l >= qbl_Offsets[L + 1]) L++;
+  return qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_length;
+}
+
 static void build_tables() {
   int8_t *set = qbl_waves + qbl_plain_set * qbl_set_size;
   qbl_GenPanningTables();
@@ -157,6 +179,7 @@ static void build_tables() {
   qbl_GenSquare(set + qbl_square_start);
   qbl_GenWhiteNoise(set + qbl_noise_start, qbl_noise_length);
   qbl_GenFilterWaves(set, qbl_waves, qbl_waves + 32 * qbl_set_size);
+  qbl_GenWideCycles();
 }
 
 // Built once: a second call, or one racing a load on another thread, finds
@@ -558,8 +581,10 @@ void qbl_reset_some_stuff(qbl_tune *tune) {
     v.master_volume = 64;
     v.track_on = 1;
   }
-  // The buffers are cleared: none holds a cycle to keep.
-  if (tune->state) memset(tune->state->voice_cycle, 0, sizeof tune->state->voice_cycle);
+  // Every voice reads its cleared voice_buffer straight until its first
+  // waveform.
+  if (tune->state)
+    memset(tune->state->wide, 0, sizeof tune->state->wide);
 }
 
 int qbl_InitSubsong(qbl_tune *tune, unsigned n) {

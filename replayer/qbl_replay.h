@@ -113,7 +113,7 @@ struct qbl_voice {
   int16_t release_frames;     // release frames left
   int16_t release_delta;      // change per release frame, 8.8
   const qbl_instrument *instrument;  // instrument last triggered
-  uint32_t sample_pos;        // 16.16 read position in voice_buffer
+  uint32_t sample_pos;        // 16.16 read position in the 640-byte loop of audio_src
   uint32_t sample_step;       // 16.16 advance per output sample
   int16_t plist_note;         // note set by the performance list
   int16_t note;               // note set by the track
@@ -121,7 +121,7 @@ struct qbl_voice {
   uint16_t wave_length;       // 0..5
   int16_t note_volume;        // 0..64
   int16_t instrument_volume;  // 0..64, 64 on every trigger
-  uint8_t new_waveform;       // flag: reselect the source and refill voice_buffer
+  uint8_t new_waveform;       // flag: reselect the source the mixer reads
   uint8_t waveform;           // 0 triangle, 1 sawtooth, 2 square, 3 noise
   uint8_t new_period;         // flag: recompute sample_step
   uint8_t mix_volume;         // volume the mixer uses (low 8 bits of out_volume)
@@ -175,9 +175,9 @@ struct qbl_voice {
   int16_t period;             // final period, 113..3424
   int16_t out_volume;         // final volume
   uint32_t noise_seed;        // state of the noise-offset generator
-  const int8_t *audio_src;    // what the mixer reads: voice_buffer
-  int8_t square_buffer[128];  // the square cycle built for this voice
-  int8_t voice_buffer[641];   // 640 bytes of whole cycles, then a copy of byte 0
+  const int8_t *audio_src;    // what the mixer reads: wave_src, its 128-byte copy of whole cycles, or voice_buffer
+  int8_t square_buffer[128];  // the square cycle built for this voice, repeated over the 128 bytes
+  int8_t voice_buffer[641];   // zeros the mixer reads before the voice's first waveform
   uint8_t index;              // channel number 0..15
   uint8_t master_volume;      // 0..64
   uint8_t track_on;           // 1 after every reset; 0 silences and freezes the voice
@@ -185,9 +185,9 @@ struct qbl_voice {
   int32_t set_pan;            // pan restored at each instrument trigger
   int32_t pan_mul_left;       // qbl_panning_left[pan], 0..254
   int32_t pan_mul_right;      // qbl_panning_right[pan], 0..254
-  uint32_t ring_pos;          // 16.16 read position in ring_buffer
+  uint32_t ring_pos;          // 16.16 read position in the 640-byte loop of ring_src
   uint32_t ring_step;         // 16.16 advance per output sample
-  const int8_t *ring_src;     // ring_buffer while ring modulation is on, else null
+  const int8_t *ring_src;     // ring_wave's 128-byte copy of whole cycles while ring modulation is on, else null
   uint8_t ring_new_period;    // flag: recompute ring_step
   int16_t ring_note;          // ring-modulator note
   int16_t ring_period;        // ring-modulator period, 113..3424 (0 before the first)
@@ -195,8 +195,8 @@ struct qbl_voice {
   uint8_t ring_on;            // ring modulation active
   uint8_t ring_waveform;      // 0 triangle, 1 sawtooth
   uint8_t ring_fixed;         // ring_note is absolute
-  int8_t ring_buffer[641];    // 640 bytes of the modulator, then a copy of byte 0
-  const int8_t *ring_filled;  // the ring_wave ring_buffer holds (null: none), so a refill can be skipped
+  int8_t ring_buffer[641];    // unused (cleared at a subsong start); keeps the record's layout
+  const int8_t *ring_filled;  // unused; keeps the record's layout
 };
 
 // A loaded module: header values, song clock, tracks, voices and output

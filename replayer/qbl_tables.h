@@ -23,6 +23,17 @@ constexpr int qbl_plain_set = 31;  // set F - 1 serves filter position F; 32 is 
 // p + (F - 32) * qbl_set_size.
 extern int8_t qbl_waves[63 * qbl_set_size];
 
+// Every triangle and sawtooth cycle of every set again as 128 bytes of
+// whole cycles (a cycle of 4 * 2^L bytes 32 >> L times over), so that the
+// mixer reads any cycle as a 128-byte loop: set S, kind K (0 triangle,
+// 1 sawtooth), length L at ((S * 2 + K) * 6 + L) * qbl_wide_length.
+constexpr int qbl_wide_length = 128;
+extern int8_t qbl_wide_waves[63 * 12 * qbl_wide_length];
+
+// The 128-byte copy of a triangle or sawtooth cycle that starts at `cycle`
+// in qbl_waves.
+const int8_t *qbl_wide_cycle(const int8_t *cycle);
+
 // Gains 0..254 by pan position 0..255 (0 hard left, 128 centre: 180 both).
 extern int32_t qbl_panning_left[256];
 extern int32_t qbl_panning_right[256];
@@ -52,3 +63,5 @@ void qbl_GenWhiteNoise(int8_t *buf, int len);      // len noise bytes
 // From the plain set `src`, writes 31 low-pass sets from `low` on and
 // 31 high-pass sets from `high` on.
 void qbl_GenFilterWaves(const int8_t *src, int8_t *low, int8_t *high);
+// From the 63 sets in qbl_waves, fills qbl_wide_waves.
+void qbl_GenWideCycles();

@@ -92,6 +92,35 @@ TEST(RenderTune, BufferHoldsExactlyTheFramesAskedForAsDecoded) {
   }
 }
 
+// The render into a file decodes on one thread while others run the output
+// stage and the writing: the sink must still see every frame in order, as
+// one thread would give it, and a sink that refuses (a full disk) must stop
+// the render at once, without another call and without hanging.
+TEST(RenderTune, FileRenderDeliversInOrderAndStopsWhenRefused) {
+  loaded a(timed_module(4, 2)), b(timed_module(4, 2));
+  const long frames = 44100 * 20;  // many blocks between the threads
+  for (bool raw : {false, true}) {
+    qbl_InitSubsong(a.t, 0);
+    qbl_InitSubsong(b.t, 0);
+    render_output o;
+    o.raw = raw;
+    std::vector<int16_t> got;
+    EXPECT_TRUE(render_frames(a.t, frames, o, [&](const int16_t *s, size_t n) {
+      got.insert(got.end(), s, s + 2 * n);
+      return true;
+    }));
+    EXPECT_EQ(got, render_to_buffer(b.t, frames, raw)) << (raw ? "raw" : "staged");
+  }
+  for (int refuse_at : {0, 3, 40}) {
+    qbl_InitSubsong(a.t, 0);
+    int calls = 0;
+    EXPECT_FALSE(render_frames(a.t, frames, render_output(), [&](const int16_t *, size_t) {
+      return calls++ < refuse_at;
+    }));
+    EXPECT_EQ(calls, refuse_at + 1) << "no call after the refusal";
+  }
+}
+
 // ---- Rates and fades ---------------------------------------------------------
 
 // A sine of `hz` at amplitude `amp` in both channels, `frames` long.

@@ -555,7 +555,7 @@ TEST(Plist, NoiseTakesANewWindowEachFrame) {
     play::frames(t.t, 1);
     const qbl_voice &v = t.voice(0);
     EXPECT_EQ(v.wave_src - t->waveforms[3], expect[f]) << "frame " << f;
-    EXPECT_EQ(memcmp(v.voice_buffer, v.wave_src, 640), 0) << "frame " << f;
+    for (int b = 0; b < 640; b++) ASSERT_EQ(play::wave_byte(t.t, 0, b), v.wave_src[b]) << "frame " << f;
   }
 }
 

@@ -1,5 +1,5 @@
-// Sample steps, voice buffers, the mixer and the song clock of a decoded
-// frame.
+// Sample steps, the waves the mixer reads, the mixer and the song clock of
+// a decoded frame.
 #include "replayer/qbl_internal.h"
 #include "replayer/qbl_tables.h"
 #include "support/module_builder.h"
@@ -32,7 +32,7 @@ TEST(SampleStep, PeriodsBecomeSixteenSixteenSteps) {
     qbl_voice &v = t.voice(0);
     v.period = (int16_t)c.period;
     v.new_period = 1;
-    qbl_set_audio(&v, c.frequency);
+    qbl_set_audio(&v, c.frequency, &t->state->wide[0]);
     EXPECT_EQ(v.sample_step, c.want) << c.period << " at " << c.frequency;
     EXPECT_EQ(v.new_period, 0);
   }
@@ -52,23 +52,20 @@ TEST(SampleStep, RingPeriodZeroDoesNotDivide) {
   EXPECT_NE(v.ring_step, 0u);
 }
 
-TEST(VoiceBuffer, HoldsWholeCyclesAndAGuardByte) {
+TEST(VoiceWave, ReadsWholeCyclesOfTheWaveLength) {
   for (int L = 0; L <= 5; L++) {
     mb::module m = play::one_voice();
     m.instruments[0].wave_length = L;
     m.instruments[0].plist = {{1, 2}};
     loaded t(m);
     play::frames(t.t, 1);
-    const qbl_voice &v = t.voice(0);
     const int8_t *saw = t->waveforms[1] + qbl_Offsets[L];
     int len = 4 << L;
-    for (int i = 0; i < 640; i++) ASSERT_EQ(v.voice_buffer[i], saw[i % len]) << "L " << L << " byte " << i;
-    EXPECT_EQ(v.voice_buffer[640], v.voice_buffer[0]);
-    EXPECT_EQ(v.audio_src, v.voice_buffer);
+    for (int i = 0; i < 640; i++) ASSERT_EQ(play::wave_byte(t.t, 0, i), saw[i % len]) << "L " << L << " byte " << i;
   }
 }
 
-TEST(VoiceBuffer, RingModulatorCycleFollowsTheVoiceLength) {
+TEST(VoiceWave, RingModulatorCycleFollowsTheVoiceLength) {
   mb::module m = play::one_voice();
   m.instruments[0].plist = {{1, 1, 0, 0x8, 13 + 128}};
   loaded t(m);
@@ -77,8 +74,8 @@ TEST(VoiceBuffer, RingModulatorCycleFollowsTheVoiceLength) {
   EXPECT_EQ(v.ring_wave, t->waveforms[1] + qbl_Offsets[3]);
   EXPECT_EQ(v.ring_period, 428);  // relative note 13 on note 25
   EXPECT_EQ(v.ring_step, 12315u);
-  EXPECT_EQ(v.ring_src, v.ring_buffer);
-  for (int i = 0; i < 640; i++) ASSERT_EQ(v.ring_buffer[i], v.ring_wave[i % 32]) << i;
+  EXPECT_NE(v.ring_src, nullptr);
+  for (int i = 0; i < 640; i++) ASSERT_EQ(play::ring_byte(t.t, 0, i), v.ring_wave[i % 32]) << i;
 }
 
 // ---- Mixer -------------------------------------------------------------------
@@ -159,19 +156,19 @@ reference_result reference_mix(const qbl_tune *t, int samples) {
   const int n = t->channels;
   uint32_t step[16], pos[16], rstep[16], rpos[16];
   int vol[16], ml[16], mr[16];
-  const int8_t *src[16], *ring[16];
+  bool ringed[16];
   for (int i = 0; i < n; i++) {
     const qbl_voice &v = t->voices[i];
     step[i] = v.sample_step, pos[i] = v.sample_pos, vol[i] = v.mix_volume;
-    ml[i] = v.pan_mul_left, mr[i] = v.pan_mul_right, src[i] = v.audio_src;
-    rstep[i] = v.ring_step, rpos[i] = v.ring_pos, ring[i] = v.ring_src;
+    ml[i] = v.pan_mul_left, mr[i] = v.pan_mul_right;
+    rstep[i] = v.ring_step, rpos[i] = v.ring_pos, ringed[i] = v.ring_src != nullptr;
   }
   while (samples > 0) {
     uint32_t c = samples;
     for (int i = 0; i < n; i++) {
       if (pos[i] >= wrap) pos[i] -= wrap;
       if ((wrap - 1 - pos[i]) / step[i] + 1 < c) c = (wrap - 1 - pos[i]) / step[i] + 1;
-      if (ring[i]) {
+      if (ringed[i]) {
         if (rpos[i] >= wrap) rpos[i] -= wrap;
         if ((wrap - 1 - rpos[i]) / rstep[i] + 1 < c) c = (wrap - 1 - rpos[i]) / rstep[i] + 1;
       }
@@ -179,9 +176,9 @@ reference_result reference_mix(const qbl_tune *t, int samples) {
     for (uint32_t k = 0; k < c; k++) {
       int32_t sl = 0, sr = 0;
       for (int i = 0; i < n; i++) {
-        int v = src[i][pos[i] >> 16];
-        if (ring[i]) {
-          v = (ring[i][rpos[i] >> 16] * v) >> 7;
+        int v = play::wave_byte(t, i, pos[i] >> 16);
+        if (ringed[i]) {
+          v = (play::ring_byte(t, i, rpos[i] >> 16) * v) >> 7;
           rpos[i] += rstep[i];
         }
         v *= vol[i];

@@ -153,6 +153,20 @@ TEST_F(ReplayerTables, WaveBytesAreTheSameOnEveryMachine) {
   EXPECT_EQ(h, 0x13e08c6eb845a131u) << std::hex << h;
 }
 
+// Every triangle and sawtooth cycle of every set has a 128-byte copy of
+// whole cycles, and the lookup from the cycle finds it: a wrong set, kind
+// or length here is a wrong note.
+TEST_F(ReplayerTables, WideCyclesRepeatEveryCycle) {
+  for (int set = 0; set < 63; set++)
+    for (int kind = 0; kind < 2; kind++)
+      for (int L = 0; L < 6; L++) {
+        const int8_t *cycle = qbl_waves + set * qbl_set_size + kind * qbl_saw_start + qbl_Offsets[L];
+        const int8_t *wide = qbl_wide_cycle(cycle);
+        for (int i = 0; i < qbl_wide_length; i++)
+          ASSERT_EQ(wide[i], cycle[i % (4 << L)]) << "set " << set << " kind " << kind << " L " << L << " byte " << i;
+      }
+}
+
 // The tables are built once: a second call (from any thread) must not
 // rewrite them under a tune that decodes. A fresh build into scratch
 // buffers gives the same bytes as the one in use.

@@ -1,8 +1,9 @@
-// The voice buffer the mixer reads: a refill that would write the same bytes
-// is skipped, so after every replayer frame each voice's buffer must still
-// hold exactly what a fresh fill from its current source would write (whole
-// cycles of the wave length, then a copy of byte 0), across wave changes,
-// retriggers and subsong restarts. A stale buffer here is a wrong note.
+// The wave the mixer reads: it reads each voice's source in place, a cycle
+// through a mask, so after every replayer frame what it reads over the
+// 640-byte loop must be exactly whole cycles of the current source at the
+// wave length (a noise window: its 640 bytes), across wave changes,
+// retriggers and subsong restarts. A stale source or mask here is a wrong
+// note.
 #include "assets/tunes.h"
 #include "replayer/qbl_internal.h"
 #include "support/play_fixture.h"
@@ -15,7 +16,8 @@
 
 namespace {
 
-// The first frame at which a voice's buffer differs from a fresh fill, or -1.
+// The first frame at which what the mixer reads of a voice differs from
+// whole cycles of its source, or -1.
 int first_stale_frame(qbl_tune *t, int frames, int restart_at, std::string &where) {
   for (int f = 0; f < frames; f++) {
     if (f == restart_at && qbl_InitSubsong(t, 0) != 1) {
@@ -25,24 +27,26 @@ int first_stale_frame(qbl_tune *t, int frames, int restart_at, std::string &wher
     qbl_play_irq(t);
     for (int i = 0; i < t->channels; i++) {
       const qbl_voice &v = t->voices[i];
-      if (!v.track_on || !v.new_waveform) continue;  // not refilled: nothing to compare
+      if (!v.track_on || !v.new_waveform) continue;  // no source chosen yet: nothing to compare
       const int len = v.waveform == 3 ? 640 : 4 << v.wave_length;
       for (int b = 0; b < 640; b++) {
-        if (v.voice_buffer[b] != v.wave_src[b % len]) {
+        if (play::wave_byte(t, i, b) != v.wave_src[b % len]) {
           where = "voice " + std::to_string(i) + " byte " + std::to_string(b);
           return f;
         }
       }
-      if (v.voice_buffer[640] != v.voice_buffer[0]) {
-        where = "voice " + std::to_string(i) + " guard byte";
-        return f;
+      for (int b = 0; v.ring_src && b < 640; b++) {
+        if (play::ring_byte(t, i, b) != v.ring_wave[b % (4 << v.wave_length)]) {
+          where = "voice " + std::to_string(i) + " ring byte " + std::to_string(b);
+          return f;
+        }
       }
     }
   }
   return -1;
 }
 
-TEST(ReplayerVoiceBuffer, HoldsAFreshFillAfterEveryFrame) {
+TEST(ReplayerVoiceWave, ReadsWholeCyclesOfItsSourceAfterEveryFrame) {
   play::tables();
   const std::vector<uint8_t> worst = mb::qbl_image(mb::worst_case_module());
   struct source {

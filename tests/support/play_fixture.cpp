@@ -37,6 +37,12 @@ mb::module one_voice() {
   return m;
 }
 
+int8_t wave_byte(const qbl_tune *t, int i, int b) {
+  return t->voices[i].audio_src[t->state->wide[i] ? b % 128 : b];
+}
+
+int8_t ring_byte(const qbl_tune *t, int i, int b) { return t->voices[i].ring_src[b % 128]; }
+
 std::vector<int16_t> decode(qbl_tune *t, int n) {
   std::vector<int16_t> out;
   int16_t l[882], r[882];

@@ -32,6 +32,12 @@ void frames(qbl_tune *t, int n);
 // track 0.
 mb::module one_voice();
 
+// The bytes the mixer reads for voice i at byte index b (0..639) of its
+// 640-byte loop: its wave, and its ring modulator while ring modulation is
+// on.
+int8_t wave_byte(const qbl_tune *t, int i, int b);
+int8_t ring_byte(const qbl_tune *t, int i, int b);
+
 // Decodes n frames of 1/50 s with stride 2 into interleaved stereo.
 std::vector<int16_t> decode(qbl_tune *t, int n);
 

@@ -212,6 +212,22 @@ bool out_open(out_file &f, const std::string &path) {
   return true;
 }
 
+// A file flushed at the end is handed to the disk while it is written,
+// a few MiB at a time: the flush then waits only for the last of it, not
+// for the whole file at once. Only a start; what it fails to start the
+// flush still writes (and reports).
+static const off_t writeback_step = 8 << 20;
+
+static void start_writeback(out_file &f) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  if (f.direct || f.written - f.handed < writeback_step) return;
+  sync_file_range(f.fd, f.handed, f.written - f.handed, SYNC_FILE_RANGE_WRITE);
+  f.handed = f.written;
+#else
+  (void)f;
+#endif
+}
+
 bool out_write(out_file &f, const void *data, size_t n) {
   const char *p = static_cast<const char *>(data);
   while (n > 0) {
@@ -223,7 +239,9 @@ bool out_write(out_file &f, const void *data, size_t n) {
     }
     p += k;
     n -= (size_t)k;
+    f.written += k;
   }
+  start_writeback(f);
   return true;
 }
 

@@ -33,6 +33,8 @@ struct out_file {
   std::string path;        // as given, for messages
   std::string target;      // the file renamed onto (symlinks resolved)
   std::string tmp;         // the temporary file, while open
+  off_t written = 0;       // bytes appended by out_write
+  off_t handed = 0;        // of those, bytes already handed to the disk
   std::string error;
 };
 

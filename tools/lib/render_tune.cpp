@@ -4,6 +4,11 @@
 #include "tools/lib/resample.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 // The decoder writes at most frequency / 50 samples per call; 44 100 Hz is
 // what every tool loads with, and this bounds the buffers below.
@@ -86,6 +91,113 @@ static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long lo
   return sink(s.data(), s.size() / 2);
 }
 
+// ---- Decoding beside the writing
+//
+// A render to a file runs in three steps at once, each on a thread of its
+// own: the decode (the calling thread), the output stage, and the
+// resampling, fade and writing of the file, so that they overlap instead
+// of taking turns. Between two steps go blocks of 1/50 s pieces; the next
+// step takes each block's pieces one by one, exactly as a single thread
+// would have, so the file is the same byte for byte.
+
+// A block of pieces: the values and where each piece ends.
+struct piece_block {
+  std::vector<int16_t> values;
+  std::vector<size_t> ends;
+};
+
+// The blocks on their way from the decoder to the second thread, and the
+// ones handed back to be filled again. Both sides wait only when the other
+// is a few blocks behind.
+struct block_queue {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<piece_block> full, empty;
+  bool finished = false;  // the decoder has handed over its last block
+  bool stopped = false;   // the sink refused: the decoder stops
+};
+
+static const size_t queue_depth = 4;           // blocks decoded ahead at most
+static const size_t block_piece_count = 128;  // pieces (1/50 s each) per block
+
+// Takes the next full block off the queue; false once there are no more.
+static bool next_block(block_queue &q, piece_block &b) {
+  std::unique_lock<std::mutex> hold(q.lock);
+  q.changed.wait(hold, [&] { return !q.full.empty() || q.finished; });
+  if (q.full.empty()) return false;
+  b = std::move(q.full.front());
+  q.full.pop_front();
+  q.changed.notify_all();
+  return true;
+}
+
+// Hands a full block over and gets an empty one back; false when the sink
+// has refused and the decoder should stop.
+static bool hand_over(block_queue &q, piece_block &b) {
+  std::unique_lock<std::mutex> hold(q.lock);
+  q.changed.wait(hold, [&] { return q.full.size() < queue_depth || q.stopped; });
+  if (q.stopped) return false;
+  q.full.push_back(std::move(b));
+  b = piece_block();
+  if (!q.empty.empty()) {
+    b = std::move(q.empty.front());
+    q.empty.pop_front();
+  }
+  b.values.clear();
+  b.ends.clear();
+  q.changed.notify_all();
+  return true;
+}
+
+static void give_back(block_queue &q, piece_block &b, bool refused) {
+  std::lock_guard<std::mutex> hold(q.lock);
+  if (refused) q.stopped = true;
+  q.empty.push_back(std::move(b));
+  q.changed.notify_all();
+}
+
+static void finish(block_queue &q) {
+  std::lock_guard<std::mutex> hold(q.lock);
+  q.finished = true;
+  q.changed.notify_all();
+}
+
+// Runs `produce` on this thread and `take`, on a second one, on each piece
+// produce feeds; false when either side failed. Without a second thread it
+// does both here.
+using render_step = std::function<bool(const render_sink &feed)>;
+
+static bool beside(const render_step &produce, const render_sink &take) {
+  block_queue q;
+  bool taken = true;
+  std::thread taker;
+  try {
+    taker = std::thread([&] {
+      piece_block b;
+      while (next_block(q, b)) {
+        size_t from = 0;
+        for (size_t end : b.ends) {
+          if (taken && !take(b.values.data() + from, (end - from) / 2)) taken = false;
+          from = end;
+        }
+        give_back(q, b, !taken);
+      }
+    });
+  } catch (const std::system_error &) {
+    return produce(take);
+  }
+  piece_block b;
+  bool produced = produce([&](const int16_t *s, size_t n) {
+    b.values.insert(b.values.end(), s, s + 2 * n);
+    b.ends.push_back(b.values.size());
+    return b.ends.size() < block_piece_count || hand_over(q, b);
+  });
+  if (produced && !b.ends.empty()) produced = hand_over(q, b);
+  finish(q);
+  taker.join();
+  return produced && taken;
+}
+
 bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, const render_sink &sink,
                    const render_progress &progress) {
   const long long total = render_output_frames(sample_frames, o.rate);
@@ -93,6 +205,7 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
   const bool resampling = o.rate != wav_rate;
   resampler rs;
   if (resampling) resampler_init(rs, wav_rate, o.rate);
+  output_stage stage{};
   std::vector<int16_t> piece;
   long long done = 0;
   auto emit = [&]() {
@@ -104,14 +217,24 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
   };
   // Pieces of 1/50 s are gathered into blocks of about 64 KiB for the file.
   const size_t block_values = 32768;
-  bool ok = render_tune(t, sample_frames, [&](const int16_t *s, size_t n) {
+  auto write = [&](const int16_t *s, size_t n) {
     if (resampling) {
       resampler_push(rs, s, n, piece);
     } else {
       piece.insert(piece.end(), s, s + 2 * n);
     }
     return piece.size() < block_values || emit();
-  }, o.raw);
+  };
+  std::vector<int16_t> staged;
+  bool ok = beside([&](const render_sink &to_write) {
+    const render_step decode = [&](const render_sink &feed) { return render_tune(t, sample_frames, feed, true); };
+    if (o.raw) return decode(to_write);
+    return beside(decode, [&](const int16_t *raw, size_t n) {
+      staged.assign(raw, raw + 2 * n);
+      output_stage_run(stage, staged.data(), staged.data() + 1, (int)n, 4);
+      return to_write(staged.data(), n);
+    });
+  }, write);
   if (ok && resampling) resampler_finish(rs, piece);
   if (ok && !piece.empty()) ok = emit();
   return ok;
