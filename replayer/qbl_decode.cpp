@@ -776,6 +776,7 @@ static void advance_voice(mix_reader &a, int samples) {
 // the byte it gives is the one a 640-byte loop of the same cycles holds at
 // pos.
 static const int wide_shift = 9;
+static const int wide_index = 16 + wide_shift;  // 32 - 7: the top 7 bits
 
 // The voice's next `samples` bytes as read by the mixer, ring modulated
 // ((ring x wave) >> 7, still within -128..128) when the ring is on. A
@@ -788,12 +789,12 @@ static void read_voice(mix_reader &a, int samples, int16_t *out) {
     uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
     if (!ring) {
 #pragma GCC unroll 4
-      for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> 25];
+      for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> wide_index];
     } else {
       uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
 #pragma GCC unroll 4
       for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
-        out[i] = (int16_t)((ring[rphase >> 25] * src[phase >> 25]) >> 7);
+        out[i] = (int16_t)((ring[rphase >> wide_index] * src[phase >> wide_index]) >> 7);
     }
     advance_voice(a, samples);
     return;
