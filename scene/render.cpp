@@ -333,9 +333,10 @@ void scene_tick() {
 
 // ---------------------------------------------------------------- compositor
 
+// The bar's volume is read once a frame (render), so that what the frame
+// measures is what it draws.
 static void volume_step() {
-  int volume = host.volume_bar();
-  if (volume >= 0) draw_volume(volume);
+  if (scene.frame_volume >= 0) draw_volume(scene.frame_volume);
 }
 
 static void draw_stars() {
@@ -419,7 +420,7 @@ static void bake_landed_petals() {
     bake_petal(r);
     baked = true;
   }
-  if (baked) memset(draw.layers, 0, 2 * draw.se);
+  if (baked) damage_clear_maps();
 }
 
 // The button went up: the control held is let go (the close button closes
@@ -620,12 +621,108 @@ static int draw_part(int p) {
   return 0;
 }
 
+// ---------------------------------------------------------------- damage
+
+// The pointer the box shows its close button for.
+static int box_hover() {
+  const pointer_state &in = *host.pointer;
+  return scrollbox_hover(in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
+}
+
+// The box is repainted where it is and where it was whenever its look
+// changed; a held arrow scrolls it while it is drawn.
+static void measure_box() {
+  box_look now{};
+  if (scene.tbon) {
+    now.area = scrollbox_area(scene.tbsc);
+    now.shown = now.area.w > 0;
+  }
+  if (now.shown) {
+    now.scale = scene.tbsc;
+    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.tbauh = textbox.tbauh, now.tbw = tbw;
+    now.text = textbox.text, now.bitmap = textbox.tbab;
+    now.pressed = textbox.tbpressed, now.hover = box_hover();
+  }
+  const box_look &was = scene.frame_box;
+  bool scrolling = textbox.tbpressed == press_up || textbox.tbpressed == press_down;
+  if (!(now == was) || scrolling) {
+    const screen_rect &a = now.area, &b = was.area;
+    if (was.shown) damage_add(b.x - 1, b.y - 1, b.x + b.w, b.y + b.h);
+    if (now.shown) damage_note(a.x - 1, a.y - 1, a.x + a.w, a.y + a.h);
+  }
+  scene.frame_box = now;
+}
+
+// A landed petal is baked where it is drawn this frame; the copy keeps its
+// record as the last frame drew it. Around it, the outline and the two
+// pixels of margin the baking copies, and the pixels those compare.
+static void measure_landed_petal(const fpet_rec &r) {
+  if (r.bx0 >= r.bx1 || r.by0 >= r.by1) return;  // never drawn: not baked
+  fpet_rec copy = r;
+  draw_fpet(copy);
+  damage_note(copy.bx0 - 4, copy.by0 - 4, copy.bx1 + 4, copy.by1 + 5);
+}
+
+static void measure_garden() {
+  for (const fpet_rec &r : scene.fpt)
+    if (r.landed) measure_landed_petal(r);
+  draw_sun();
+  draw_clouds();
+  captions_note_damage();
+  draw_big_butterflies();
+  draw_flower_at(0, hit_head0, true);
+  draw_flower_at(1, hit_head1, true);
+  for (const fpet_rec &r : scene.fpt)
+    if (r.flying) {
+      fpet_rec copy = r;
+      draw_fpet(copy);
+    }
+  measure_box();
+  draw_small_butterflies();
+}
+
+// Marks what part p draws this frame (draw/render.h, damage). Returns
+// whether the whole frame must be repainted: a new part, and the parts
+// that repaint bg.
+static bool measure_part(int p) {
+  bool whole = p != scene.frame_part;
+  scene.frame_part = p;
+  volume_step();
+  switch (p) {
+    case part_titles:
+    case part_planet_in:
+    case part_planet_down:
+    case part_stars_out:
+      draw_stars();
+      if (p != part_titles) draw_planet(layer_flower);
+      render_intro_text(intro.intropart);
+      break;
+    case part_flowers_grow:
+      draw_sun();
+      for (int f = 0; f < nflwrs; f++)
+        if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
+      break;
+    case part_garden: measure_garden(); break;
+    default: whole = true;
+  }
+  return whole;
+}
+
+// A frame repaints what moved since the frame before: the compositor
+// measures what this frame will draw, repaints those tiles and the ones
+// the frame before drew (draw/render.h, damage), and tells the presenter
+// which rectangles changed.
 int render() {
   std::lock_guard<std::mutex> hold(scene_lock);
-  memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
-  memcpy(the_screen().pixels, draw.bg, draw.bss);
-  int done = draw_part(scene.part.load(std::memory_order_acquire));
+  const int p = scene.part.load(std::memory_order_acquire);
+  scene.frame_volume = host.volume_bar();
+  damage_measure_begin();
+  bool whole = measure_part(p);
+  damage_measure_end();
+  damage_begin(whole);
+  int done = draw_part(p);
+  damage_end();
   show_screen();
   return done;
 }

@@ -3,6 +3,7 @@
 // state is the text box's (text/text.h).
 #pragma once
 
+#include "platform/screen.h"
 #include "text/text.h"
 
 // Draws the box at opening scale (0..1) into the screen, writing layer and
@@ -11,6 +12,14 @@
 // box. Also scrolls by fontheight / 4 while an arrow is held.
 void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyid,
                       int pointerx, int pointery);
+
+// Whether the pointer at (pointerx, pointery) is over the box: the close
+// button shows.
+int scrollbox_hover(int pointerx, int pointery);
+
+// The pixels render_scrollbox covers at opening scale (0..1), unclipped;
+// empty (w = 0) when it draws nothing.
+screen_rect scrollbox_area(float scale);
 
 // Sets tbyo from pointer row y on the scroll track (knob drag).
 void textbox_drag(int y);

@@ -217,6 +217,18 @@ int do_fade(int step) {
   return 1;
 }
 
+// Marks, for the compositor, where do_fade may print this frame: the
+// caption shown and the one queued, on the caption line.
+void captions_note_damage() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  const int top = caption_top();
+  if (captions.fadetext)
+    damage_note(captions.fadex, top, captions.fadex + textlen(captions.fadetext) - 1, top + fontheight - 1);
+  if (captions.nextfadetext)
+    damage_note(captions.nextfadex, top, captions.nextfadex + textlen(captions.nextfadetext) - 1,
+                top + fontheight - 1);
+}
+
 // ---- Intro titles -------------------------------------------------------------
 
 // The letters grow with the layout's text scale on large screens.
@@ -356,6 +368,14 @@ static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
   if (b && (unsigned)x < (unsigned)the_screen().w && (unsigned)y < (unsigned)the_screen().h) px[y * draw.rs + x] = draw.logopal[b];
 }
 
+// While the compositor measures, a letter marks its square of size pixels
+// from (left, top) and draws nothing.
+static bool measured(int left, int top, int size) {
+  if (!draw.damage.measuring) return false;
+  damage_note(left, top, left + size - 1, top + size - 1);
+  return true;
+}
+
 void logoletter(int x, int y, int frame, float zoom, int code) {
   if (code < 0 || code > 15 || frame < 0 || frame > 6) return;
   const uint8_t *img = introfont + letter_offset(code, frame);
@@ -365,6 +385,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (zoom > 0.9f && zoom < 1.1f) {
     int left = x - 10 < 0 ? 0 : x - 10;
     if (left > the_screen().w - 20) left = the_screen().w - 20;
+    if (measured(left, y - 10, 20)) return;
     for (int r = 0; r < 20; r++)
       for (int c = 0; c < 20; c++) logo_pixel(px, left + c, y - 10 + r, img[r * 20 + c]);
     return;
@@ -372,6 +393,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (zoom > 1.9f && zoom < 2.1f) {
     int left = x - 20 < 0 ? 0 : x - 20;
     if (left > the_screen().w - 40) left = the_screen().w - 40;
+    if (measured(left, y - 20, 40)) return;
     for (int r = 0; r < 40; r++)
       for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
     return;
@@ -383,6 +405,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
     int size = 20 * k;
     int left = x - size / 2 < 0 ? 0 : x - size / 2;
     if (left > the_screen().w - size) left = the_screen().w - size;
+    if (measured(left, y - size / 2, size)) return;
     for (int r = 0; r < size; r++)
       for (int c = 0; c < size; c++) logo_pixel(px, left + c, y - size / 2 + r, img[(r / k) * 20 + c / k]);
     return;
@@ -392,6 +415,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   int half = size / 2;
   int left = x - half < 0 ? 0 : x - half;
   if (left > the_screen().w - size) left = the_screen().w - size;
+  if (measured(left, y - half, size)) return;
   float inv = 1.0f / zoom;
   float sy = 0.0f;
   for (int r = 0; r < size; r++, sy += inv) {

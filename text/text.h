@@ -84,6 +84,10 @@ void fade_in(const char *str, int now);
 // the call, else 0.
 int do_fade(int step);
 
+// Marks in the compositor's damage (draw/render.h) the pixels do_fade may
+// print over in this frame.
+void captions_note_damage();
+
 // The caption line's first row: a twelfth of the font's height (one row of
 // the small font), because both fonts have ink in their top glyph row and
 // letters printed on screen row 0 would touch the screen's edge.
