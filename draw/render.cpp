@@ -400,7 +400,7 @@ static void outline_map(const uint8_t *map, int w, int h, uint16_t *px, int stri
 // which is what this frame has there too.
 void render_edges() {
   const int w = the_screen().w, h = the_screen().h;
-  if (!draw.damage.clipping) return outline_map(draw.layers, w, h, screen_pixels(), draw.rs);
+  if (!draw.damage.partial) return outline_map(draw.layers, w, h, screen_pixels(), draw.rs);
   for (int y = 0; y < h; y++) {
     const int32_t *runs;
     int n = damage_row_runs(y, &runs);
@@ -517,7 +517,7 @@ void damage_begin(bool whole) {
   } else {
     for (size_t i = 0; i < d.mask.size(); i++) d.mask[i] |= d.now[i] | d.before[i];
     build_runs();
-    d.clipping = true;
+    d.partial = true;
     for (int y = 0; y < the_screen().h; y++) restore_row(y, true);
   }
   d.before = d.now;
@@ -526,7 +526,7 @@ void damage_begin(bool whole) {
 }
 
 void damage_clear_maps() {
-  if (!dmg().clipping) {
+  if (!dmg().partial) {
     memset(draw.layers, 0, 2 * draw.se);
     return;
   }
@@ -536,7 +536,7 @@ void damage_clear_maps() {
 int damage_row_runs(int y, const int32_t **runs) {
   const damage_state &d = dmg();
   static const int32_t nothing[2] = {0, -1};
-  if (!d.clipping) {
+  if (!d.partial) {
     *runs = nothing;
     return 0;
   }
@@ -607,9 +607,11 @@ void damage_end() {
     int n = list_changed(c.changed, screen_context::max_changed);
     if (n >= 0) c.all_changed = false, c.changed_count = n;
   }
-  d.clipping = false;
+  d.clipping = d.partial = false;
   d.whole = true;
 }
+
+void damage_clip(bool on) { dmg().clipping = on && dmg().partial; }
 
 // ---------------------------------------------------------------- sky
 

@@ -67,9 +67,10 @@ int touch_target();
 // primitives and the text printers mark the tiles they would cover (and
 // one pixel around, where outlines fall) in `now` instead of drawing; the
 // tiles repainted are those of this frame and of the frame before, with
-// whatever else changed. While a frame is composed, every write to the
-// screen and the maps is clipped to the repainted tiles, and the outline
-// pass visits only them. Between frames nothing is clipped.
+// whatever else changed. What was measured draws only inside them; what
+// was not (the text box while it stays as it was) is drawn clipped to
+// them. The outline pass visits only them. Between frames nothing is
+// clipped.
 constexpr int damage_tile = 16;
 struct damage_state {
   int tw = 0, th = 0;            // tiles across and down
@@ -80,7 +81,8 @@ struct damage_state {
   // run_count[ty] pairs (first, last column) from runs[run_first[ty]].
   std::vector<int32_t> runs, run_first, run_count;
   bool measuring = false;  // mark `now`, draw nothing
-  bool clipping = false;   // a frame is composed: writes keep to the mask
+  bool partial = false;    // the frame being composed repaints the mask only
+  bool clipping = false;   // and writes keep to it (damage_clip)
   bool whole = true;       // the frame being composed repaints everything
   bool known = false;      // `before` and the screen are the frame shown last
   uint16_t *pixels = nullptr;  // where that frame's pixels were
@@ -145,12 +147,17 @@ void damage_begin(bool whole);
 // clipping.
 void damage_end();
 
+// While on, in a frame that repaints part of the screen, every write to
+// the screen and the maps keeps to the repainted tiles: for drawing what
+// was not measured.
+void damage_clip(bool on);
+
 // Clears the maps in the repainted tiles again (all of them on a whole
 // frame).
 void damage_clear_maps();
 
 // The runs of row y that the frame repaints, as pairs (first, last column);
-// returns how many. Only while clipping; a whole frame has one run.
+// returns how many; none when the frame repaints everything.
 int damage_row_runs(int y, const int32_t **runs);
 
 // Whether pixel (x, y) is repainted in this frame (always outside a frame).

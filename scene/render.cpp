@@ -519,8 +519,10 @@ static void draw_sun() {
 // box's own corner counts as the pointer over it).
 static void draw_box() {
   const pointer_state &in = *host.pointer;
+  damage_clip(true);  // a box that looks as before is not measured
   render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
+  damage_clip(false);
 }
 
 static void draw_intro(bool planet) {
