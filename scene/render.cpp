@@ -537,7 +537,10 @@ static void draw_garden() {
   bake_landed_petals();
   draw_sun();
   draw_clouds();
-  if (do_fade(scene.fader)) nextauthnote();
+  damage_clip(true);  // a caption printed as before is not measured
+  int no_caption = do_fade(scene.fader);
+  damage_clip(false);
+  if (no_caption) nextauthnote();
   scene.fader = 0;
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
@@ -670,7 +673,7 @@ static void measure_garden() {
     if (r.landed) measure_landed_petal(r);
   draw_sun();
   draw_clouds();
-  captions_note_damage();
+  captions_note_damage(scene.fader);
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);

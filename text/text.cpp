@@ -189,18 +189,21 @@ int do_fade(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!captions.fadetext) {
     if (!captions.nextfadetext) {
+      captions.printed = nullptr;
       captions.fadepos = 0;
       return 1;
     }
     promote_queued();
   }
   captions.fadepos += step;
+  captions.printed = captions.fadetext, captions.printedx = captions.fadex, captions.printedtrue = 0;
   if (captions.fadepos < 32) {
     textprintfade(captions.fadex, caption_top(), captions.fadepos, captions.fadetext, draw.skytxtpal);
     return 0;
   }
   if (captions.fadepos < captions.fadeend) {
     textprint(captions.fadex, caption_top(), captions.fadetext, draw.skytxtpal);
+    captions.printedtrue = 1;
     return 0;
   }
   int level = captions.fadeend + 31 - captions.fadepos;
@@ -208,6 +211,7 @@ int do_fade(int step) {
     textprintfade(captions.fadex, caption_top(), level, captions.fadetext, draw.skytxtpal);
     return 0;
   }
+  captions.printed = nullptr;
   if (captions.nextfadetext) {
     promote_queued();  // shown from the next call; this frame has no caption
     return 0;
@@ -217,16 +221,27 @@ int do_fade(int step) {
   return 1;
 }
 
-// Marks, for the compositor, where do_fade may print this frame: the
-// caption shown and the one queued, on the caption line.
-void captions_note_damage() {
+static void note_caption(const char *text, int x, bool now) {
+  const int top = caption_top(), x1 = x + textlen(text) - 1, y1 = top + fontheight - 1;
+  if (now)
+    damage_note(x, top, x1, y1);
+  else
+    damage_add(x, top, x1, y1);
+}
+
+void captions_note_damage(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
-  const int top = caption_top();
-  if (captions.fadetext)
-    damage_note(captions.fadex, top, captions.fadex + textlen(captions.fadetext) - 1, top + fontheight - 1);
-  if (captions.nextfadetext)
-    damage_note(captions.nextfadex, top, captions.nextfadex + textlen(captions.nextfadetext) - 1,
-                top + fontheight - 1);
+  const captions_state &c = captions;
+  // What do_fade will print: the caption shown, or the queued one promoted.
+  const char *text = c.fadetext ? c.fadetext : c.nextfadetext;
+  int x = c.fadetext ? c.fadex : c.nextfadex;
+  int pos = (c.fadetext ? c.fadepos : 0) + step;
+  int end = text ? (c.fadetext ? c.fadeend : (int)strlen(text) + 90) : 0;
+  bool steady = text && pos >= 32 && pos < end;
+  if (steady && c.printedtrue && c.printed == text && c.printedx == x) return;
+  if (c.fadetext) note_caption(c.fadetext, c.fadex, true);
+  if (c.nextfadetext) note_caption(c.nextfadetext, c.nextfadex, true);
+  if (c.printed && c.printedtrue) note_caption(c.printed, c.printedx, false);  // not measured then
 }
 
 // ---- Intro titles -------------------------------------------------------------
