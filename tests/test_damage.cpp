@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,12 +53,52 @@ frame_digest digest_frame() {
   return d;
 }
 
-// How much of the screen the frames repainted, over all of them.
 struct recording {
   std::vector<frame_digest> frames;
   std::vector<std::string> log;
   double repainted = 0;  // mean share of the screen the presenter was told changed
+  int outside = 0;       // frames with a pixel changed outside the rectangles told
+  int bad_rects = 0;     // rectangles told that are empty or leave the screen
 };
+
+// The screen's pixels, w a row.
+std::vector<uint16_t> screen_pixels() {
+  const screen_context &s = the_screen();
+  std::vector<uint16_t> px((size_t)s.w * s.h);
+  for (int y = 0; y < s.h; y++) memcpy(&px[(size_t)y * s.w], s.pixels + (size_t)y * s.pitch, 2 * (size_t)s.w);
+  return px;
+}
+
+// Checks what the presenter is told against the frame shown before: every
+// pixel outside the changed rectangles is as it was.
+void check_changed(recording &out, std::vector<uint16_t> &before) {
+  const screen_context &s = the_screen();
+  std::vector<uint16_t> now = screen_pixels();
+  if (!s.all_changed && before.size() == now.size()) {
+    for (int i = 0; i < s.changed_count; i++) {
+      const screen_rect &r = s.changed[i];
+      if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > s.w || r.y + r.h > s.h) out.bad_rects++;
+    }
+    bool same = true;
+    for (int y = 0; y < s.h && same; y++) {
+      // The columns of row y no rectangle holds, compared as runs.
+      std::vector<std::pair<int, int>> told;
+      for (int i = 0; i < s.changed_count; i++) {
+        const screen_rect &r = s.changed[i];
+        if (y >= r.y && y < r.y + r.h) told.push_back({r.x, r.x + r.w});
+      }
+      std::sort(told.begin(), told.end());
+      int x = 0;
+      told.push_back({s.w, s.w});
+      for (const auto &t : told) {
+        if (t.first > x) same = same && !memcmp(&now[(size_t)y * s.w + x], &before[(size_t)y * s.w + x], 2 * (size_t)(t.first - x));
+        x = std::max(x, t.second);
+      }
+    }
+    if (!same) out.outside++;
+  }
+  before.swap(now);
+}
 
 double changed_share() {
   const screen_context &s = the_screen();
@@ -85,12 +126,14 @@ recording record(const show_case &c, bool whole) {
   cfg.w = c.w, cfg.h = c.h, cfg.seed = 5, cfg.frame_every = c.every;
   EXPECT_TRUE(rec_start(r, cfg));
   int frames = 0;
+  std::vector<uint16_t> shown;
   auto step = [&] {
     bool on = rec_step(r);
     if (r.frames != frames) {
       frames = r.frames;
       out.frames.push_back(digest_frame());
       out.repainted += changed_share();
+      check_changed(out, shown);
     }
     return on;
   };
@@ -167,6 +210,8 @@ TEST_P(DamageIdentity, EveryFrameMatchesTheWholeRepaint) {
   }
   EXPECT_EQ(whole.repainted, 1.0) << "a whole repaint tells the presenter so";
   EXPECT_LT(changed.repainted, 0.7) << "most frames repaint less than the screen";
+  EXPECT_EQ(changed.outside, 0) << "frames that changed pixels outside the rectangles told";
+  EXPECT_EQ(changed.bad_rects, 0) << "rectangles told that are empty or leave the screen";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, DamageIdentity, ::testing::ValuesIn(cases),
