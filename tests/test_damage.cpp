@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +195,10 @@ const show_case cases[] = {
     {320, 240, 1, "resize@1:640x360", 350}, {640, 480, 1, nullptr, 0},  {1920, 1080, 4, "resize@1:1280x1024", 300},
     {360, 800, 2, nullptr, 0},              {1600, 400, 3, "resize@1:400x900", 420},
 };
+
+void PrintTo(const show_case &c, std::ostream *os) {
+  *os << c.w << "x" << c.h << ", a frame every " << c.every << " ticks" << (c.resize ? ", resized" : "");
+}
 
 class DamageIdentity : public ::testing::TestWithParam<show_case> {};
 
