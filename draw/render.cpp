@@ -550,40 +550,44 @@ bool damage_covers(int x, int y) {
   return !d.clipping || d.mask[(size_t)(y / damage_tile) * d.tw + x / damage_tile];
 }
 
-// The repainted tiles as rectangles: runs of one tile row that continue
-// those of the row above with the same columns grow downward. More than
-// the presenter takes become one rectangle per band of tile rows (each as
-// wide as that band's runs reach), and a frame that repaints most of the
-// screen is all of it.
-static int list_changed(screen_rect *out, int max) {
+// The repainted tiles as rectangles, grown down tile row by tile row: a
+// run continues a rectangle reaching the row above that has its very
+// columns, or, when widen, one it touches or nearly touches (a tile
+// apart), which it widens, so that an object's tiles become one rectangle
+// (covering a few tiles more).
+static std::vector<screen_rect> changed_rects(bool widen) {
   const damage_state &d = dmg();
   std::vector<screen_rect> rects;
-  std::vector<int> open;  // indices into rects that end at the tile row above
+  std::vector<int> open;  // indices into rects that reach the tile row above
   for (int ty = 0; ty < d.th; ty++) {
     std::vector<int> next;
-    const int y = ty * damage_tile, hgt = std::min(damage_tile, the_screen().h - y);
+    const int y = ty * damage_tile, bottom = std::min(y + damage_tile, the_screen().h);
     for (int i = 0; i < d.run_count[ty]; i++) {
       const int a = d.runs[2 * (d.run_first[ty] + i)], b = d.runs[2 * (d.run_first[ty] + i) + 1];
       int found = -1;
-      for (int k : open)
-        if (rects[k].x == a && rects[k].w == b - a + 1) found = k;
+      for (int k : open) {
+        const screen_rect &r = rects[k];
+        if (widen ? r.x <= b + damage_tile && a <= r.x + r.w + damage_tile : r.x == a && r.w == b - a + 1) found = k;
+      }
       if (found < 0) {
         rects.push_back({a, y, b - a + 1, 0});
         found = (int)rects.size() - 1;
       }
-      rects[found].h += hgt;
-      next.push_back(found);
+      screen_rect &r = rects[found];
+      const int x1 = std::max(r.x + r.w, b + 1);
+      r.x = std::min(r.x, a), r.w = x1 - r.x, r.h = bottom - r.y;
+      if (std::find(next.begin(), next.end(), found) == next.end()) next.push_back(found);
     }
     open = next;
   }
-  int64_t area = 0;
-  for (const screen_rect &r : rects) area += (int64_t)r.w * r.h;
-  if (area * 4 > (int64_t)draw.se * 3) return -1;
-  if ((int)rects.size() <= max) {
-    std::copy(rects.begin(), rects.end(), out);
-    return (int)rects.size();
-  }
-  int n = 0;
+  return rects;
+}
+
+// One rectangle per band of tile rows, as wide as that band's runs reach:
+// at most max.
+static std::vector<screen_rect> band_rects(int max) {
+  const damage_state &d = dmg();
+  std::vector<screen_rect> rects;
   const int band = (d.th + max - 1) / max;
   for (int t0 = 0; t0 < d.th; t0 += band) {
     int x0 = INT_MAX, x1 = -1, y1 = 0;
@@ -593,9 +597,29 @@ static int list_changed(screen_rect *out, int max) {
         x1 = std::max(x1, (int)d.runs[2 * (d.run_first[ty] + i) + 1]);
         y1 = std::min((ty + 1) * damage_tile, the_screen().h);
       }
-    if (x1 >= 0) out[n++] = {x0, t0 * damage_tile, x1 - x0 + 1, y1 - t0 * damage_tile};
+    if (x1 >= 0) rects.push_back({x0, t0 * damage_tile, x1 - x0 + 1, y1 - t0 * damage_tile});
   }
-  return n;
+  return rects;
+}
+
+static int64_t area_of(const std::vector<screen_rect> &rects) {
+  int64_t area = 0;
+  for (const screen_rect &r : rects) area += (int64_t)r.w * r.h;
+  return area;
+}
+
+// The rectangles for the presenter: the exact ones, or when they are more
+// than it takes the widened ones or the bands, whichever cover less; -1
+// when they would cover most of the screen (the presenter shows all of it).
+static int list_changed(screen_rect *out, int max) {
+  std::vector<screen_rect> rects = changed_rects(false);
+  if ((int)rects.size() > max) {
+    std::vector<screen_rect> widened = changed_rects(true), bands = band_rects(max);
+    rects = (int)widened.size() <= max && area_of(widened) < area_of(bands) ? widened : bands;
+  }
+  if (area_of(rects) * 4 > (int64_t)draw.se * 3) return -1;
+  std::copy(rects.begin(), rects.end(), out);
+  return (int)rects.size();
 }
 
 void damage_end() {
