@@ -75,7 +75,16 @@ struct clear_copy {
   }
 };
 
-void frame_in_part(benchmark::State &state, int w, int h, int p) {
+// The compositor repaints only what changed since the frame before; the
+// benchmarks named _whole make it repaint everything in every frame, as a
+// frame after a part change or a resize does.
+struct repaint_whole {
+  explicit repaint_whole(bool whole) { draw.damage.full_repaint = whole; }
+  ~repaint_whole() { draw.damage.full_repaint = false; }
+};
+
+void frame_in_part(benchmark::State &state, int w, int h, int p, bool whole) {
+  repaint_whole mode(whole);
   if (!reach_part(w, h, p)) {
     state.SkipWithError("the show did not reach this part");
     return;
@@ -141,7 +150,8 @@ double busy_garden_frame(recorder &r, int w, int h) {
   return (r.render_seconds - before) / (r.frames - frames);
 }
 
-void frame_busy_garden(benchmark::State &state, int w, int h) {
+void frame_busy_garden(benchmark::State &state, int w, int h, bool whole) {
+  repaint_whole mode(whole);
   if (!reach_part(w, h, 7)) {
     state.SkipWithError("the show did not reach the garden");
     return;
@@ -188,20 +198,31 @@ int register_all() {
   for (const screen_size &s : sizes) {
     if (s.w < 1920) continue;
     char name[64];
-    snprintf(name, sizeof name, "busy_garden/%dx%d", s.w, s.h);
-    benchmark::RegisterBenchmark(name, frame_busy_garden, s.w, s.h)
-        ->Unit(benchmark::kMicrosecond)
-        ->Iterations(1)
-        ->UseManualTime();
+    for (bool whole : {false, true}) {
+      snprintf(name, sizeof name, "busy_garden%s/%dx%d", whole ? "_whole" : "", s.w, s.h);
+      benchmark::RegisterBenchmark(name, frame_busy_garden, s.w, s.h, whole)
+          ->Unit(benchmark::kMicrosecond)
+          ->Iterations(1)
+          ->UseManualTime();
+    }
   }
   for (const screen_size &s : sizes)
     for (int p = 1; p <= 8; p++) {
       char name[64];
       snprintf(name, sizeof name, "frame/%dx%d/part%d", s.w, s.h, p);
-      benchmark::RegisterBenchmark(name, frame_in_part, s.w, s.h, p)
+      benchmark::RegisterBenchmark(name, frame_in_part, s.w, s.h, p, false)
           ->Unit(benchmark::kMicrosecond)
           ->UseManualTime();
     }
+  // The quiet garden repainted whole, beside the frame above.
+  for (const screen_size &s : sizes) {
+    if (s.w < 1920) continue;
+    char name[64];
+    snprintf(name, sizeof name, "frame_whole/%dx%d/part7", s.w, s.h);
+    benchmark::RegisterBenchmark(name, frame_in_part, s.w, s.h, 7, true)
+        ->Unit(benchmark::kMicrosecond)
+        ->UseManualTime();
+  }
   return 0;
 }
 const int registered = register_all();

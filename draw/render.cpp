@@ -2,6 +2,7 @@
 // outlining, and the sky and the sun.
 #include "draw/render.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -50,15 +51,28 @@ static inline void fill16(uint16_t *p, int n, uint16_t colour) {
   for (; i < n; i++) p[i] = colour;
 }
 
-// Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
-// and identifier.
-static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
-                        uint8_t id) {
+static inline void fill_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
   int n = x1 - x0 + 1;
   fill16(screen_pixels() + (size_t)y * draw.rs + x0, n, colour);
   size_t cell = (size_t)y * the_screen().w + x0;
   memset(draw.layers + cell, layer, n);
   memset(draw.click + cell, id, n);
+}
+
+static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1);
+static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id);
+
+// Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
+// and identifier. While measuring it marks the tiles instead, with the
+// pixels around the span where an outline may fall (its width on each side).
+static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
+                        uint8_t id) {
+  if (draw.damage.measuring) {
+    const int k = draw.layout.outline;
+    return mark_tiles(draw.damage.now, x0 - k, y - k, x1 + k, y + k);
+  }
+  if (draw.damage.clipping) return clipped_span(y, x0, x1, colour, layer, id);
+  fill_span(y, x0, x1, colour, layer, id);
 }
 
 // ---------------------------------------------------------------- triangle
@@ -536,10 +550,44 @@ static void wide_edges(int y0, int y1, int x0, int x1) {
   paint_wide(m0, m1, y0, y1, x0, x1);
 }
 
+// While a frame repaints only some tiles, only their pixels are outlined;
+// a pixel compares its neighbours whatever tile they are in, and those
+// outside the repainted tiles hold what they held in the frame before,
+// which is what this frame has there too. A wide outline reaches r = k - 1
+// pixels from the one-pixel outline, so for a band of tiles the one-pixel
+// outline is marked r rows above and below it and r columns beside each
+// run, and only the run is painted.
+static void partial_wide_edges() {
+  const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
+  const to_mask mask{draw.edgebits, n};
+  for (int y0 = 0; y0 < h; y0 += damage_tile) {
+    const int32_t *runs;
+    const int count = damage_row_runs(y0, &runs);
+    if (!count) continue;
+    const int y1 = std::min(y0 + damage_tile - 1, h - 1);
+    const int m0 = std::max(y0 - r, 0), m1 = std::min(y1 + r, h - 1);
+    memset(draw.edgebits + (size_t)m0 * n, 0, (size_t)(m1 - m0 + 1) * n * 8);
+    for (int i = 0; i < count; i++)
+      for (int y = m0; y <= m1; y++)
+        outline_row_part(draw.layers, w, h, mask, y, std::max(runs[2 * i] - r, 0), std::min(runs[2 * i + 1] + r, w - 1));
+    for (int i = 0; i < count; i++) paint_wide(m0, m1, y0, y1, runs[2 * i], runs[2 * i + 1]);
+  }
+}
+
 void render_edges() {
   const int w = the_screen().w, h = the_screen().h;
-  if (draw.layout.outline > 1 && draw.edgebits) return wide_edges(0, h - 1, 0, w - 1);
-  outline_map(draw.layers, w, h, to_screen{screen_pixels(), draw.rs}, 0, h - 1);
+  const bool wide = draw.layout.outline > 1 && draw.edgebits;
+  if (!draw.damage.partial) {
+    if (wide) return wide_edges(0, h - 1, 0, w - 1);
+    return outline_map(draw.layers, w, h, to_screen{screen_pixels(), draw.rs}, 0, h - 1);
+  }
+  if (wide) return partial_wide_edges();
+  const to_screen screen{screen_pixels(), draw.rs};
+  for (int y = 0; y < h; y++) {
+    const int32_t *runs;
+    int n = damage_row_runs(y, &runs);
+    for (int i = 0; i < n; i++) outline_row_part(draw.layers, w, h, screen, y, runs[2 * i], runs[2 * i + 1]);
+  }
 }
 
 void render_edge_zone(int32_t *box) {
@@ -561,6 +609,217 @@ void render_edge_zone(int32_t *box) {
       outline_px_of(draw.layers, the_screen().w, the_screen().h, out, (int)x, (int)y, set);
   }
 }
+
+// ---------------------------------------------------------------- damage
+
+static damage_state &dmg() { return draw.damage; }
+
+// Marks the tiles under pixels x0..x1, y0..y1 (inclusive, clipped to the
+// screen).
+static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1) {
+  const damage_state &d = dmg();
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, draw.sxe), y1 = std::min(y1, draw.sye);
+  if (x0 > x1 || y0 > y1 || tiles.empty()) return;
+  const int t0 = x0 / damage_tile, n = x1 / damage_tile - t0 + 1;
+  for (int ty = y0 / damage_tile; ty <= y1 / damage_tile; ty++) memset(&tiles[(size_t)ty * d.tw + t0], 1, n);
+}
+
+static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
+  const int32_t *runs;
+  int n = damage_row_runs(y, &runs);
+  for (int i = 0; i < n && runs[2 * i] <= x1; i++) {
+    int a = std::max(x0, runs[2 * i]), b = std::min(x1, runs[2 * i + 1]);
+    if (a <= b) fill_span(y, a, b, colour, layer, id);
+  }
+}
+
+void damage_measure_begin() {
+  damage_state &d = dmg();
+  const int tw = (the_screen().w + damage_tile - 1) / damage_tile;
+  const int th = (the_screen().h + damage_tile - 1) / damage_tile;
+  if (tw != d.tw || th != d.th || d.before.size() != (size_t)tw * th) {
+    d.tw = tw, d.th = th;
+    d.before.assign((size_t)tw * th, 0);
+    d.known = false;
+  }
+  d.now.assign((size_t)tw * th, 0);
+  d.mask.assign((size_t)tw * th, 0);
+  d.measuring = true;
+}
+
+void damage_measure_end() { dmg().measuring = false; }
+
+void damage_note(int x0, int y0, int x1, int y1) { mark_tiles(dmg().now, x0, y0, x1, y1); }
+
+void damage_add(int x0, int y0, int x1, int y1) { mark_tiles(dmg().mask, x0, y0, x1, y1); }
+
+// The runs of each tile row of the mask, in pixels.
+static void build_runs() {
+  damage_state &d = dmg();
+  d.runs.clear();
+  d.run_first.assign(d.th, 0);
+  d.run_count.assign(d.th, 0);
+  for (int ty = 0; ty < d.th; ty++) {
+    d.run_first[ty] = (int32_t)d.runs.size() / 2;
+    const uint8_t *row = &d.mask[(size_t)ty * d.tw];
+    for (int tx = 0; tx < d.tw;) {
+      if (!row[tx]) {
+        tx++;
+        continue;
+      }
+      int end = tx;
+      while (end + 1 < d.tw && row[end + 1]) end++;
+      d.runs.push_back(tx * damage_tile);
+      d.runs.push_back(std::min((end + 1) * damage_tile - 1, draw.sxe));
+      d.run_count[ty]++;
+      tx = end + 1;
+    }
+  }
+}
+
+// Copies bg into the screen over the repainted pixels of row y and clears
+// the maps there (maps only when !image).
+static void restore_row(int y, bool image) {
+  const int32_t *runs;
+  int n = damage_row_runs(y, &runs);
+  for (int i = 0; i < n; i++) {
+    const int a = runs[2 * i], len = runs[2 * i + 1] - a + 1;
+    if (image) memcpy(screen_pixels() + (size_t)y * draw.rs + a, draw.bg + (size_t)y * draw.rs + a, (size_t)len * 2);
+    size_t cell = (size_t)y * the_screen().w + a;
+    memset(draw.layers + cell, 0, len);
+    memset(draw.click + cell, 0, len);
+  }
+}
+
+void damage_begin(bool whole) {
+  damage_state &d = dmg();
+  d.whole = whole || d.full_repaint || !d.known || d.pixels != the_screen().pixels || d.mask.empty();
+  if (d.whole) {
+    memset(draw.layers, 0, 2 * draw.se);
+    memcpy(the_screen().pixels, draw.bg, draw.bss);
+  } else {
+    for (size_t i = 0; i < d.mask.size(); i++) d.mask[i] |= d.now[i] | d.before[i];
+    build_runs();
+    d.partial = true;
+    for (int y = 0; y < the_screen().h; y++) restore_row(y, true);
+  }
+  d.before = d.now;
+  d.known = !d.now.empty();
+  d.pixels = the_screen().pixels;
+}
+
+void damage_clear_maps() {
+  if (!dmg().partial) {
+    memset(draw.layers, 0, 2 * draw.se);
+    return;
+  }
+  for (int y = 0; y < the_screen().h; y++) restore_row(y, false);
+}
+
+int damage_row_runs(int y, const int32_t **runs) {
+  const damage_state &d = dmg();
+  static const int32_t nothing[2] = {0, -1};
+  if (!d.partial) {
+    *runs = nothing;
+    return 0;
+  }
+  const int ty = y / damage_tile;
+  *runs = d.runs.data() + 2 * (size_t)d.run_first[ty];
+  return d.run_count[ty];
+}
+
+bool damage_covers(int x, int y) {
+  const damage_state &d = dmg();
+  return !d.clipping || d.mask[(size_t)(y / damage_tile) * d.tw + x / damage_tile];
+}
+
+// The repainted tiles as rectangles, grown down tile row by tile row: a
+// run continues a rectangle reaching the row above that has its very
+// columns, or, when widen, one it touches or nearly touches (a tile
+// apart), which it widens, so that an object's tiles become one rectangle
+// (covering a few tiles more).
+static std::vector<screen_rect> changed_rects(bool widen) {
+  const damage_state &d = dmg();
+  std::vector<screen_rect> rects;
+  std::vector<int> open;  // indices into rects that reach the tile row above
+  for (int ty = 0; ty < d.th; ty++) {
+    std::vector<int> next;
+    const int y = ty * damage_tile, bottom = std::min(y + damage_tile, the_screen().h);
+    for (int i = 0; i < d.run_count[ty]; i++) {
+      const int a = d.runs[2 * (d.run_first[ty] + i)], b = d.runs[2 * (d.run_first[ty] + i) + 1];
+      int found = -1;
+      for (int k : open) {
+        const screen_rect &r = rects[k];
+        if (widen ? r.x <= b + damage_tile && a <= r.x + r.w + damage_tile : r.x == a && r.w == b - a + 1) found = k;
+      }
+      if (found < 0) {
+        rects.push_back({a, y, b - a + 1, 0});
+        found = (int)rects.size() - 1;
+      }
+      screen_rect &r = rects[found];
+      const int x1 = std::max(r.x + r.w, b + 1);
+      r.x = std::min(r.x, a), r.w = x1 - r.x, r.h = bottom - r.y;
+      if (std::find(next.begin(), next.end(), found) == next.end()) next.push_back(found);
+    }
+    open = next;
+  }
+  return rects;
+}
+
+// One rectangle per band of tile rows, as wide as that band's runs reach:
+// at most max.
+static std::vector<screen_rect> band_rects(int max) {
+  const damage_state &d = dmg();
+  std::vector<screen_rect> rects;
+  const int band = (d.th + max - 1) / max;
+  for (int t0 = 0; t0 < d.th; t0 += band) {
+    int x0 = INT_MAX, x1 = -1, y1 = 0;
+    for (int ty = t0; ty < std::min(t0 + band, d.th); ty++)
+      for (int i = 0; i < d.run_count[ty]; i++) {
+        x0 = std::min(x0, (int)d.runs[2 * (d.run_first[ty] + i)]);
+        x1 = std::max(x1, (int)d.runs[2 * (d.run_first[ty] + i) + 1]);
+        y1 = std::min((ty + 1) * damage_tile, the_screen().h);
+      }
+    if (x1 >= 0) rects.push_back({x0, t0 * damage_tile, x1 - x0 + 1, y1 - t0 * damage_tile});
+  }
+  return rects;
+}
+
+static int64_t area_of(const std::vector<screen_rect> &rects) {
+  int64_t area = 0;
+  for (const screen_rect &r : rects) area += (int64_t)r.w * r.h;
+  return area;
+}
+
+// The rectangles for the presenter: the exact ones, or when they are more
+// than it takes the widened ones or the bands, whichever cover less; -1
+// when they would cover most of the screen (the presenter shows all of it).
+static int list_changed(screen_rect *out, int max) {
+  std::vector<screen_rect> rects = changed_rects(false);
+  if ((int)rects.size() > max) {
+    std::vector<screen_rect> widened = changed_rects(true), bands = band_rects(max);
+    rects = (int)widened.size() <= max && area_of(widened) < area_of(bands) ? widened : bands;
+  }
+  if (area_of(rects) * 4 > (int64_t)draw.se * 3) return -1;
+  std::copy(rects.begin(), rects.end(), out);
+  return (int)rects.size();
+}
+
+void damage_end() {
+  damage_state &d = dmg();
+  screen_context &c = the_screen();
+  c.all_changed = true;
+  c.changed_count = 0;
+  if (!d.whole) {
+    int n = list_changed(c.changed, screen_context::max_changed);
+    if (n >= 0) c.all_changed = false, c.changed_count = n;
+  }
+  d.clipping = d.partial = false;
+  d.whole = true;
+}
+
+void damage_clip(bool on) { dmg().clipping = on && dmg().partial; }
 
 // ---------------------------------------------------------------- sky
 
@@ -710,7 +969,9 @@ static int narrow_surface() {
 
 void draw_reset() {
   render_shut();
+  const bool full_repaint = draw.damage.full_repaint;
   draw = draw_state{};
+  draw.damage.full_repaint = full_repaint;
   memcpy(draw.spal, source_palette, sizeof draw.spal);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "draw/hit_id.h"
 #include "platform/screen.h"  // the_screen()
@@ -66,6 +67,33 @@ extern int text_line_floor;
 // floor.
 int touch_target();
 
+// Damage: what a frame repaints. The screen is cut into tiles of
+// damage_tile x damage_tile pixels. While the compositor measures, the
+// primitives and the text printers mark the tiles they would cover (and
+// one pixel around, where outlines fall) in `now` instead of drawing; the
+// tiles repainted are those of this frame and of the frame before, with
+// whatever else changed. What was measured draws only inside them; what
+// was not (the text box while it stays as it was) is drawn clipped to
+// them. The outline pass visits only them. Between frames nothing is
+// clipped.
+constexpr int damage_tile = 16;
+struct damage_state {
+  int tw = 0, th = 0;            // tiles across and down
+  std::vector<uint8_t> now;      // 1: tile covered by what moves, this frame
+  std::vector<uint8_t> before;   // the same for the frame shown last
+  std::vector<uint8_t> mask;     // 1: tile repainted in the frame being composed
+  // The repainted tiles as runs of whole pixels: tile row ty has
+  // run_count[ty] pairs (first, last column) from runs[run_first[ty]].
+  std::vector<int32_t> runs, run_first, run_count;
+  bool measuring = false;  // mark `now`, draw nothing
+  bool partial = false;    // the frame being composed repaints the mask only
+  bool clipping = false;   // and writes keep to it (damage_clip)
+  bool whole = true;       // the frame being composed repaints everything
+  bool known = false;      // `before` and the screen are the frame shown last
+  uint16_t *pixels = nullptr;  // where that frame's pixels were
+  bool full_repaint = false;   // always repaint everything (kept across restarts)
+};
+
 // The drawing module's state: the screen metrics, the full-screen buffers
 // and the palettes.
 struct draw_state {
@@ -97,8 +125,54 @@ struct draw_state {
   uint16_t pal[55];        // pal[i] = map(spal[i]); darkened by sunset
   uint16_t logopal[16];    // intro logo: 1..14 white down to (34, 49, 65), 15 black, 0 unset
   uint16_t skytxtpal[20];  // captions by font shade: 4..19 (45, 225, 245) down to (2, 14, 15)
+
+  damage_state damage;
 };
 extern draw_state draw;
+
+// ---- Damage (see damage_state) ---------------------------------------------
+
+// Starts measuring: `now` is cleared and the drawing calls that follow
+// mark it instead of drawing, until damage_measure_end.
+void damage_measure_begin();
+void damage_measure_end();
+
+// Marks the pixels x0..x1, y0..y1 (inclusive, clipped to the screen) in
+// `now`: for what the measuring calls cannot tell (text, the box, the
+// volume bar). Also works outside measuring.
+void damage_note(int x0, int y0, int x1, int y1);
+
+// Marks the same pixels as repainted in this frame only (`mask`), for what
+// changed or moved away without being measured; call before damage_begin.
+void damage_add(int x0, int y0, int x1, int y1);
+
+// Starts composing a frame on the locked screen: everything when whole (or
+// when the frame before is not known), else the tiles of `now`, of
+// `before` and of damage_add. In them bg is copied into the screen and
+// the maps are cleared; from here on writes are clipped to them, until
+// damage_end. `before` becomes `now`.
+void damage_begin(bool whole);
+
+// Ends the frame: lists the repainted rectangles for the presenter (at
+// most screen_context::max_changed of them, or all_changed) and stops
+// clipping.
+void damage_end();
+
+// While on, in a frame that repaints part of the screen, every write to
+// the screen and the maps keeps to the repainted tiles: for drawing what
+// was not measured.
+void damage_clip(bool on);
+
+// Clears the maps in the repainted tiles again (all of them on a whole
+// frame).
+void damage_clear_maps();
+
+// The runs of row y that the frame repaints, as pairs (first, last column);
+// returns how many; none when the frame repaints everything.
+int damage_row_runs(int y, const int32_t **runs);
+
+// Whether pixel (x, y) is repainted in this frame (always outside a frame).
+bool damage_covers(int x, int y);
 
 // Frees the buffers and returns the drawing state to its start-up values
 // (no metrics, no buffers, spal the source palette).

@@ -358,6 +358,7 @@ void draw_volume(int volume, int below) {
   int w = large ? 8 : 6, h = large ? 16 : 8;
   int left = the_screen().w - (large ? 132 : 100) * z, top = below + 4 * z;
   int vol = volume;
+  if (draw.damage.measuring) return damage_note(left, top, left + 16 * w * z - 1, top + h * z - 1);
   uint16_t *pixels = the_screen().pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {

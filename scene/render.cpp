@@ -538,9 +538,10 @@ int scene_over() { return scene.part.load(std::memory_order_relaxed) == part_sun
 
 // ---------------------------------------------------------------- compositor
 
+// The bar's volume is read once a frame (render), so that what the frame
+// measures is what it draws.
 static void volume_step() {
-  int volume = host.volume_bar();
-  if (volume >= 0) draw_volume(volume, caption_rows());  // under the caption line
+  if (scene.frame_volume >= 0) draw_volume(scene.frame_volume, caption_rows());  // under the caption line
 }
 
 static void draw_stars() {
@@ -628,7 +629,7 @@ static void bake_landed_petals() {
   bool baked = false;
   for (fpet_rec &r : scene.fpt)
     if (lay_on_ground(r)) bake_petal(r), baked = true;
-  if (baked) memset(draw.layers, 0, 2 * draw.se);
+  if (baked) damage_clear_maps();
 }
 
 // The sunset repaints bg in every frame, so the petals on the ground are
@@ -647,8 +648,10 @@ static void draw_sun() {
 // box's own corner counts as the pointer over it).
 static void draw_box() {
   const pointer_state &in = *host.pointer;
+  damage_clip(true);  // a box that looks as before is not measured
   render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
+  damage_clip(false);
 }
 
 static void draw_intro(bool planet) {
@@ -663,7 +666,10 @@ static void draw_garden() {
   bake_landed_petals();
   draw_sun();
   draw_clouds();
-  if (do_fade(scene.fader)) nextauthnote();
+  damage_clip(true);  // a caption printed as before is not measured
+  int no_caption = do_fade(scene.fader);
+  damage_clip(false);
+  if (no_caption) nextauthnote();
   scene.fader = 0;
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
@@ -749,12 +755,112 @@ static void draw_part(int p) {
   }
 }
 
+// ---------------------------------------------------------------- damage
+
+// The pointer the box shows its close button for.
+static int box_hover() {
+  const pointer_state &in = *host.pointer;
+  return scrollbox_hover(in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
+}
+
+// The box is repainted where it is and where it was whenever its look
+// changed; a held arrow scrolls it while it is drawn.
+static void measure_box() {
+  box_look now{};
+  if (scene.tbon) {
+    now.area = scrollbox_area(scene.tbsc);
+    now.shown = now.area.w > 0;
+  }
+  if (now.shown) {
+    now.scale = scene.tbsc;
+    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.tbauh = textbox.tbauh, now.tbw = tbw;
+    now.text = textbox.text, now.bitmap = textbox.tbab;
+    now.pressed = textbox.tbpressed, now.hover = box_hover();
+  }
+  const box_look &was = scene.frame_box;
+  bool scrolling = textbox.tbpressed == press_up || textbox.tbpressed == press_down;
+  if (!(now == was) || scrolling) {
+    const screen_rect &a = now.area, &b = was.area;
+    const int k = lay().outline;  // its outline's width around it
+    if (was.shown) damage_add(b.x - k, b.y - k, b.x + b.w - 1 + k, b.y + b.h - 1 + k);
+    if (now.shown) damage_note(a.x - k, a.y - k, a.x + a.w - 1 + k, a.y + a.h - 1 + k);
+  }
+  scene.frame_box = now;
+}
+
+// A landed petal is baked where it is drawn this frame; the copy keeps its
+// record as the last frame drew it. Around it, the outline and the pixel
+// of margin the baking copies, and the pixels those compare.
+static void measure_landed_petal(const fpet_rec &r) {
+  if (r.bx0 >= r.bx1 || r.by0 >= r.by1) return;  // never drawn: not baked
+  fpet_rec copy = r;
+  draw_fpet(copy);
+  const int m = lay().outline + 3;
+  damage_note(copy.bx0 - m, copy.by0 - m, copy.bx1 + m, copy.by1 + m + 1);
+}
+
+static void measure_garden() {
+  for (const fpet_rec &r : scene.fpt)
+    if (r.landed) measure_landed_petal(r);
+  draw_sun();
+  draw_clouds();
+  captions_note_damage(scene.fader);
+  draw_big_butterflies();
+  draw_flower_at(0, hit_head0, true);
+  draw_flower_at(1, hit_head1, true);
+  for (const fpet_rec &r : scene.fpt)
+    if (r.flying) {
+      fpet_rec copy = r;
+      draw_fpet(copy);
+    }
+  measure_box();
+  draw_small_butterflies();
+}
+
+// Marks what part p draws this frame (draw/render.h, damage). Returns
+// whether the whole frame must be repainted: a new part, and the parts
+// that repaint bg.
+static bool measure_part(int p) {
+  bool whole = p != scene.frame_part;
+  scene.frame_part = p;
+  // A frame that takes the day's ground into bg first repaints it all.
+  if ((p == part_flowers_grow || p == part_garden) && !draw.daybg) whole = true;
+  volume_step();
+  switch (p) {
+    case part_titles:
+    case part_planet_in:
+    case part_planet_down:
+    case part_stars_out:
+      draw_stars();
+      if (p != part_titles) draw_planet(layer_flower);
+      render_intro_text(intro.intropart);
+      break;
+    case part_flowers_grow:
+      draw_sun();
+      for (int f = 0; f < nflwrs; f++)
+        if (scene.flwr[f].count > 0) draw_flower_at(f, 0, scene.flwr[f].headr > 255);
+      break;
+    case part_garden: measure_garden(); break;
+    default: whole = true;
+  }
+  return whole;
+}
+
+// A frame repaints what moved since the frame before: the compositor
+// measures what this frame will draw, repaints those tiles and the ones
+// the frame before drew (draw/render.h, damage), and tells the presenter
+// which rectangles changed.
 int render() {
   std::lock_guard<std::mutex> hold(scene_lock);
-  memset(draw.layers, 0, 2 * draw.se);
   if (!lock_screen()) return 0;
-  memcpy(the_screen().pixels, draw.bg, draw.bss);
-  draw_part(scene.part.load(std::memory_order_acquire));
+  const int p = scene.part.load(std::memory_order_acquire);
+  scene.frame_volume = host.volume_bar();
+  damage_measure_begin();
+  bool whole = measure_part(p);
+  damage_measure_end();
+  damage_begin(whole);
+  draw_part(p);
+  damage_end();
   show_screen();
   return scene_over();
 }

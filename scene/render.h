@@ -85,6 +85,25 @@ enum scene_part : int {
   part_sunset,        // 8: the sunset; the show ends when it is dark
 };
 
+// How the text box looked in a frame: the compositor repaints it only when
+// this changes (or something around it moves).
+struct box_look {
+  int shown;                  // drawn at all
+  screen_rect area;           // the pixels it covered
+  float scale;                // opening
+  int tbx, tby, tbyo, tbauh, tbw;
+  const char *text;           // the text laid out
+  const uint16_t *bitmap;     // where it was laid out
+  int pressed, hover;         // control held; close button shown for the pointer
+
+  bool operator==(const box_look &o) const {
+    return shown == o.shown && area.x == o.area.x && area.y == o.area.y && area.w == o.area.w &&
+           area.h == o.area.h && scale == o.scale && tbx == o.tbx && tby == o.tby && tbyo == o.tbyo &&
+           tbauh == o.tbauh && tbw == o.tbw && text == o.text && bitmap == o.bitmap && pressed == o.pressed &&
+           hover == o.hover;
+  }
+};
+
 // The scene's state: every record and scalar of the show.
 struct scene_state {
   star_rec stars[nstars];
@@ -144,6 +163,13 @@ struct scene_state {
   char nptxt[512];         // title caption; + 256: composer line on narrow screens
   char antxt[512];         // the piece of notes being shown
   const char *antxtptr;    // rest of the notes still to show, or null
+
+  // The compositor's frame: the part the frame shown last showed, the
+  // volume bar of the frame being composed (read once for it, -1 none) and
+  // the text box as the frame shown last drew it.
+  int frame_part;
+  int frame_volume;
+  box_look frame_box;
 };
 extern scene_state scene;
 

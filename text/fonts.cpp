@@ -6,6 +6,7 @@
 #include "draw/render.h"
 #include "text/text.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -50,11 +51,27 @@ static inline int glyph_of(int c) {
   return -1;
 }
 
+// Calls put(a, b) for the columns a..b-1 of c0..c1-1 on screen row y that
+// the compositor repaints (all of them unless clip).
+template <class F> static void clip_cols(bool clip, int y, int c0, int c1, F put) {
+  if (!clip) return put(c0, c1);
+  const int32_t *runs;
+  int n = damage_row_runs(y, &runs);
+  for (int i = 0; i < n; i++) {
+    int a = std::max(c0, runs[2 * i]), b = std::min(c1, runs[2 * i + 1] + 1);
+    if (a < b) put(a, b);
+  }
+}
+
 // One printer for every destination: D columns of stride `stride`. level < 0
 // prints true shades; 0..31 caps every pixel at a random shade (sparkle).
+// True shades on the screen keep to what the compositor repaints while it
+// clips (a sparkle draws a number per pixel, so it is never clipped: it is
+// always repainted whole).
 static void print_run(uint16_t *dst, int stride, int D, int x, int y,
                       const char *str, const uint16_t *palette, int level) {
   if (x > D) return;
+  const bool clip = level < 0 && dst == the_screen().pixels && draw.damage.clipping;
   int lo = 0, range = 0;
   if (level >= 0) {
     lo = level > 16 ? level - 16 : 0;
@@ -70,12 +87,16 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
     for (int r = 0; r < fontheight; r++) {
       uint16_t *row = dst + (y + r) * stride;
       if (g < 0) {
-        for (int c = c0; c < c1; c++) row[c] = paper;
+        clip_cols(clip, y + r, c0, c1, [&](int a, int b) {
+          for (int c = a; c < b; c++) row[c] = paper;
+        });
         continue;
       }
       const uint8_t *src = fdat + r * fm + foffs[g] - pen;
       if (level < 0) {
-        for (int c = c0; c < c1; c++) row[c] = palette[src[c]];
+        clip_cols(clip, y + r, c0, c1, [&](int a, int b) {
+          for (int c = a; c < b; c++) row[c] = palette[src[c]];
+        });
       } else {
         for (int c = c0; c < c1; c++) {
           int s = src[c] - 4;

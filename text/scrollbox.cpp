@@ -38,10 +38,25 @@ static inline int src_of(const box_layout &L, int i) { return L.step == 2 ? 2 * 
 // the image is written to the screen only (id < 0).
 static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
   if ((unsigned)x >= (unsigned)the_screen().w || (unsigned)y >= (unsigned)the_screen().h) return;
+  if (!damage_covers(x, y)) return;
   (the_screen().pixels)[y * draw.rs + x] = draw.pal[b];
   if (id >= 0) {
     draw.layers[y * the_screen().w + x] = (uint8_t)layer;
     draw.click[y * the_screen().w + x] = (uint8_t)id;
+  }
+}
+
+// Calls part(a, b) for the pieces a..b-1 of the columns c0..c1-1 (from
+// screen column x) of row y that the frame repaints: all of them when it
+// repaints everything.
+template <class F> static void for_each_part(int y, int x, int c0, int c1, F part) {
+  if (c1 <= c0) return;
+  if (!draw.damage.clipping) return part(c0, c1);
+  const int32_t *runs;
+  int n = damage_row_runs(y, &runs);
+  for (int i = 0; i < n; i++) {
+    int a = std::max(c0, runs[2 * i] - x), b = std::min(c1, runs[2 * i + 1] + 1 - x);
+    if (a < b) part(a, b);
   }
 }
 
@@ -57,20 +72,21 @@ static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer,
   int c1 = textbox.tbx + width > the_screen().w ? the_screen().w - textbox.tbx : width;
   uint16_t *px = the_screen().pixels + y * draw.rs;
   uint8_t *lay = draw.layers + y * the_screen().w, *hit = draw.click + y * the_screen().w;
-  if (!src) {  // a body row is one colour from edge to edge: fills
-    if (c1 <= c0) return;
-    std::fill(px + textbox.tbx + c0, px + textbox.tbx + c1, draw.pal[4]);
-    memset(lay + textbox.tbx + c0, layer, c1 - c0);
-    memset(hit + textbox.tbx + c0, id, c1 - c0);
-    return;
-  }
-  for (int c = c0; c < c1; c++) {
-    uint8_t b = src[src_of(L, c < 80 ? c : c + skip)];
-    if (b == 20) continue;
-    px[textbox.tbx + c] = draw.pal[b];
-    lay[textbox.tbx + c] = (uint8_t)layer;
-    hit[textbox.tbx + c] = (uint8_t)id;
-  }
+  for_each_part(y, textbox.tbx, c0, c1, [&](int from, int to) {
+    if (!src) {  // a body row is one colour from edge to edge: fills
+      std::fill(px + textbox.tbx + from, px + textbox.tbx + to, draw.pal[4]);
+      memset(lay + textbox.tbx + from, layer, to - from);
+      memset(hit + textbox.tbx + from, id, to - from);
+      return;
+    }
+    for (int c = from; c < to; c++) {
+      uint8_t b = src[src_of(L, c < 80 ? c : c + skip)];
+      if (b == 20) continue;
+      px[textbox.tbx + c] = draw.pal[b];
+      lay[textbox.tbx + c] = (uint8_t)layer;
+      hit[textbox.tbx + c] = (uint8_t)id;
+    }
+  });
 }
 
 // An opaque image of w x h source pixels, sampled or zoomed by the layout,
@@ -127,7 +143,9 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
       int y = oy + i - textbox.tbyo;
       if ((unsigned)y >= (unsigned)the_screen().h) continue;
       const uint16_t *src = textbox.tbab + i * tbaw;
-      for (int c = c0; c < c1; c++) px[y * draw.rs + ox + c] = src[c];
+      for_each_part(y, ox, c0, c1, [&](int a, int b) {
+        for (int c = a; c < b; c++) px[y * draw.rs + ox + c] = src[c];
+      });
     }
   }
 
@@ -143,9 +161,7 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
 
   int closerows = n - L.inset;
   if (closerows <= 0) return;
-  int over = textbox.tbx <= pointerx && pointerx < textbox.tbx + tbw && textbox.tby <= pointery &&
-             pointery < textbox.tby + tbh;
-  if (over || textbox.tbpressed == press_close)
+  if (scrollbox_hover(pointerx, pointery) || textbox.tbpressed == press_close)
     blit(L, textbox.tbpressed == press_close ? sboxclosp : sboxclos, 24, 24, closerows, textbox.tbx + L.inset, top + L.inset,
          layer, closeid);
 
@@ -168,6 +184,19 @@ void textbox_hold_step(float scale) {
     textbox.tbyo += fontheight / 4;
     if (textbox.tbyo > scroll_max()) textbox.tbyo = scroll_max();
   }
+}
+
+int scrollbox_hover(int pointerx, int pointery) {
+  return textbox.tbx <= pointerx && pointerx < textbox.tbx + tbw && textbox.tby <= pointery &&
+         pointery < textbox.tby + tbh;
+}
+
+screen_rect scrollbox_area(float scale) {
+  const box_layout L = layout_now();
+  int n = (int)(scale * L.H), half = n / 2;
+  if (half <= 0) return {};
+  int width = L.step == 1 ? 360 * L.zoom : tbw;
+  return {textbox.tbx, textbox.tby + L.H / 2 - half, width, n};
 }
 
 void textbox_scroll_to(int yo) {

@@ -3,6 +3,7 @@
 // state is the text box's (text/text.h).
 #pragma once
 
+#include "platform/screen.h"
 #include "text/text.h"
 
 // Draws the box at opening scale (0..1) into the screen, writing layer and
@@ -15,6 +16,14 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
 // One tick of a held arrow: scrolls the text by fontheight / 4, within it,
 // while the box at this opening scale shows its arrows.
 void textbox_hold_step(float scale);
+
+// Whether the pointer at (pointerx, pointery) is over the box: the close
+// button shows.
+int scrollbox_hover(int pointerx, int pointery);
+
+// The pixels render_scrollbox covers at opening scale (0..1), unclipped;
+// empty (w = 0) when it draws nothing.
+screen_rect scrollbox_area(float scale);
 
 // Sets tbyo from pointer row y on the scroll track (knob drag).
 void textbox_drag(int y);

@@ -205,18 +205,21 @@ int do_fade(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!captions.fadetext) {
     if (!captions.nextfadetext) {
+      captions.printed = nullptr;
       captions.fadepos = 0;
       return 1;
     }
     promote_queued();
   }
   captions.fadepos += step;
+  captions.printed = captions.fadetext, captions.printedx = captions.fadex, captions.printedtrue = 0;
   if (captions.fadepos < 32) {
     textprintfade(captions.fadex, caption_top(), captions.fadepos, captions.fadetext, draw.skytxtpal);
     return 0;
   }
   if (captions.fadepos < captions.fadeend) {
     textprint(captions.fadex, caption_top(), captions.fadetext, draw.skytxtpal);
+    captions.printedtrue = 1;
     return 0;
   }
   int level = captions.fadeend + 31 - captions.fadepos;
@@ -224,6 +227,7 @@ int do_fade(int step) {
     textprintfade(captions.fadex, caption_top(), level, captions.fadetext, draw.skytxtpal);
     return 0;
   }
+  captions.printed = nullptr;
   if (captions.nextfadetext) {
     promote_queued();  // shown from the next call; this frame has no caption
     return 0;
@@ -231,6 +235,29 @@ int do_fade(int step) {
   captions.fadetext = nullptr;
   captions.fadepos = 0;
   return 1;
+}
+
+static void note_caption(const char *text, int x, bool now) {
+  const int top = caption_top(), x1 = x + textlen(text) - 1, y1 = top + fontheight - 1;
+  if (now)
+    damage_note(x, top, x1, y1);
+  else
+    damage_add(x, top, x1, y1);
+}
+
+void captions_note_damage(int step) {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  const captions_state &c = captions;
+  // What do_fade will print: the caption shown, or the queued one promoted.
+  const char *text = c.fadetext ? c.fadetext : c.nextfadetext;
+  int x = c.fadetext ? c.fadex : c.nextfadex;
+  int pos = (c.fadetext ? c.fadepos : 0) + step;
+  int end = text ? (c.fadetext ? c.fadeend : (int)strlen(text) + 90) : 0;
+  bool steady = text && pos >= 32 && pos < end;
+  if (steady && c.printedtrue && c.printed == text && c.printedx == x) return;
+  if (c.fadetext) note_caption(c.fadetext, c.fadex, true);
+  if (c.nextfadetext) note_caption(c.nextfadetext, c.nextfadex, true);
+  if (c.printed && c.printedtrue) note_caption(c.printed, c.printedx, false);  // not measured then
 }
 
 // ---- Intro titles -------------------------------------------------------------
@@ -372,6 +399,14 @@ static inline void logo_pixel(uint16_t *px, int x, int y, uint8_t b) {
   if (b && (unsigned)x < (unsigned)the_screen().w && (unsigned)y < (unsigned)the_screen().h) px[y * draw.rs + x] = draw.logopal[b];
 }
 
+// While the compositor measures, a letter marks its square of size pixels
+// from (left, top) and draws nothing.
+static bool measured(int left, int top, int size) {
+  if (!draw.damage.measuring) return false;
+  damage_note(left, top, left + size - 1, top + size - 1);
+  return true;
+}
+
 void logoletter(int x, int y, int frame, float zoom, int code) {
   if (code < 0 || code > 15 || frame < 0 || frame > 6) return;
   const uint8_t *img = introfont + letter_offset(code, frame);
@@ -381,6 +416,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (zoom > 0.9f && zoom < 1.1f) {
     int left = x - 10 < 0 ? 0 : x - 10;
     if (left > the_screen().w - 20) left = the_screen().w - 20;
+    if (measured(left, y - 10, 20)) return;
     for (int r = 0; r < 20; r++)
       for (int c = 0; c < 20; c++) logo_pixel(px, left + c, y - 10 + r, img[r * 20 + c]);
     return;
@@ -388,6 +424,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   if (zoom > 1.9f && zoom < 2.1f) {
     int left = x - 20 < 0 ? 0 : x - 20;
     if (left > the_screen().w - 40) left = the_screen().w - 40;
+    if (measured(left, y - 20, 40)) return;
     for (int r = 0; r < 40; r++)
       for (int c = 0; c < 40; c++) logo_pixel(px, left + c, y - 20 + r, img[(r >> 1) * 20 + (c >> 1)]);
     return;
@@ -399,6 +436,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
     int size = 20 * k;
     int left = x - size / 2 < 0 ? 0 : x - size / 2;
     if (left > the_screen().w - size) left = the_screen().w - size;
+    if (measured(left, y - size / 2, size)) return;
     for (int r = 0; r < size; r++)
       for (int c = 0; c < size; c++) logo_pixel(px, left + c, y - size / 2 + r, img[(r / k) * 20 + c / k]);
     return;
@@ -408,6 +446,7 @@ void logoletter(int x, int y, int frame, float zoom, int code) {
   int half = size / 2;
   int left = x - half < 0 ? 0 : x - half;
   if (left > the_screen().w - size) left = the_screen().w - size;
+  if (measured(left, y - half, size)) return;
   float inv = 1.0f / zoom;
   float sy = 0.0f;
   for (int r = 0; r < size; r++, sy += inv) {

@@ -65,6 +65,12 @@ struct captions_state {
   // scene relies on (and which would otherwise depend on how many frames
   // get drawn).
   uint32_t sparkle = 0x9e3779b9u;
+  // What do_fade printed in the frame before: the text and its left edge
+  // (null: nothing), and whether in true shades, which print the same
+  // pixels again as long as text and place stay.
+  const char *printed;
+  int printedx;
+  int printedtrue;
 };
 extern captions_state captions;
 
@@ -87,6 +93,13 @@ void captions_fade_out();
 // caption_top() with skytxtpal. Returns 1 when no caption is active after
 // the call, else 0.
 int do_fade(int step);
+
+// Marks in the compositor's damage (draw/render.h) the pixels do_fade(step)
+// will change in this frame: none when it prints the caption in true shades
+// where it printed it in the frame before (drawn clipped, as do_fade's
+// true shades always are while the compositor clips), else where the
+// captions shown and queued go and where the one before was.
+void captions_note_damage(int step);
 
 // The caption line's first row: a twelfth of the font's height (one row of
 // the small font), because both fonts have ink in their top glyph row and

@@ -49,13 +49,14 @@ awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i };
 echo
 
 # Separate runs: a CSV report wants the same counters in every benchmark.
-"$build/bench_show" --benchmark_filter='^(frame|busy_garden)/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
+"$build/bench_show" --benchmark_filter='^(frame|frame_whole|busy_garden|busy_garden_whole)/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
 "$build/bench_show" --benchmark_filter='^start_up' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/start.csv"
 echo "## Compositor against clearing and copying a frame"
 echo
-echo "Time per frame of the compositor (\`render\`: clearing the layer and hit maps, copying the background,"
-echo "drawing the part's objects, the outline pass, the volume bar), and in brackets that time as a multiple"
-echo "of a memset of the two maps and a memcpy of the background at the same size."
+echo "Time per frame of the compositor (\`render\`: measuring what the frame draws, copying the background"
+echo "and clearing the layer and hit maps where it changed, drawing the part's objects there, the outline pass"
+echo "over them, the volume bar), and in brackets that time as a multiple of a memset of the two maps and a"
+echo "memcpy of the background at the same size, whole."
 echo
 echo "| part | 320 x 240 | 1920 x 1080 | 3840 x 2160 |"
 echo "|---|---|---|---|"
@@ -73,15 +74,20 @@ done
 echo
 echo "The busy garden: the mean frame over 20 s of garden with a listener (tune petals plucked, a text box"
 echo "opened, dragged and scrolled, the butterflies knocked down, a flower regrown), beside the quiet garden"
-echo "above (part 7, nothing touched)."
+echo "above (part 7, nothing touched); \"whole\" is the same with every frame repainted whole, as the"
+echo "frame after a part change or a resize is."
 echo
 echo "| garden | 1920 x 1080 | 3840 x 2160 |"
 echo "|---|---|---|"
-for kind in busy quiet; do
+for kind in busy "busy, whole" quiet "quiet, whole"; do
   row="| $kind |"
   for s in 1920x1080 3840x2160; do
-    n="\"busy_garden/$s/iterations:1/manual_time_median\""
-    [ $kind = quiet ] && n="\"frame/$s/part7/manual_time_median\""
+    case $kind in
+      busy) n="\"busy_garden/$s/iterations:1/manual_time_median\"" ;;
+      "busy, whole") n="\"busy_garden_whole/$s/iterations:1/manual_time_median\"" ;;
+      quiet) n="\"frame/$s/part7/manual_time_median\"" ;;
+      *) n="\"frame_whole/$s/part7/manual_time_median\"" ;;
+    esac
     t=$(awk -F, -v n="$n" '$1 == n { printf "%.2f ms (%.1f x)", $3 / 1000, $NF }' "$tmp/show.csv")
     row="$row ${t:-n/a} |"
   done
