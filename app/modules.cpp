@@ -37,6 +37,7 @@ void modules_reset() {
   shell_reset();
   audio_reset();
   draw_reset();
+  shapes_reset();
   textbox_reset();
   captions_reset();
   intro_reset();

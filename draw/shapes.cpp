@@ -74,14 +74,9 @@ const int32_t bf_rptrn_polys[12][3] = {
     {46, 47, 48}, {46, 49, 48}, {50, 51, 52}, {52, 53, 50},
 };
 
-shape_point stalk[22], petal[9], star[10];
-shape_point bfly[66], bbfly[66];
-float stopx, stopy;
-int starmax;
-float clox1, cloy1, clox2, cloy2, clox3, cloy3;
-float clr1, clr2, clr3;
-shape_point cloudbot[4];
-uint16_t volon[128], voloff[128];
+shapes_state shapes;
+
+void shapes_reset() { shapes = shapes_state{}; }
 
 // ---------------------------------------------------------------- helpers
 
@@ -119,8 +114,8 @@ static void build_volume_cells() {
     for (int x = 0; x < w; x++) {
       bool margin = x == 0 || x == w - 1 || y == 0 || y == h - 1;
       bool frame = x == 1 || x == w - 2 || y == 1 || y == h - 2;
-      volon[y * w + x] = margin ? white : black;
-      voloff[y * w + x] = margin ? white : frame ? black : white;
+      shapes.volon[y * w + x] = margin ? white : black;
+      shapes.voloff[y * w + x] = margin ? white : frame ? black : white;
     }
 }
 
@@ -133,36 +128,36 @@ int shapes_init() {
   // Stalks rise with a stage taller than 4:3; their width, the leaves'
   // reach and the heads stay as wide as the screen allows.
   float b = w * 0.00125f, a = b * 0.7f, up = b * draw.layout.stalkrise;
-  scale_points(stalk, stalk_pts, a, up);
-  stopx = b * -30.8f;
-  stopy = up * -216.0f;
+  scale_points(shapes.stalk, stalk_pts, a, up);
+  shapes.stopx = b * -30.8f;
+  shapes.stopy = up * -216.0f;
   float e = w * 0.0010526315f;
-  scale_points(petal, petal_pts, e, e);
+  scale_points(shapes.petal, petal_pts, e, e);
   float f = w * 0.0009765625f;
-  scale_points(star, star_pts, f, f);
-  starmax = (int)((double)star[5].x * 0.7);
+  scale_points(shapes.star, star_pts, f, f);
+  shapes.starmax = (int)((double)shapes.star[5].x * 0.7);
 
   float m = w * 0.00083333335f;
-  scale_points(bfly, bf_pts, m, m);
+  scale_points(shapes.bfly, bf_pts, m, m);
   for (int i = 0; i < 66; i++) {
-    bbfly[i].x = bfly[i].x * 0.6f;
-    bbfly[i].y = bfly[i].y * 0.6f;
+    shapes.bbfly[i].x = shapes.bfly[i].x * 0.6f;
+    shapes.bbfly[i].y = shapes.bfly[i].y * 0.6f;
   }
 
   float c = w * 0.0625f;
-  clr1 = (float)(int)c;
-  clr2 = (float)(int)(c * 0.8f);
-  clr3 = (float)(int)(c * 0.7f);
-  clox1 = 0;
-  cloy1 = -clr1;
-  clox2 = clr2 * -0.5f - clr1;
-  cloy2 = -clr2;
-  clox3 = clr3 * 0.5f + clr1;
-  cloy3 = -clr3;
-  const float base[4][2] = {{clox2, -clr2}, {clox3, -clr2}, {clox3, 0}, {clox2, 0}};
+  shapes.clr1 = (float)(int)c;
+  shapes.clr2 = (float)(int)(c * 0.8f);
+  shapes.clr3 = (float)(int)(c * 0.7f);
+  shapes.clox1 = 0;
+  shapes.cloy1 = -shapes.clr1;
+  shapes.clox2 = shapes.clr2 * -0.5f - shapes.clr1;
+  shapes.cloy2 = -shapes.clr2;
+  shapes.clox3 = shapes.clr3 * 0.5f + shapes.clr1;
+  shapes.cloy3 = -shapes.clr3;
+  const float base[4][2] = {{shapes.clox2, -shapes.clr2}, {shapes.clox3, -shapes.clr2}, {shapes.clox3, 0}, {shapes.clox2, 0}};
   for (int i = 0; i < 4; i++) {
-    cloudbot[i].x = base[i][0];
-    cloudbot[i].y = base[i][1];
+    shapes.cloudbot[i].x = base[i][0];
+    shapes.cloudbot[i].y = base[i][1];
   }
 
   build_volume_cells();
@@ -182,13 +177,13 @@ screen_pos draw_stalk(float sway, float scale, int x, int y, uint16_t colour,
     ox = trunc_px((float)trunc_px(c * px - s * py) * scale + fx);
     oy = trunc_px(fy + (float)trunc_px(c * py + s * px) * scale);
   };
-  for (shape_point &p : stalk) place(p.x, p.y, p.sx, p.sy);
+  for (shape_point &p : shapes.stalk) place(p.x, p.y, p.sx, p.sy);
   if (count > 18) count = 18;
   for (int k = 0; k < count; k++)
-    ph_poly(&stalk[stalk_polys[k][0]], &stalk[stalk_polys[k][1]],
-            &stalk[stalk_polys[k][2]], colour, layer, id);
+    ph_poly(&shapes.stalk[stalk_polys[k][0]], &shapes.stalk[stalk_polys[k][1]],
+            &shapes.stalk[stalk_polys[k][2]], colour, layer, id);
   screen_pos top;
-  place(stopx, stopy, top.x, top.y);
+  place(shapes.stopx, shapes.stopy, top.x, top.y);
   return top;
 }
 
@@ -201,7 +196,7 @@ void setpetalminmax(int32_t *box, const shape_point *point) {
 
 int petal_reach(float xs, float ys) {
   double reach = 0;
-  for (const shape_point &p : petal) {
+  for (const shape_point &p : shapes.petal) {
     double d = std::sqrt((double)(p.x * xs) * (p.x * xs) + (double)(p.y * ys) * (p.y * ys));
     if (d > reach) reach = d;
   }
@@ -210,7 +205,7 @@ int petal_reach(float xs, float ys) {
 
 void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
                 int py, uint16_t colour, int layer, int id) {
-  for (shape_point &p : petal) {
+  for (shape_point &p : shapes.petal) {
     p.sx = at(px, (ca * p.x) * xs - (sa * p.y) * ys);
     p.sy = at(py, (ca * p.y) * ys + (sa * p.x) * xs);
   }
@@ -221,7 +216,7 @@ void draw_petal(int32_t *box, float ca, float sa, float xs, float ys, int px,
     box[3] = -1;
   }
   for (const auto &t : petal_polys) {
-    const shape_point *a = &petal[t[0]], *b = &petal[t[1]], *c = &petal[t[2]];
+    const shape_point *a = &shapes.petal[t[0]], *b = &shapes.petal[t[1]], *c = &shapes.petal[t[2]];
     if (box) {
       setpetalminmax(box, a);
       setpetalminmax(box, b);
@@ -260,11 +255,11 @@ void draw_flower(flower_rec *flower, int cx, int cy, int layer, int headid,
 
 void draw_star(float size, float angle, int x, int y, uint16_t colour, int layer) {
   float c = (float)std::cos((double)angle), s = (float)std::sin((double)angle);
-  for (shape_point &p : star) {
+  for (shape_point &p : shapes.star) {
     p.sx = at(x, (c * p.x - s * p.y) * size);
     p.sy = at(y, (c * p.y + s * p.x) * size);
   }
-  fill_polys(star, star_polys, colour, layer, 0);
+  fill_polys(shapes.star, star_polys, colour, layer, 0);
 }
 
 // ---------------------------------------------------------------- butterfly
@@ -303,7 +298,7 @@ void draw_bf_rightwing(float c, float s, float wf, int x, int y, int layer,
 void draw_butterfly(float tilt, float wing, int x, int y, int layer,
                     int leftlayer, int id, uint16_t bodycolour,
                     uint16_t wingcolour, uint16_t patterncolour, int big) {
-  shape_point *pts = big ? bbfly : bfly;
+  shape_point *pts = big ? shapes.bbfly : shapes.bfly;
   float c = (float)std::cos((double)tilt), s = (float)std::sin((double)tilt);
   for (int i = 0; i < 66; i++) pts[i].pend_body = pts[i].pend_wing = 1;
   for (const auto &t : bf_body_polys) {
@@ -339,15 +334,15 @@ void draw_cloud(float angle, int cx, int cy, float dist, float size,
     ox = at(bx, (size * mx) * c - (size * my) * s);
     oy = at(by, (size * my) * c + (size * mx) * s);
   };
-  const float disc[3][3] = {{clox1, cloy1, clr1}, {clox2, cloy2, clr2}, {clox3, cloy3, clr3}};
+  const float disc[3][3] = {{shapes.clox1, shapes.cloy1, shapes.clr1}, {shapes.clox2, shapes.cloy2, shapes.clr2}, {shapes.clox3, shapes.cloy3, shapes.clr3}};
   for (const auto &d : disc) {
     int32_t px, py;
     place(d[0], d[1], px, py);
     circle(px, py, trunc_px(size * d[2]), colour, layer, id);
   }
-  for (shape_point &p : cloudbot) place(p.x, p.y, p.sx, p.sy);
-  ph_poly(&cloudbot[0], &cloudbot[1], &cloudbot[2], colour, layer, id);
-  ph_poly(&cloudbot[0], &cloudbot[2], &cloudbot[3], colour, layer, id);
+  for (shape_point &p : shapes.cloudbot) place(p.x, p.y, p.sx, p.sy);
+  ph_poly(&shapes.cloudbot[0], &shapes.cloudbot[1], &shapes.cloudbot[2], colour, layer, id);
+  ph_poly(&shapes.cloudbot[0], &shapes.cloudbot[2], &shapes.cloudbot[3], colour, layer, id);
 }
 
 // ---------------------------------------------------------------- volume
@@ -362,7 +357,7 @@ void draw_volume(int volume, int below) {
   uint16_t *pixels = the_screen().pixels;
   // A window too small for the bar gets the part that fits.
   for (int i = 0; i < 16; i++) {
-    const uint16_t *cell = i < vol ? volon : voloff;
+    const uint16_t *cell = i < vol ? shapes.volon : shapes.voloff;
     for (int y = 0; y < h * z && top + y <= draw.sye; y++) {
       uint16_t *row = pixels + (size_t)(top + y) * draw.rs;
       for (int x = 0; x < w * z; x++) {

@@ -52,22 +52,30 @@ extern const int32_t bf_rwing_polys[5][3];
 extern const int32_t bf_lptrn_polys[12][3];
 extern const int32_t bf_rptrn_polys[12][3];
 
-// Scaled point arrays; sx, sy hold the last draw call's screen positions.
-extern shape_point stalk[22], petal[9], star[10];
-extern shape_point bfly[66];   // small butterflies
-extern shape_point bbfly[66];  // big butterflies (0.6 of the small ones)
+// The tables scaled to the layout's unit: the shapes' state, remade by
+// shapes_init. sx, sy of the points hold the last draw call's screen
+// positions.
+struct shapes_state {
+  shape_point stalk[22], petal[9], star[10];
+  shape_point bfly[66];   // small butterflies
+  shape_point bbfly[66];  // big butterflies (0.6 of the small ones)
 
-extern float stopx, stopy;          // scaled stalk top (centre of the stem's top edge)
-extern int starmax;                 // trunc(star[5].x * 0.7): 19 at unit 320
+  float stopx, stopy;  // scaled stalk top (centre of the stem's top edge)
+  int starmax;         // trunc(star[5].x * 0.7): 19 at unit 320
 
-// Cloud: three discs resting on y = 0 and a flat base between them.
-extern float clox1, cloy1, clox2, cloy2, clox3, cloy3;  // disc centres
-extern float clr1, clr2, clr3;                          // disc radii (20, 16, 14 at unit 320)
-extern shape_point cloudbot[4];                         // the base rectangle
+  // Cloud: three discs resting on y = 0 and a flat base between them.
+  float clox1, cloy1, clox2, cloy2, clox3, cloy3;  // disc centres
+  float clr1, clr2, clr3;                          // disc radii (20, 16, 14 at unit 320)
+  shape_point cloudbot[4];                         // the base rectangle
 
-// Volume bar cells: 6 x 8 for the small text, else 8 x 16; rows back to
-// back. The bar draws them zoomed by the layout's text scale.
-extern uint16_t volon[128], voloff[128];  // filled and empty cell
+  // Volume bar cells: 6 x 8 for the small text, else 8 x 16; rows back to
+  // back. The bar draws them zoomed by the layout's text scale.
+  uint16_t volon[128], voloff[128];  // filled and empty cell
+};
+extern shapes_state shapes;
+
+// Returns the scaled tables to their start-up values (all zero).
+void shapes_reset();
 
 // Scales every table to the layout's unit (sw on a 4:3 screen) and builds
 // the volume cells from pal; returns 1.

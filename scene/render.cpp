@@ -380,7 +380,7 @@ static void advance(int p) {
 
 static bool stars_gone() {
   for (const star_rec &s : scene.stars)
-    if ((s.x >> 8) > -starmax) return false;
+    if ((s.x >> 8) > -shapes.starmax) return false;
   return true;
 }
 

@@ -45,35 +45,35 @@ TEST(ShapeScale, At320Wide) {
     const char *name;
     double got, want, tol;
   } cases[] = {
-      {"stopx", stopx, -12.32, 1e-4},
-      {"stopy", stopy, -86.4, 1e-4},
-      {"stalk[12].x (x factor 0.28)", stalk[12].x, -32 * 0.28, 1e-4},
-      {"stalk[12].y (y factor 0.4)", stalk[12].y, -216 * 0.4, 1e-4},
-      {"petal[8].y", petal[8].y, -56 * 0.33684208, 1e-4},
-      {"petal[4].x", petal[4].x, 32 * 0.33684208, 1e-4},
-      {"star[2].y", star[2].y, -32.5, 0},
-      {"star[7].x", star[7].x, -22.5, 0},
-      {"bfly[0].x", bfly[0].x, -48 * 0.26666667, 1e-4},
-      {"bfly[65].x", bfly[65].x, -8 * 0.26666667, 1e-4},
-      {"bbfly[0].y", bbfly[0].y, -104 * 0.16, 1e-4},
-      {"clr1", clr1, 20, 0},
-      {"clr2", clr2, 16, 0},
-      {"clr3", clr3, 14, 0},
-      {"clox1", clox1, 0, 0},
-      {"cloy1", cloy1, -20, 0},
-      {"clox2", clox2, -28, 0},
-      {"cloy2", cloy2, -16, 0},
-      {"clox3", clox3, 27, 0},
-      {"cloy3", cloy3, -14, 0},
-      {"cloudbot[1].x", cloudbot[1].x, 27, 0},
-      {"cloudbot[1].y", cloudbot[1].y, -16, 0},
-      {"cloudbot[3].x", cloudbot[3].x, -28, 0},
-      {"cloudbot[3].y", cloudbot[3].y, 0, 0},
+      {"stopx", shapes.stopx, -12.32, 1e-4},
+      {"stopy", shapes.stopy, -86.4, 1e-4},
+      {"stalk[12].x (x factor 0.28)", shapes.stalk[12].x, -32 * 0.28, 1e-4},
+      {"stalk[12].y (y factor 0.4)", shapes.stalk[12].y, -216 * 0.4, 1e-4},
+      {"petal[8].y", shapes.petal[8].y, -56 * 0.33684208, 1e-4},
+      {"petal[4].x", shapes.petal[4].x, 32 * 0.33684208, 1e-4},
+      {"star[2].y", shapes.star[2].y, -32.5, 0},
+      {"star[7].x", shapes.star[7].x, -22.5, 0},
+      {"bfly[0].x", shapes.bfly[0].x, -48 * 0.26666667, 1e-4},
+      {"bfly[65].x", shapes.bfly[65].x, -8 * 0.26666667, 1e-4},
+      {"bbfly[0].y", shapes.bbfly[0].y, -104 * 0.16, 1e-4},
+      {"clr1", shapes.clr1, 20, 0},
+      {"clr2", shapes.clr2, 16, 0},
+      {"clr3", shapes.clr3, 14, 0},
+      {"clox1", shapes.clox1, 0, 0},
+      {"cloy1", shapes.cloy1, -20, 0},
+      {"clox2", shapes.clox2, -28, 0},
+      {"cloy2", shapes.cloy2, -16, 0},
+      {"clox3", shapes.clox3, 27, 0},
+      {"cloy3", shapes.cloy3, -14, 0},
+      {"cloudbot[1].x", shapes.cloudbot[1].x, 27, 0},
+      {"cloudbot[1].y", shapes.cloudbot[1].y, -16, 0},
+      {"cloudbot[3].x", shapes.cloudbot[3].x, -28, 0},
+      {"cloudbot[3].y", shapes.cloudbot[3].y, 0, 0},
   };
   for (const auto &c : cases) EXPECT_NEAR(c.got, c.want, c.tol) << c.name;
   for (int i = 0; i < 66; i++) {
-    EXPECT_EQ(bbfly[i].x, bfly[i].x * 0.6f) << i;
-    EXPECT_EQ(bbfly[i].y, bfly[i].y * 0.6f) << i;
+    EXPECT_EQ(shapes.bbfly[i].x, shapes.bfly[i].x * 0.6f) << i;
+    EXPECT_EQ(shapes.bbfly[i].y, shapes.bfly[i].y * 0.6f) << i;
   }
 }
 
@@ -89,10 +89,10 @@ TEST(ShapeScale, StarmaxAndCloudRadiiByUnit) {
   for (const auto &c : cases) {
     draw_screen s(c.w, c.h);
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(starmax, c.starmax) << c.w;
-    EXPECT_EQ(clr1, c.clr1) << c.w;
-    EXPECT_EQ(clr2, c.clr2) << c.w;
-    EXPECT_EQ(clr3, c.clr3) << c.w;
+    EXPECT_EQ(shapes.starmax, c.starmax) << c.w;
+    EXPECT_EQ(shapes.clr1, c.clr1) << c.w;
+    EXPECT_EQ(shapes.clr2, c.clr2) << c.w;
+    EXPECT_EQ(shapes.clr3, c.clr3) << c.w;
   }
 }
 
@@ -165,7 +165,7 @@ TEST(Petal, BoxHoldsEveryCornerAndPixel) {
                c.py, 0x5555, 3, 9);
     EXPECT_LE(box[0], box[1]) << c.name;
     EXPECT_LE(box[2], box[3]) << c.name;
-    for (const shape_point &p : petal) {
+    for (const shape_point &p : shapes.petal) {
       EXPECT_TRUE(p.sx >= box[0] && p.sx <= box[1] && p.sy >= box[2] && p.sy <= box[3])
           << c.name;
     }
@@ -180,8 +180,8 @@ TEST(Petal, BoxHoldsEveryCornerAndPixel) {
   }
   // Straight up at scale 1 the tip (point 8) is 56 model units above the foot.
   draw_petal(nullptr, 1, 0, 1, 1, 160, 120, 0x5555, 3, 9);
-  EXPECT_EQ(petal[8].sx, 160);
-  EXPECT_EQ(petal[8].sy, 120 - 18);
+  EXPECT_EQ(shapes.petal[8].sx, 160);
+  EXPECT_EQ(shapes.petal[8].sy, 120 - 18);
 }
 
 TEST(Petal, SetMinMaxWidensOnly) {
@@ -288,8 +288,8 @@ TEST(Star, TipAndIdentifier) {
     draw_screen s(c.w, c.w * 3 / 4);
     ASSERT_TRUE(s.ok);
     draw_star(c.size, c.angle, c.x, c.y, 0x5555, 1);
-    EXPECT_EQ(star[2].sx, c.tipx) << c.w << " size " << c.size;
-    EXPECT_EQ(star[2].sy, c.tipy) << c.w << " size " << c.size;
+    EXPECT_EQ(shapes.star[2].sx, c.tipx) << c.w << " size " << c.size;
+    EXPECT_EQ(shapes.star[2].sy, c.tipy) << c.w << " size " << c.size;
     EXPECT_EQ(s.layer(c.x, c.y), 1);
     for (size_t i = 0; i < draw.se; i++) ASSERT_EQ(draw.click[i], 0) << "stars cannot be hit";
   }
@@ -451,10 +451,10 @@ TEST(Volume, CellImages) {
   {
     draw_screen s(600, 399);
     ASSERT_TRUE(s.ok);
-    EXPECT_EQ(cell_rows(volon, 6, 8),
+    EXPECT_EQ(cell_rows(shapes.volon, 6, 8),
               (std::vector<std::string>{"WWWWWW", "WBBBBW", "WBBBBW", "WBBBBW", "WBBBBW",
                                         "WBBBBW", "WBBBBW", "WWWWWW"}));
-    EXPECT_EQ(cell_rows(voloff, 6, 8),
+    EXPECT_EQ(cell_rows(shapes.voloff, 6, 8),
               (std::vector<std::string>{"WWWWWW", "WBBBBW", "WBWWBW", "WBWWBW", "WBWWBW",
                                         "WBWWBW", "WBBBBW", "WWWWWW"}));
   }
@@ -463,8 +463,8 @@ TEST(Volume, CellImages) {
   std::vector<std::string> on(16, "WBBBBBBW"), off(16, "WBWWWWBW");
   on[0] = on[15] = off[0] = off[15] = "WWWWWWWW";
   off[1] = off[14] = "WBBBBBBW";
-  EXPECT_EQ(cell_rows(volon, 8, 16), on);
-  EXPECT_EQ(cell_rows(voloff, 8, 16), off);
+  EXPECT_EQ(cell_rows(shapes.volon, 8, 16), on);
+  EXPECT_EQ(cell_rows(shapes.voloff, 8, 16), off);
 }
 
 TEST(Volume, BarPlaceAndFilledCells) {
