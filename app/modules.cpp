@@ -38,6 +38,7 @@ void modules_reset() {
   audio_reset();
   draw_reset();
   shapes_reset();
+  font_reset();
   textbox_reset();
   captions_reset();
   intro_reset();
@@ -56,7 +57,7 @@ int modules_resize(int w, int h) {
   h = h < 192 ? 192 : h;
   if (w > INT_MAX / 4 / h) return 0;  // as the command line's size guard
   std::lock_guard<std::mutex> hold(scene_lock);
-  screen_before before{draw.layout, the_screen().w, the_screen().h, tbw, tbh, fontheight};
+  screen_before before{draw.layout, the_screen().w, the_screen().h, font.tbw, font.tbh, font.fontheight};
   if (!resize_screen(w, h) && !resize_screen(before.w, before.h)) {
     printf("SDL says: %s\n", platform_error());
     return 0;

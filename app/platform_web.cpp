@@ -216,7 +216,7 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   snprintf(head, sizeof head,
            "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
            scene.part.load(), frames_drawn, audio.ctune.load(), shell.paused.load(), shell.volume.load(), scene.tbon,
-           textbox.tbx, textbox.tby, textbox.tbyo, fontheight, tbw, tbh);
+           textbox.tbx, textbox.tby, textbox.tbyo, font.fontheight, font.tbw, font.tbh);
   json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return json.c_str();
 }

@@ -2,7 +2,7 @@
 // go with them are generated (assets/fonts.cpp); these tables are fixed.
 #include "assets/fonttab.h"
 
-const char *fntab = "abcdefghijklmnopqrstuvwxyz0123456789!=.,:;()\"/_-#%*'?@";
+const char *const fntab = "abcdefghijklmnopqrstuvwxyz0123456789!=.,:;()\"/_-#%*'?@";
 
 // First strip column of each glyph; the last entry is the strip width.
 const int32_t foffsb[55] = {

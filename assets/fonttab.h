@@ -8,7 +8,7 @@
 // a..z (0..25), 0..9 (26..35), then ! = . , : ; ( ) " / _ - # % * ' ? @.
 // Any other byte (space, upper case, newline, markup, >= 128) has no glyph
 // and is measured and printed as a blank paper cell spcw pixels wide.
-extern const char *fntab;
+extern const char *const fntab;
 
 // Column tables: entry i (0..53) is glyph i's first strip column, entry 54 is
 // the strip width. Widths are advances; spacing is drawn into the glyphs.

@@ -37,7 +37,7 @@ void BM_CaptionPlain(benchmark::State &st) {
   bench_screen s((int)st.range(0), (int)st.range(1));
   if (!s.ok) return st.SkipWithError("set-up failed");
   for (auto _ : st) textprint(0, 0, caption, draw.skytxtpal);
-  st.SetItemsProcessed(st.iterations() * textlen(caption) * fontheight);  // pixels
+  st.SetItemsProcessed(st.iterations() * textlen(caption) * font.fontheight);  // pixels
 }
 BENCHMARK(BM_CaptionPlain)->Args({320, 240})->Args({640, 480});
 
@@ -49,7 +49,7 @@ void BM_CaptionSparkle(benchmark::State &st) {
     textprintfade(0, 0, level, caption, draw.skytxtpal);
     level = level % 31 + 1;
   }
-  st.SetItemsProcessed(st.iterations() * textlen(caption) * fontheight);
+  st.SetItemsProcessed(st.iterations() * textlen(caption) * font.fontheight);
 }
 BENCHMARK(BM_CaptionSparkle)->Args({320, 240})->Args({640, 480});
 

@@ -122,14 +122,14 @@ static rect flower_bounds(const flower_rec &f) {
 // way to end the show), right of the sun if the box stays clear of the
 // flowers there, else under the sun, as low as the horizon lets it.
 static void place_box_to_open() {
-  const int w = the_screen().w, margin = w / 16, gap = 2 * tbbrd;
-  textbox.tbx = std::max(draw.midx - tbw, margin);
-  if (textbox.tbx > w - tbw) textbox.tbx = std::max(w - tbw, 0);
+  const int w = the_screen().w, margin = w / 16, gap = 2 * font.tbbrd;
+  textbox.tbx = std::max(draw.midx - font.tbw, margin);
+  if (textbox.tbx > w - font.tbw) textbox.tbx = std::max(w - font.tbw, 0);
   const int top43 = (the_screen().h - lay().rows43) * 13 / 18;
   textbox.tby = top43 + lay().rows43 / 8 - top43 / 2;
   const int reach = (int)(scene.sunr * 0.9 * 1.7) + 1, sy = scene.suny >> 8;  // the rays' tips
   const rect sun = {scene.sunx - reach, sy - reach, scene.sunx + reach, sy + reach};
-  auto box_at = [](int x, int y) { return rect{x, y, x + tbw - 1, y + tbh - 1}; };
+  auto box_at = [](int x, int y) { return rect{x, y, x + font.tbw - 1, y + font.tbh - 1}; };
   if (!overlap(box_at(textbox.tbx, textbox.tby), sun)) return;
   const int right = sun.x1 + 1 + gap;
   const rect there = box_at(right, textbox.tby);
@@ -138,7 +138,7 @@ static void place_box_to_open() {
     textbox.tbx = right;
     return;
   }
-  const int lowest = ((scene.ply - scene.plr) >> 8) - tbh;  // the horizon wins, as in a drag
+  const int lowest = ((scene.ply - scene.plr) >> 8) - font.tbh;  // the horizon wins, as in a drag
   textbox.tby = std::min(sun.y1 + 1 + gap, lowest);
 }
 
@@ -193,7 +193,7 @@ void start_part(int n) {
     case part_sunrise:
       scene.sunr = lay().unit / 14;
       scene.sunx = the_screen().w / 7;
-      scene.sunty = the_screen().h / 6 + fontheight;
+      scene.sunty = the_screen().h / 6 + font.fontheight;
       scene.suny = (the_screen().h + scene.sunr) * 256;  // below the bottom edge
       scene.sundy = ((scene.sunty - (the_screen().h + scene.sunr)) * 256) / 128;
       scene.gcount = 0;
@@ -414,10 +414,10 @@ static void follow_pointer(const pointer_state &in) {
   if (scene.wdragger) {
     textbox.tbx = scene.wdxo + in.dragx, textbox.tby = scene.wdyo + in.dragy;
     if (textbox.tbx < 0) textbox.tbx = 0;
-    if (textbox.tbx > the_screen().w - tbw) textbox.tbx = the_screen().w - tbw;
+    if (textbox.tbx > the_screen().w - font.tbw) textbox.tbx = the_screen().w - font.tbw;
     if (textbox.tby < caption_rows()) textbox.tby = caption_rows();  // below the captions
     int horizon = (scene.ply - scene.plr) >> 8;
-    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;  // the horizon wins
+    if (textbox.tby > horizon - font.tbh) textbox.tby = horizon - font.tbh;  // the horizon wins
   }
 }
 
@@ -444,7 +444,7 @@ target_rect target_around(int cx, int cy, int t) {
 // the scroll column between the arrows'.
 int box_finger_control(int x, int y) {
   int t = touch_target(), z = draw.layout.textscale;
-  if (t <= 0 || tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
+  if (t <= 0 || font.tbw <= 180 || !scene.tbon || scene.tbsc < 1.0f) return hit_none;
   // Centres in the box's image: the close button at inset 8, 24 wide; the
   // arrows 28 x 26 from column 325, the up one from row 10, the down one
   // from the lower edge's first row (192 - 35).
@@ -474,11 +474,11 @@ static void press(const pointer_state &in) {
   // The knob, where it is drawn, stays the knob (it sits at the ends of
   // the track, inside the arrows' targets, when the text is at an end).
   if (int control = id != hit_box_knob ? finger_control(in) : hit_none) return user_interaction(control);
-  if (id == hit_box_body && in.clickx > textbox.tbx + tbbrd + tbaw) {  // the scroll bar column
-    int z = tbw > 180 ? draw.layout.textscale : 1;
+  if (id == hit_box_body && in.clickx > textbox.tbx + font.tbbrd + font.tbaw) {  // the scroll bar column
+    int z = font.tbw > 180 ? draw.layout.textscale : 1;
     if (in.clicky <= textbox.tby + 34 * z)
       id = hit_box_up;
-    else if (in.clicky < textbox.tby + tbh - 35 * z)
+    else if (in.clicky < textbox.tby + font.tbh - 35 * z)
       id = hit_box_knob;
     else
       id = hit_box_down;
@@ -502,7 +502,7 @@ static void garden_pointer() {
   pointer_state &in = *host.pointer;
   // A wheel step scrolls the open box by a line.
   if (in.wheel && scene.tbon && !scene.tbclos && scene.tbsc >= 1.0f)
-    textbox_scroll_to(textbox.tbyo + in.wheel * fontheight);
+    textbox_scroll_to(textbox.tbyo + in.wheel * font.fontheight);
   in.wheel = 0;
   if (in.clicked) {
     release_holds();
@@ -773,7 +773,7 @@ static void measure_box() {
   }
   if (now.shown) {
     now.scale = scene.tbsc;
-    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.tbauh = textbox.tbauh, now.tbw = tbw;
+    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.tbauh = textbox.tbauh, now.tbw = font.tbw;
     now.text = textbox.text, now.bitmap = textbox.tbab;
     now.pressed = textbox.tbpressed, now.hover = box_hover();
   }
@@ -951,7 +951,7 @@ void scene_resize(const screen_before &before) {
   if (part >= part_sunrise) {
     // The sun keeps its share of the way it travels: up in the sunrise,
     // down in the sunset, and in the garden its place.
-    int oldr = scene.sunr, garden_y = h / 6 + fontheight, old_garden_y = before.h / 6 + before.fontheight;
+    int oldr = scene.sunr, garden_y = h / 6 + font.fontheight, old_garden_y = before.h / 6 + before.fontheight;
     scene.sunr = l.unit / 14;
     scene.sunx = w / 7;
     int y = scene.suny >> 8, to;
@@ -998,13 +998,13 @@ void scene_resize(const screen_before &before) {
     if (!scene.tbon) {
       place_box_to_open();
     } else {
-      textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - tbw), 0,
-                           w - tbw > 0 ? w - tbw : 0);
-      textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, fontheight,
-                               horizon - tbh);
+      textbox.tbx = clampi(same_share(textbox.tbx, 0, before.w - before.tbw, 0, w - font.tbw), 0,
+                           w - font.tbw > 0 ? w - font.tbw : 0);
+      textbox.tby = same_share(textbox.tby, before.fontheight, old_horizon - before.tbh, font.fontheight,
+                               horizon - font.tbh);
     }
-    if (textbox.tby > horizon - tbh) textbox.tby = horizon - tbh;
-    if (textbox.tby < fontheight) textbox.tby = fontheight;
+    if (textbox.tby > horizon - font.tbh) textbox.tby = horizon - font.tbh;
+    if (textbox.tby < font.fontheight) textbox.tby = font.fontheight;
   }
 
   if (part == part_flowers_grow || part == part_garden) rebuild_day_bg();

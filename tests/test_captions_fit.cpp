@@ -49,7 +49,7 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
     text_screen ts(s.w, s.h);
     ASSERT_TRUE(ts.ok);
     SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h) + (the_screen().h < 400 ? ", small font" : ", big font"));
-    const int widest = std::min(the_screen().w - fontheight, 36 * fontheight);
+    const int widest = std::min(the_screen().w - font.fontheight, 36 * font.fontheight);
     auto fits = [&](const char *c) { return textlen(c) <= widest; };
     int longest = 0;
     for (int k = 0; k < 9; k++) {
@@ -61,7 +61,7 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
         longest = std::max(longest, textlen(c.c_str()));
       }
     }
-    EXPECT_GT(longest, widest - 12 * fontheight) << "the notes are cut to the width they have";
+    EXPECT_GT(longest, widest - 12 * font.fontheight) << "the notes are cut to the width they have";
     for (const char *const *t = text_asset_tables().top_blah; *t; t++)
       EXPECT_TRUE(fits(*t)) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
     scene_reset();

@@ -142,13 +142,13 @@ recording record(const show_case &c, bool whole) {
   }
   // Ticks after the garden begins, and what happens then: an event, or a
   // place on the box or the sun found when it is due.
-  const int z = tbw > 180 ? draw.layout.textscale : 1;
+  const int z = font.tbw > 180 ? draw.layout.textscale : 1;
   auto box_at = [&](int dx, int dy) {
     return "click@1:" + std::to_string(textbox.tbx + dx) + "," + std::to_string(textbox.tby + dy);
   };
-  auto up_arrow = [&] { return box_at(tbw - 6 * z, 20 * z); };
-  auto down_arrow = [&] { return box_at(tbw - 6 * z, tbh - 10 * z); };
-  auto close_button = [&] { return tbw > 180 ? box_at(20 * z, 20 * z) : box_at(10, 10); };
+  auto up_arrow = [&] { return box_at(font.tbw - 6 * z, 20 * z); };
+  auto down_arrow = [&] { return box_at(font.tbw - 6 * z, font.tbh - 10 * z); };
+  auto close_button = [&] { return font.tbw > 180 ? box_at(20 * z, 20 * z) : box_at(10, 10); };
   // The sun's centre, unless the box lies over it.
   auto sun = [&] {
     int x = scene.sunx, y = scene.suny >> 8;

@@ -103,7 +103,7 @@ TEST_F(garden, BoxLiesOverFlowersAndPetalsUnderButterflies) {
   until_part(7);
   open_box();
   int hx = scene.flwr[0].petals[0].px, hy = scene.flwr[0].petals[0].py;  // a petal of the first flower
-  textbox.tbx = hx - tbw / 2, textbox.tby = hy - tbh / 2;
+  textbox.tbx = hx - font.tbw / 2, textbox.tby = hy - font.tbh / 2;
   fpet_rec &p = scene.fpt[5];
   p = fpet_rec{};
   p.flying = 1, p.len = 1.0f, p.wid = 1.0f;
@@ -273,7 +273,7 @@ TEST_F(garden, BoxOpensInsideTheScreenLeavingTheSun) {
                                     << " pixels left)";
     const int margin = z.w / 32;
     EXPECT_GE(textbox.tbx, margin) << z.w << "x" << z.h << ": the box opens against the left edge";
-    EXPECT_LE(textbox.tbx + tbw, z.w - margin) << z.w << "x" << z.h << ": the box opens against the right edge";
+    EXPECT_LE(textbox.tbx + font.tbw, z.w - margin) << z.w << "x" << z.h << ": the box opens against the right edge";
   }
 }
 

@@ -399,10 +399,10 @@ TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
   garden();
   user_interaction(9);
   ticks(60);
-  int x = textbox.tbx + tbbrd + tbaw + 2;
+  int x = textbox.tbx + font.tbbrd + font.tbaw + 2;
   struct {
     int dy, pressed, drag;
-  } cases[] = {{10, 2, 0}, {tbh / 2, 0, 1}, {tbh - 10, 3, 0}};
+  } cases[] = {{10, 2, 0}, {font.tbh / 2, 0, 1}, {font.tbh - 10, 3, 0}};
   for (const auto &c : cases) {
     textbox.tbpressed = scene.dragger = 0;
     shell.clickx = x, shell.clicky = textbox.tby + c.dy, shell.clicked = 1;
@@ -422,7 +422,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
     int x, y, tbx, tby;
   } cases[] = {
       {-500, -500, 0, caption_rows()},
-      {5000, 5000, the_screen().w - tbw, horizon - tbh},
+      {5000, 5000, the_screen().w - font.tbw, horizon - font.tbh},
       {10, 40, 10 + 3, 40 + 4},
   };
   for (const auto &c : cases) {
@@ -431,7 +431,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
     EXPECT_EQ(textbox.tbx, c.tbx) << c.x << "," << c.y;
     EXPECT_EQ(textbox.tby, c.tby) << c.x << "," << c.y;
   }
-  scene.ply = scene.plr + (caption_rows() + tbh - 5) * 256;  // no room: the horizon wins
+  scene.ply = scene.plr + (caption_rows() + font.tbh - 5) * 256;  // no room: the horizon wins
   shell.dragy = -500;
   scene_tick();
   EXPECT_EQ(textbox.tby, caption_rows() - 5);
@@ -458,7 +458,7 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
   EXPECT_TRUE(close_shown()) << "a finger sees the close button before any touch";
   ASSERT_GT(textbox.tbauh, textbox.tbvis + 40) << "the text must be longer than the box for this";
 
-  const int x = textbox.tbx + tbbrd + 20, text_y = textbox.tby + tbh / 2;
+  const int x = textbox.tbx + font.tbbrd + 20, text_y = textbox.tby + font.tbh / 2;
   struct {
     int finger, y, scrolls, moves;
     const char *what;
@@ -486,7 +486,7 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
   textbox.tbyo = 0;
   shell.wheel = 2;
   scene_tick();
-  EXPECT_EQ(textbox.tbyo, 2 * fontheight) << "two wheel steps down, two lines";
+  EXPECT_EQ(textbox.tbyo, 2 * font.fontheight) << "two wheel steps down, two lines";
   shell.wheel = -100;
   scene_tick();
   EXPECT_EQ(textbox.tbyo, 0) << "the wheel stops at the text's top";
@@ -504,10 +504,10 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
   garden();
   user_interaction(9);
   ticks(60);
-  ASSERT_GT(tbw, 180);
+  ASSERT_GT(font.tbw, 180);
   const int z = draw.layout.textscale, t = touch_target(), bx = textbox.tbx, by = textbox.tby;
   ASSERT_EQ(t, 132);
-  ASSERT_GT(339 * z + t / 2 - 2, tbw) << "the column's target reaches past the box's right edge";
+  ASSERT_GT(339 * z + t / 2 - 2, font.tbw) << "the column's target reaches past the box's right edge";
   struct {
     int finger, x, y, pressed, knob;
     const char *what;
@@ -515,9 +515,9 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
       {1, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_close, 0, "a finger near the close button's target corner"},
       {0, 20 * z + t / 2 - 2, 20 * z + t / 2 - 2, press_none, 0, "a mouse there is on the body"},
       {1, 339 * z + t / 2 - 2, 5, press_up, 0, "a finger just right of the box, at the top"},
-      {1, 339 * z, tbh - 5, press_down, 0, "a finger at the bottom of the scroll column"},
-      {1, 339 * z - t / 2 + 2, tbh / 2, press_none, 1, "a finger beside the track takes the knob"},
-      {1, tbw / 2, tbh / 2, press_none, 0, "a finger on the middle of the text is no control"},
+      {1, 339 * z, font.tbh - 5, press_down, 0, "a finger at the bottom of the scroll column"},
+      {1, 339 * z - t / 2 + 2, font.tbh / 2, press_none, 1, "a finger beside the track takes the knob"},
+      {1, font.tbw / 2, font.tbh / 2, press_none, 0, "a finger on the middle of the text is no control"},
       {1, 338 * z, 42 * z, press_none, 1, "the knob drawn at the top of the track stays the knob"},
   };
   for (const auto &c : cases) {
@@ -557,7 +557,7 @@ TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
     ASSERT_GT(textbox.tbauh, 2 * textbox.tbvis) << "a text long enough to put the knob mid-track";
     textbox.tbyo = (textbox.tbauh - textbox.tbvis) / 2;
     render();
-    EXPECT_GE(fontheight, 16 * v.ratio) << "a line of the box's text is " << fontheight / v.ratio << " CSS px";
+    EXPECT_GE(font.fontheight, 16 * v.ratio) << "a line of the box's text is " << font.fontheight / v.ratio << " CSS px";
 
     const int z = draw.layout.textscale, column = textbox.tbx + 339 * z;
     struct {
@@ -825,12 +825,12 @@ TEST_F(Scene, WordWiderThanTheScreenStandsAlone) {
 }
 
 TEST_F(Scene, PieceLongerThanItsBufferIsCutNotOverrun) {
-  int keep = the_screen().w, line = fontheight;
-  the_screen().w = 1 << 30, fontheight = 1 << 24;  // nothing is too wide: only the buffer limits the piece
+  int keep = the_screen().w, line = font.fontheight;
+  the_screen().w = 1 << 30, font.fontheight = 1 << 24;  // nothing is too wide: only the buffer limits the piece
   std::string word(700, 'x');
   std::string text = "ab " + word + " cd";
   std::vector<std::string> got = pieces(text.c_str());
-  the_screen().w = keep, fontheight = line;
+  the_screen().w = keep, font.fontheight = line;
   ASSERT_EQ(got.size(), 3u);
   EXPECT_EQ(got[0], "ab");
   EXPECT_EQ(got[1], std::string(511, 'x'));

@@ -73,13 +73,13 @@ void expect_box_inside(const char *when) {
   SCOPED_TRACE(when);
   int horizon = (scene.ply - scene.plr) >> 8;
   EXPECT_GE(textbox.tbx, 0);
-  EXPECT_LE(textbox.tbx + tbw, the_screen().w);
-  EXPECT_GE(textbox.tby, fontheight);
-  EXPECT_LE(textbox.tby + tbh, horizon);
+  EXPECT_LE(textbox.tbx + font.tbw, the_screen().w);
+  EXPECT_GE(textbox.tby, font.fontheight);
+  EXPECT_LE(textbox.tby + font.tbh, horizon);
   hit_boxes h;
   const box &body = h.of[hit_box_body], &knob = h.of[hit_box_knob];
-  EXPECT_TRUE(body.inside(0, fontheight, draw.sxe, draw.sye));
-  EXPECT_EQ(body.x1 - body.x0 + 1, tbw) << "the body is cut";
+  EXPECT_TRUE(body.inside(0, font.fontheight, draw.sxe, draw.sye));
+  EXPECT_EQ(body.x1 - body.x0 + 1, font.tbw) << "the body is cut";
   EXPECT_TRUE(knob.inside(0, 0, draw.sxe, draw.sye)) << "the knob is off screen";
   EXPECT_GE(textbox.tbstop, 0);
   EXPECT_LT(textbox.tbscx, the_screen().w);
@@ -90,7 +90,7 @@ void expect_box_inside(const char *when) {
 void expect_sky_and_ground(const char *when) {
   SCOPED_TRACE(when);
   for (int x : {0, the_screen().w / 4, the_screen().w / 2, 3 * the_screen().w / 4, the_screen().w - 1}) {
-    EXPECT_NE(draw.bg[(size_t)(2 * fontheight) * draw.rs + x], draw.pal[1]) << "no sky at column " << x;
+    EXPECT_NE(draw.bg[(size_t)(2 * font.fontheight) * draw.rs + x], draw.pal[1]) << "no sky at column " << x;
     // ground, the horizon's outline, or a petal lying on the ground
     uint16_t bottom = draw.bg[(size_t)draw.sye * draw.rs + x];
     EXPECT_TRUE(bottom == draw.pal[1] || bottom == 0 || bottom == draw.pal[4]) << "no ground at column " << x;
@@ -108,7 +108,7 @@ bool wait_for(recorder &r, int id, int ticks, int every = 8) {
     r.cfg.frame_every = 1;
     steps(r, 1);
     int x, y;
-    if (rec_find_hit(id, x, y) && y >= fontheight) return true;
+    if (rec_find_hit(id, x, y) && y >= font.fontheight) return true;
   }
   return false;
 }
@@ -130,7 +130,7 @@ void garden_on(int w, int h) {
     const box &sun = hb.of[hit_sun];
     double disc = 3.14159 * scene.sunr * scene.sunr;
     EXPECT_GT(sun.n, 0.95 * disc) << "the sun is hidden";
-    EXPECT_TRUE(sun.inside(0, fontheight, draw.sxe, draw.sye)) << "the sun is cut";
+    EXPECT_TRUE(sun.inside(0, font.fontheight, draw.sxe, draw.sye)) << "the sun is cut";
   }
   ASSERT_TRUE(run_until(r, 7, 3000));
   r.cfg.frame_every = 1;
@@ -142,7 +142,7 @@ void garden_on(int w, int h) {
   {
     hit_boxes hb;
     for (int id = hit_petal0; id <= hit_head1; id++)
-      EXPECT_TRUE(hb.of[id].inside(1, fontheight, draw.sxe - 1, draw.sye - 1))
+      EXPECT_TRUE(hb.of[id].inside(1, font.fontheight, draw.sxe - 1, draw.sye - 1))
           << "hit id " << id << " missing or cut: " << hb.of[id].x0 << ".." << hb.of[id].x1 << ", "
           << hb.of[id].y0 << ".." << hb.of[id].y1;
   }
@@ -333,7 +333,7 @@ TEST(LiveResize, TheGardenFollowsTheScreen) {
       for (int id = hit_petal0; id <= hit_sun; id++) {
         bool plucked = id == hit_petal0 + 1 || id == hit_petal1 + 2;
         if (plucked) continue;
-        EXPECT_TRUE(hb.of[id].inside(1, fontheight, draw.sxe - 1, draw.sye - 1))
+        EXPECT_TRUE(hb.of[id].inside(1, font.fontheight, draw.sxe - 1, draw.sye - 1))
             << "hit id " << id << " missing or cut: " << hb.of[id].x0 << ".." << hb.of[id].x1 << ", "
             << hb.of[id].y0 << ".." << hb.of[id].y1;
       }

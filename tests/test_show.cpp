@@ -120,8 +120,8 @@ void play_show(int w, int h) {
   EXPECT_EQ(textbox.tbx, 0);
   EXPECT_EQ(textbox.tby, caption_rows());
   drag_from(r, 22, the_screen().w - 1, the_screen().h - 1);
-  EXPECT_EQ(textbox.tbx, the_screen().w - tbw);
-  EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - tbh);
+  EXPECT_EQ(textbox.tbx, the_screen().w - font.tbw);
+  EXPECT_EQ(textbox.tby, ((scene.ply - scene.plr) >> 8) - font.tbh);
   EXPECT_FALSE(scene.wdragger);
 
   // the second fastest cloud plays the bonus tune

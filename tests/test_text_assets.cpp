@@ -207,15 +207,15 @@ TEST(Words, BoxTextsAndIdleLines) {
     EXPECT_EQ(str[nl + 1], '\n') << "then an empty line";
     // Centred, the heading keeps clear of the close button (12 pixels from
     // the text area's left edge in the small box).
-    EXPECT_LE(textlen(str.substr(1, nl - 1).c_str()), tbaw - 2 * 13) << "heading of text " << k;
+    EXPECT_LE(textlen(str.substr(1, nl - 1).c_str()), font.tbaw - 2 * 13) << "heading of text " << k;
     // Right-aligned lines (the names of the credits) stay on one line.
     for (size_t at = 0; (at = str.find("\n}", at)) != std::string::npos; at++) {
       std::string ln = str.substr(at + 2, str.find('\n', at + 1) - at - 2);
-      EXPECT_LE(textlen(ln.c_str()), tbaw) << "\"" << ln << "\"";
+      EXPECT_LE(textlen(ln.c_str()), font.tbaw) << "\"" << ln << "\"";
     }
     for (char c : str) ASSERT_NE(allowed.find(c), std::string::npos) << "character '" << c << "'";
     std::istringstream words(str);
-    for (std::string w; words >> w;) EXPECT_LE(textlen(w.c_str()), tbaw) << "word \"" << w << "\" would break";
+    for (std::string w; words >> w;) EXPECT_LE(textlen(w.c_str()), font.tbaw) << "word \"" << w << "\" would break";
   }
   // The welcome lists the tunes by their titles.
   for (int k = 0; k < 9; k++)
@@ -239,7 +239,7 @@ TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
   } boxes[] = {{256, 192, 142}, {320, 240, 158}, {640, 480, 316}};
   for (auto b : boxes) {
     text_screen s(b.w, b.h);
-    ASSERT_EQ(tbaw, b.tbaw);
+    ASSERT_EQ(font.tbaw, b.tbaw);
     for (int k = 0; k < 9; k++) {
       size_t at = welcome.find(tunename[k]);
       ASSERT_NE(at, std::string::npos) << "welcome misses \"" << tunename[k] << "\"";
@@ -248,7 +248,7 @@ TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
       size_t end = at + strlen(tunename[k]);
       EXPECT_TRUE(start > 0 && welcome[start - 1] == '\n' && end < welcome.size() && welcome[end] == '\n')
           << "\"" << tunename[k] << "\" is not a line of its own";
-      EXPECT_LE(textlen(tunename[k]), tbaw) << "\"" << tunename[k] << "\" wraps in a box " << tbaw << " wide";
+      EXPECT_LE(textlen(tunename[k]), font.tbaw) << "\"" << tunename[k] << "\" wraps in a box " << font.tbaw << " wide";
     }
   }
 }

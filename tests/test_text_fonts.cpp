@@ -17,9 +17,9 @@ int glyph(char c) { return (int)(strchr(fntab, c) - fntab); }
 // Checks screen columns [c0, c1) of rows y .. y + fontheight - 1 against the
 // glyph of c (or a blank cell for g < 0) whose left edge is at x0.
 void expect_cell(text_screen &s, int x0, int y, int g, int c0, int c1, const char *what) {
-  for (int r = 0; r < fontheight; r++)
+  for (int r = 0; r < font.fontheight; r++)
     for (int c = c0; c < c1; c++) {
-      uint16_t want = g < 0 ? shade_palette[4] : shade_palette[fdat[r * fm + foffs[g] + c - x0]];
+      uint16_t want = g < 0 ? shade_palette[4] : shade_palette[font.fdat[r * font.fm + font.foffs[g] + c - x0]];
       ASSERT_EQ(s.px(c, y + r), want) << what << " row " << r << " column " << c;
     }
 }
@@ -39,14 +39,14 @@ TEST(TextInit, SizesFollowTheScreen) {
     text_screen s(k.w, k.h);
     ASSERT_TRUE(s.ok);
     SCOPED_TRACE(std::to_string(k.w) + "x" + std::to_string(k.h));
-    EXPECT_EQ(fontheight, k.fh);
-    EXPECT_EQ(spcw, k.sp);
-    EXPECT_EQ(fm, foffs[54]);
-    EXPECT_EQ(fdat == nullptr, false);
-    EXPECT_EQ(tbw, k.w_);
-    EXPECT_EQ(tbh, k.h_);
-    EXPECT_EQ(tbaw, k.aw);
-    EXPECT_EQ(tbbrd, k.brd);
+    EXPECT_EQ(font.fontheight, k.fh);
+    EXPECT_EQ(font.spcw, k.sp);
+    EXPECT_EQ(font.fm, font.foffs[54]);
+    EXPECT_EQ(font.fdat == nullptr, false);
+    EXPECT_EQ(font.tbw, k.w_);
+    EXPECT_EQ(font.tbh, k.h_);
+    EXPECT_EQ(font.tbaw, k.aw);
+    EXPECT_EQ(font.tbbrd, k.brd);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(Printing, ZoomedFontIsTheBigFontInBlocks) {
   EXPECT_EQ(c.stage_rows, 1440);
   EXPECT_EQ(c.stage_top, 0);
   EXPECT_EQ(textlen("aw,"), 3 * w1);
-  EXPECT_EQ(fontheight, 72);
+  EXPECT_EQ(font.fontheight, 72);
   textprint(9, 6, "aw,", shade_palette);
   std::vector<uint16_t> three = zoomed.rows(6, 6 + 72);
   for (int y = 0; y < 72; y++)
@@ -157,7 +157,7 @@ TEST(Sparkle, LevelsBoundTheShades) {
       for (int r = 0; r < 12; r++)
         for (int c = 0; c < charwidth(*p); c++) {
           int got = s.px(x0 + c, r) - 0x104;
-          int shade = g < 0 ? 0 : fdat[r * fm + foffs[g] + c] - 4;
+          int shade = g < 0 ? 0 : font.fdat[r * font.fm + font.foffs[g] + c] - 4;
           ASSERT_GE(got, std::min(shade, k.lo)) << "level " << k.level;
           ASSERT_LE(got, std::min(shade, k.hi)) << "level " << k.level;
         }

@@ -26,15 +26,15 @@ void expect_layout(const char *str, const std::vector<line> &want) {
   textbox_layout(str);
   ASSERT_NE(textbox.tbab, nullptr);
   EXPECT_EQ(textbox.tbyo, 0);
-  ASSERT_EQ(textbox.tbauh, (int)want.size() * fontheight) << "lines of \"" << str << "\"";
-  std::vector<uint16_t> ref((size_t)textbox.tbauh * tbaw, draw.pal[4]);
+  ASSERT_EQ(textbox.tbauh, (int)want.size() * font.fontheight) << "lines of \"" << str << "\"";
+  std::vector<uint16_t> ref((size_t)textbox.tbauh * font.tbaw, draw.pal[4]);
   uint16_t *laid = textbox.tbab;
   textbox.tbab = ref.data();
-  for (size_t i = 0; i < want.size(); i++) textboxprint(want[i].x, (int)i * fontheight, want[i].text.c_str());
+  for (size_t i = 0; i < want.size(); i++) textboxprint(want[i].x, (int)i * font.fontheight, want[i].text.c_str());
   textbox.tbab = laid;
   for (size_t i = 0; i < want.size(); i++)
-    ASSERT_EQ(0, memcmp(laid + i * fontheight * tbaw, ref.data() + i * fontheight * tbaw,
-                        (size_t)fontheight * tbaw * 2))
+    ASSERT_EQ(0, memcmp(laid + i * font.fontheight * font.tbaw, ref.data() + i * font.fontheight * font.tbaw,
+                        (size_t)font.fontheight * font.tbaw * 2))
         << "line " << i << " of \"" << str << "\", expected \"" << want[i].text << "\" at " << want[i].x;
 }
 
@@ -42,7 +42,7 @@ const std::string a4 = "aaaa aaaa aaaa aaaa ";  // 4 x (32 + 4) = 144 of 158 pix
 
 TEST(Layout, Rules) {
   text_screen s(320, 240);  // small font, tbaw 158, spcw 4, 'a' 8 wide
-  ASSERT_EQ(tbaw, 158);
+  ASSERT_EQ(font.tbaw, 158);
   struct {
     const char *what;
     std::string str;
@@ -89,19 +89,19 @@ TEST(Layout, GrowsPast16Lines) {
     }
     SCOPED_TRACE(std::to_string(k.lines) + " lines");
     expect_layout(t.c_str(), want);
-    EXPECT_EQ(textbox.tbah, k.tbah_lines * fontheight);
+    EXPECT_EQ(textbox.tbah, k.tbah_lines * font.fontheight);
   }
 }
 
 TEST(Layout, NullAndEmptyTexts) {
   text_screen s(320, 240);
   textbox_layout("some text");
-  std::vector<uint16_t> before(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * tbaw);
+  std::vector<uint16_t> before(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * font.tbaw);
   textbox.tbyo = 5;
   textbox_layout(nullptr);
   EXPECT_EQ(textbox.tbauh, 0);
   EXPECT_EQ(textbox.tbyo, 0);
-  EXPECT_EQ(before, std::vector<uint16_t>(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * tbaw)) << "bitmap untouched";
+  EXPECT_EQ(before, std::vector<uint16_t>(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * font.tbaw)) << "bitmap untouched";
   textbox_layout("");
   EXPECT_EQ(textbox.tbauh, 0);
 }
@@ -132,8 +132,8 @@ TEST(Layout, AllocationFailuresShowACaption) {
     // The next layout starts again with a fresh 16-line bitmap.
     textbox_layout("again");
     ASSERT_NE(textbox.tbab, nullptr);
-    EXPECT_EQ(textbox.tbah, 16 * fontheight);
-    EXPECT_EQ(textbox.tbauh, fontheight);
+    EXPECT_EQ(textbox.tbah, 16 * font.fontheight);
+    EXPECT_EQ(textbox.tbauh, font.fontheight);
   }
 }
 

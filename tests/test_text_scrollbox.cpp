@@ -97,7 +97,7 @@ TEST(ScrollBox, HalfOpen) {
 
 TEST(ScrollBox, NarrowBoxOn256x192) {
   box_screen s(256, 192);
-  ASSERT_EQ(tbw, 166);
+  ASSERT_EQ(font.tbw, 166);
   s.draw(1.0f);
   EXPECT_EQ(box_rows(s, 0, 256), std::to_string(textbox.tby) + ".." + std::to_string(textbox.tby + 95)) << "drawn 96 high";
   int y = textbox.tby + 50;
@@ -147,8 +147,8 @@ TEST(ScrollBox, TextWindowFollowsTheOffset) {
   s.draw(1.0f);
   EXPECT_EQ(textbox.tbvis, 84) << "seven whole lines";
   for (int i = 0; i < textbox.tbvis; i++)
-    for (int c = 0; c < tbaw; c++)
-      ASSERT_EQ(s.px(textbox.tbx + 4 + c, textbox.tby + 4 + i), textbox.tbab[(5 + i) * tbaw + c]) << "row " << i;
+    for (int c = 0; c < font.tbaw; c++)
+      ASSERT_EQ(s.px(textbox.tbx + 4 + c, textbox.tby + 4 + i), textbox.tbab[(5 + i) * font.tbaw + c]) << "row " << i;
   EXPECT_EQ(textbox.tbscy, textbox.tbstop + textbox.tbsch * 5 / (480 + 24 - 84));
 }
 
@@ -228,17 +228,17 @@ TEST(ScrollBox, WindowHoldsWholeLines) {
     ASSERT_TRUE(s.ok);
     textbox_layout(lt.t.c_str());
     s.draw(1.0f);
-    EXPECT_EQ(textbox.tbvis % fontheight, 0) << textbox.tbvis << " rows of " << fontheight << "-row lines";
-    EXPECT_GE(textbox.tbvis, 7 * fontheight);
-    int inset = tbw > 180 ? 8 * draw.layout.textscale : 4;
+    EXPECT_EQ(textbox.tbvis % font.fontheight, 0) << textbox.tbvis << " rows of " << font.fontheight << "-row lines";
+    EXPECT_GE(textbox.tbvis, 7 * font.fontheight);
+    int inset = font.tbw > 180 ? 8 * draw.layout.textscale : 4;
     int ox = textbox.tbx + inset, foot = textbox.tby + inset + textbox.tbvis;
     for (int y = foot; y < textbox.tbstop + textbox.tbsch - 1; y++)
-      for (int x = ox; x < ox + tbaw; x++) ASSERT_EQ(s.px(x, y), draw.pal[4]) << "a part line at row " << y;
-    textbox.tbyo = textbox.tbauh - textbox.tbvis - fontheight / 2;  // near the end, off a line
+      for (int x = ox; x < ox + font.tbaw; x++) ASSERT_EQ(s.px(x, y), draw.pal[4]) << "a part line at row " << y;
+    textbox.tbyo = textbox.tbauh - textbox.tbvis - font.fontheight / 2;  // near the end, off a line
     textbox.tbpressed = press_down;
     for (int i = 0; i < 200 && textbox.tbyo < textbox.tbauh; i++) s.tick_and_draw(1.0f);
     EXPECT_GE(textbox.tbyo + textbox.tbvis, textbox.tbauh) << "the last line is never shown";
-    EXPECT_EQ(textbox.tbyo % fontheight, 0) << "at the end the window starts on a whole line";
+    EXPECT_EQ(textbox.tbyo % font.fontheight, 0) << "at the end the window starts on a whole line";
     textbox.tbpressed = press_none;
     textbox_reset();
   }

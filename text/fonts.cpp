@@ -13,24 +13,30 @@
 // ---- State -------------------------------------------------------------------
 // The glyph order and column tables are in assets/fonttab.cpp.
 
-const uint8_t *fdat = fontsmall;
-const int32_t *foffs = foffss;
-int fm = 367, fontheight = 12, spcw = 4;
-int tbw = 180, tbh = 96, tbaw = 158, tbbrd = 4;
+// The small font; the box is the one for screens narrower than 320 when
+// narrow is set.
+static font_state small_font(bool narrow) {
+  font_state f{};
+  f.fdat = fontsmall, f.foffs = foffss, f.fm = 367, f.fontheight = 12, f.spcw = 4;
+  if (narrow)
+    f.tbw = 166, f.tbh = 88, f.tbaw = 142;
+  else
+    f.tbw = 180, f.tbh = 96, f.tbaw = 158;
+  f.tbbrd = 4;
+  return f;
+}
 
-// The big font zoomed by the layout's text scale, pixel by pixel, for
-// screens of 960 rows and more; printing and measuring read it like the
-// compiled-in strips.
-static std::vector<uint8_t> zoomed_strip;
-static int32_t zoomed_offs[55];
+font_state font = small_font(false);
+
+void font_reset() { font = small_font(false); }
 
 static void zoom_big_font(int z) {
   const int w = 714, h = 24;
-  zoomed_strip.assign((size_t)w * z * h * z, 4);
+  font.zoomed_strip.assign((size_t)w * z * h * z, 4);
   for (int y = 0; y < h * z; y++)
-    for (int x = 0; x < w * z; x++) zoomed_strip[(size_t)y * w * z + x] = fontbig[(y / z) * w + x / z];
-  for (int i = 0; i < 55; i++) zoomed_offs[i] = foffsb[i] * z;
-  fdat = zoomed_strip.data(), foffs = zoomed_offs, fm = w * z, fontheight = h * z, spcw = 8 * z;
+    for (int x = 0; x < w * z; x++) font.zoomed_strip[(size_t)y * w * z + x] = fontbig[(y / z) * w + x / z];
+  for (int i = 0; i < 55; i++) font.zoomed_offs[i] = foffsb[i] * z;
+  font.fdat = font.zoomed_strip.data(), font.foffs = font.zoomed_offs, font.fm = w * z, font.fontheight = h * z, font.spcw = 8 * z;
 }
 
 
@@ -81,10 +87,10 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
   int pen = x;
   for (const unsigned char *p = (const unsigned char *)str; *p; p++) {
     int g = glyph_of(*p);
-    int w = g < 0 ? spcw : foffs[g + 1] - foffs[g];
+    int w = g < 0 ? font.spcw : font.foffs[g + 1] - font.foffs[g];
     int c0 = pen > 0 ? pen : 0;
     int c1 = pen + w < D ? pen + w : D;
-    for (int r = 0; r < fontheight; r++) {
+    for (int r = 0; r < font.fontheight; r++) {
       uint16_t *row = dst + (y + r) * stride;
       if (g < 0) {
         clip_cols(clip, y + r, c0, c1, [&](int a, int b) {
@@ -92,7 +98,7 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
         });
         continue;
       }
-      const uint8_t *src = fdat + r * fm + foffs[g] - pen;
+      const uint8_t *src = font.fdat + r * font.fm + font.foffs[g] - pen;
       if (level < 0) {
         clip_cols(clip, y + r, c0, c1, [&](int a, int b) {
           for (int c = a; c < b; c++) row[c] = palette[src[c]];
@@ -112,6 +118,7 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
 // ---- Public entry points ----------------------------------------------------
 
 int text_init() {
+  font_reset();
   textbox_reset();
   captions_reset();
   intro_reset();
@@ -120,13 +127,13 @@ int text_init() {
 }
 
 void text_resize() {
-  int old_width = textbox.tbab ? tbaw : 0;
+  int old_width = textbox.tbab ? font.tbaw : 0;
   choose_font();
   captions_recentre();
   intro_resize();
   if (!old_width) return;
   // The bitmap is as wide as the text area: a new width needs a new one.
-  if (tbaw != old_width) {
+  if (font.tbaw != old_width) {
     free(textbox.tbab);
     textbox.tbab = nullptr;
     textbox.tbah = 0;
@@ -142,16 +149,11 @@ void choose_font() {
   // a tall narrow screen keeps the small font and a box that fits its width.
   if (draw.layout.bigtext) {
     int z = draw.layout.textscale;
-    fdat = fontbig, foffs = foffsb, fm = 714, fontheight = 24, spcw = 8;
+    font.fdat = fontbig, font.foffs = foffsb, font.fm = 714, font.fontheight = 24, font.spcw = 8;
     if (z > 1) zoom_big_font(z);
-    tbw = 360 * z, tbh = 192 * z, tbaw = 316 * z, tbbrd = 8 * z;
+    font.tbw = 360 * z, font.tbh = 192 * z, font.tbaw = 316 * z, font.tbbrd = 8 * z;
   } else {
-    fdat = fontsmall, foffs = foffss, fm = 367, fontheight = 12, spcw = 4;
-    if (the_screen().w >= 320)
-      tbw = 180, tbh = 96, tbaw = 158;
-    else
-      tbw = 166, tbh = 88, tbaw = 142;
-    tbbrd = 4;
+    font = small_font(the_screen().w < 320);
   }
 }
 
@@ -159,7 +161,7 @@ void text_shut() { textbox_reset(); }
 
 int charwidth(int c) {
   int g = glyph_of(c);
-  return g < 0 ? spcw : foffs[g + 1] - foffs[g];
+  return g < 0 ? font.spcw : font.foffs[g + 1] - font.foffs[g];
 }
 
 int textlen(const char *str) {
@@ -174,7 +176,7 @@ void textprint(int x, int y, const char *str, const uint16_t *palette) {
 
 void textboxprint(int x, int y, const char *str) {
   if (!textbox.tbab) return;
-  print_run(textbox.tbab, tbaw, tbaw, x, y, str, draw.pal, -1);
+  print_run(textbox.tbab, font.tbaw, font.tbaw, x, y, str, draw.pal, -1);
 }
 
 void textprintfade(int x, int y, int level, const char *str, const uint16_t *palette) {

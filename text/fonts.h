@@ -4,30 +4,45 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // The glyph order fntab and the column tables foffsb, foffss.
 #include "assets/fonttab.h"
 
-// The active font, chosen by text_init from the layout's stage (big from 400
-// rows of stage, which is sh >= 400 on a 4:3 screen; from 960 rows the big
-// font zoomed by the text scale, every metric times that scale).
-extern const uint8_t *fdat;   // strip: fontheight rows of fm bytes, shade 4 paper .. 19 ink
-extern const int32_t *foffs;  // its column table (foffsb or foffss)
-extern int fm;                // strip width and row stride: 714 or 367 (big: times the scale)
-extern int fontheight;        // glyph rows: 24 or 12 (big: times the scale)
-extern int spcw;              // blank cell width: 8 or 4 (big: times the scale)
-
-// Text box sizes in pixels, set with the font (the big box times the text
-// scale):
+// The font's state: the active font and the text box sizes that go with
+// it, chosen by text_init from the layout's stage (big from 400 rows of
+// stage, which is sh >= 400 on a 4:3 screen; from 960 rows the big font
+// zoomed by the text scale, every metric times that scale).
+//
+// Text box sizes in pixels (the big box times the text scale):
 //            big     | small, sw >= 320    | small, sw < 320
 //   tbw       360    |        180          |        166
 //   tbh       192    |         96          |         88
 //   tbaw      316    |        158          |        142
 //   tbbrd       8    |          4          |          4
-extern int tbw;    // box width
-extern int tbh;    // box height (hit tests, drag limits)
-extern int tbaw;   // text area width = text box bitmap width
-extern int tbbrd;  // inset of the text area from the box's left edge
+struct font_state {
+  const uint8_t *fdat;   // strip: fontheight rows of fm bytes, shade 4 paper .. 19 ink
+  const int32_t *foffs;  // its column table (foffsb or foffss)
+  int fm;                // strip width and row stride: 714 or 367 (big: times the scale)
+  int fontheight;        // glyph rows: 24 or 12 (big: times the scale)
+  int spcw;              // blank cell width: 8 or 4 (big: times the scale)
+
+  int tbw;    // box width
+  int tbh;    // box height (hit tests, drag limits)
+  int tbaw;   // text area width = text box bitmap width
+  int tbbrd;  // inset of the text area from the box's left edge
+
+  // The big font zoomed by the layout's text scale, pixel by pixel, for
+  // screens of 960 rows and more; printing and measuring read it like the
+  // compiled-in strips.
+  std::vector<uint8_t> zoomed_strip;
+  int32_t zoomed_offs[55];
+};
+extern font_state font;
+
+// Returns the font to its start-up values: the small font and the box for
+// a screen 320 or more wide.
+void font_reset();
 
 // Returns the text box, the captions and the intro titles to their
 // start-up values, then chooses the font and the box sizes from the layout

@@ -26,7 +26,7 @@ struct box_layout {
 };
 
 static box_layout layout_now() {
-  if (tbw <= 180) return {96, 17, 2, 1, 4, 8, 21, 4, 35};
+  if (font.tbw <= 180) return {96, 17, 2, 1, 4, 8, 21, 4, 35};
   int z = draw.layout.textscale;
   return {192 * z, 35 * z, 1, z, 8 * z, 16 * z, 42 * z, 6 * z, 70 * z};
 }
@@ -66,8 +66,8 @@ template <class F> static void for_each_part(int y, int x, int c0, int c1, F par
 // the arrows and the track left.
 static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer, int id) {
   if ((unsigned)y >= (unsigned)the_screen().h) return;
-  int width = L.step == 1 ? 360 * L.zoom : tbw;
-  int skip = L.step == 1 ? 0 : 180 - tbw;
+  int width = L.step == 1 ? 360 * L.zoom : font.tbw;
+  int skip = L.step == 1 ? 0 : 180 - font.tbw;
   int c0 = textbox.tbx < 0 ? -textbox.tbx : 0;
   int c1 = textbox.tbx + width > the_screen().w ? the_screen().w - textbox.tbx : width;
   uint16_t *px = the_screen().pixels + y * draw.rs;
@@ -131,18 +131,18 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
 
   // The window shows whole lines: the rows of a part line at its foot
   // stay white body.
-  int whole = (L.H - L.border) / fontheight * fontheight;
+  int whole = (L.H - L.border) / font.fontheight * font.fontheight;
   textbox.tbvis = n - L.border < whole ? n - L.border : whole;
   if (textbox.tbab && textbox.tbauh > 0 && textbox.tbvis > 0) {
     int ox = textbox.tbx + L.inset, oy = top + L.inset;
     // The text area may stick out of the screen: copy only its visible part.
     int c0 = ox < 0 ? -ox : 0;
-    int c1 = ox + tbaw > the_screen().w ? the_screen().w - ox : tbaw;
+    int c1 = ox + font.tbaw > the_screen().w ? the_screen().w - ox : font.tbaw;
     uint16_t *px = the_screen().pixels;
     for (int i = textbox.tbyo; i < textbox.tbyo + textbox.tbvis && i < textbox.tbauh; i++) {
       int y = oy + i - textbox.tbyo;
       if ((unsigned)y >= (unsigned)the_screen().h) continue;
-      const uint16_t *src = textbox.tbab + i * tbaw;
+      const uint16_t *src = textbox.tbab + i * font.tbaw;
       for_each_part(y, ox, c0, c1, [&](int a, int b) {
         for (int c = a; c < b; c++) px[y * draw.rs + ox + c] = src[c];
       });
@@ -152,7 +152,7 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   textbox.tbsch = n - 2 * L.track;
   textbox.tbstop = top + L.track;
   if (textbox.tbsch > 0) {
-    textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + tbw - 11;
+    textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + font.tbw - 11;
     for (int r = 0; r < textbox.tbsch; r++)
       for (int c = 0; c < L.zoom; c++) box_pixel(textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
     textbox.tbscy = textbox.tbvis < textbox.tbauh ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.tbauh + scroll_slack() - textbox.tbvis) : textbox.tbstop;
@@ -166,7 +166,7 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
          layer, closeid);
 
   if (n < L.arrows) return;
-  int arrowx = L.step == 1 ? textbox.tbx + 325 * L.zoom : textbox.tbx + tbw - 18;
+  int arrowx = L.step == 1 ? textbox.tbx + 325 * L.zoom : textbox.tbx + font.tbw - 18;
   if (textbox.tbpressed == press_up)
     blit(L, sboxupp, 28, 26, 26 * L.zoom, arrowx, top + (L.step == 1 ? 10 * L.zoom : 5), 0, -1);
   else if (textbox.tbpressed == press_down)
@@ -178,24 +178,24 @@ void textbox_hold_step(float scale) {
   int n = (int)(scale * L.H);
   if (n / 2 <= 0 || n - L.inset <= 0 || n < L.arrows) return;  // the arrows are not drawn
   if (textbox.tbpressed == press_up) {
-    textbox.tbyo -= fontheight / 4;
+    textbox.tbyo -= font.fontheight / 4;
     if (textbox.tbyo < 0) textbox.tbyo = 0;
   } else if (textbox.tbpressed == press_down) {
-    textbox.tbyo += fontheight / 4;
+    textbox.tbyo += font.fontheight / 4;
     if (textbox.tbyo > scroll_max()) textbox.tbyo = scroll_max();
   }
 }
 
 int scrollbox_hover(int pointerx, int pointery) {
-  return textbox.tbx <= pointerx && pointerx < textbox.tbx + tbw && textbox.tby <= pointery &&
-         pointery < textbox.tby + tbh;
+  return textbox.tbx <= pointerx && pointerx < textbox.tbx + font.tbw && textbox.tby <= pointery &&
+         pointery < textbox.tby + font.tbh;
 }
 
 screen_rect scrollbox_area(float scale) {
   const box_layout L = layout_now();
   int n = (int)(scale * L.H), half = n / 2;
   if (half <= 0) return {};
-  int width = L.step == 1 ? 360 * L.zoom : tbw;
+  int width = L.step == 1 ? 360 * L.zoom : font.tbw;
   return {textbox.tbx, textbox.tby + L.H / 2 - half, width, n};
 }
 

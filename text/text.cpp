@@ -41,20 +41,20 @@ enum { align_left, align_right, align_centre };
 
 static void fill_rows(int y0, int y1) {
   uint16_t paper = draw.pal[4];
-  for (uint16_t *p = textbox.tbab + y0 * tbaw, *e = textbox.tbab + y1 * tbaw; p < e; p++) *p = paper;
+  for (uint16_t *p = textbox.tbab + y0 * font.tbaw, *e = textbox.tbab + y1 * font.tbaw; p < e; p++) *p = paper;
 }
 
 // Adds 8 lines to the bitmap. On failure drops the bitmap and returns 0.
 static int grow_bitmap() {
-  int newh = textbox.tbah + 8 * fontheight;
-  uint16_t *nb = (uint16_t *)text_alloc((size_t)newh * tbaw * sizeof(uint16_t));
+  int newh = textbox.tbah + 8 * font.fontheight;
+  uint16_t *nb = (uint16_t *)text_alloc((size_t)newh * font.tbaw * sizeof(uint16_t));
   if (!nb) {
     free(textbox.tbab);
     textbox.tbab = nullptr;
     fade_in("out of memory !!!!", 1);
     return 0;
   }
-  memcpy(nb, textbox.tbab, (size_t)textbox.tbah * tbaw * sizeof(uint16_t));
+  memcpy(nb, textbox.tbab, (size_t)textbox.tbah * font.tbaw * sizeof(uint16_t));
   free(textbox.tbab);
   textbox.tbab = nb;
   int old = textbox.tbah;
@@ -70,13 +70,13 @@ static void layout_line(const char **pp, int y, int *align) {
   const char *p = *pp;
   char buf[256];
   int n = 0, width = 0, words = 0;
-  fill_rows(y, y + fontheight);
+  fill_rows(y, y + font.fontheight);
   for (;;) {
     while (*p == ' ') p++;
     if (*p == 0 || *p == '\n') {
       // Only a trailing space can push the width past tbaw; the newline is
       // then left to make an empty line of its own.
-      if (width <= tbaw && *p == '\n') p++;
+      if (width <= font.tbaw && *p == '\n') p++;
       break;
     }
     const char *word = p;
@@ -92,14 +92,14 @@ static void layout_line(const char **pp, int y, int *align) {
         *align = align_centre;
       } else {
         width += charwidth(c);
-        if (width > tbaw) {
+        if (width > font.tbaw) {
           overflow = 1;
           break;
         }
         buf[n++] = (char)c;
       }
     }
-    if (!overflow && width > tbaw) overflow = 1;  // a word of markup alone after a trailing space
+    if (!overflow && width > font.tbaw) overflow = 1;  // a word of markup alone after a trailing space
     if (overflow) {
       if (words > 0) {
         p = word, n = n0, width = width0;  // the word starts the next line
@@ -110,7 +110,7 @@ static void layout_line(const char **pp, int y, int *align) {
     }
     if (*p == ' ') {
       buf[n++] = ' ';
-      width += spcw;
+      width += font.spcw;
       words++;
       continue;
     }
@@ -118,7 +118,7 @@ static void layout_line(const char **pp, int y, int *align) {
     break;
   }
   buf[n] = 0;
-  int x = *align == align_left ? 0 : *align == align_right ? tbaw - width : (tbaw - width) / 2;
+  int x = *align == align_left ? 0 : *align == align_right ? font.tbaw - width : (font.tbaw - width) / 2;
   textboxprint(x, y, buf);
   *pp = p;
 }
@@ -129,12 +129,12 @@ void textbox_layout(const char *str) {
   textbox.text = str;
   if (!str) return;
   if (!textbox.tbab) {
-    textbox.tbab = (uint16_t *)text_alloc((size_t)tbaw * 16 * fontheight * sizeof(uint16_t));
+    textbox.tbab = (uint16_t *)text_alloc((size_t)font.tbaw * 16 * font.fontheight * sizeof(uint16_t));
     if (!textbox.tbab) {
       fade_in("out of memory !!!!", 1);
       return;
     }
-    textbox.tbah = 16 * fontheight;
+    textbox.tbah = 16 * font.fontheight;
     fill_rows(0, textbox.tbah);
   }
   if (!*str) return;
@@ -143,7 +143,7 @@ void textbox_layout(const char *str) {
   while (*p) {
     if (y >= textbox.tbah && !grow_bitmap()) return;
     layout_line(&p, y, &align);
-    y += fontheight;
+    y += font.fontheight;
   }
   textbox.tbauh = y;
 }
@@ -193,11 +193,11 @@ void captions_fade_out() {
   captions.fadepos = 63 - level;
 }
 
-int caption_top() { return fontheight / 12; }
-int caption_rows() { return caption_top() + fontheight; }
+int caption_top() { return font.fontheight / 12; }
+int caption_rows() { return caption_top() + font.fontheight; }
 
 int caption_width() {
-  int room = the_screen().w - fontheight, measure = 36 * fontheight;
+  int room = the_screen().w - font.fontheight, measure = 36 * font.fontheight;
   return room < measure ? room : measure;
 }
 
@@ -238,7 +238,7 @@ int do_fade(int step) {
 }
 
 static void note_caption(const char *text, int x, bool now) {
-  const int top = caption_top(), x1 = x + textlen(text) - 1, y1 = top + fontheight - 1;
+  const int top = caption_top(), x1 = x + textlen(text) - 1, y1 = top + font.fontheight - 1;
   if (now)
     damage_note(x, top, x1, y1);
   else

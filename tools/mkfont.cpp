@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "text/fonts.h"
+#include "assets/fonttab.h"
 #include "tools/lib/atomic_file.h"
 #include "tools/lib/cli.h"
 #include "tools/lib/font_raster.h"

@@ -85,7 +85,7 @@ int main(int argc, char **argv) {
   snprintf(cap, sizeof cap, "now playing: \"%s\" by %s", tunename[3], author[3]);
   int e = (int)strlen(cap) + 90;
   const int at[8] = {4, 12, 24, 60, e + 7, e + 19, e + 27, e + 30};
-  SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, the_screen().w, 8 * fontheight, 16, screen_surface()->format->Rmask,
+  SDL_Surface *strip = SDL_CreateRGBSurface(SDL_SWSURFACE, the_screen().w, 8 * font.fontheight, 16, screen_surface()->format->Rmask,
                                             screen_surface()->format->Gmask, screen_surface()->format->Bmask, 0);
   fill(draw.skytxtpal[4]);
   fade_in(cap, 1);
@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 8; k++) {
     do_fade(at[k] - pos);
     pos = at[k];
-    SDL_Rect from = {0, 0, (Uint16)the_screen().w, (Uint16)fontheight}, to = {0, (Sint16)(k * fontheight), 0, 0};
+    SDL_Rect from = {0, 0, (Uint16)the_screen().w, (Uint16)font.fontheight}, to = {0, (Sint16)(k * font.fontheight), 0, 0};
     SDL_BlitSurface(screen_surface(), &from, strip, &to);
   }
   std::string path = dir + "/caption.bmp";
@@ -102,7 +102,7 @@ int main(int argc, char **argv) {
 
   // The box with each text, where the garden first puts it.
   uint16_t grass = (uint16_t)SDL_MapRGB(screen_surface()->format, 32, 192, 32);
-  textbox.tbx = draw.midx - tbw < 0 ? the_screen().w / 16 : draw.midx - tbw;
+  textbox.tbx = draw.midx - font.tbw < 0 ? the_screen().w / 16 : draw.midx - font.tbw;
   textbox.tby = the_screen().h / 8;
   int pointerx = textbox.tbx + 10, pointery = textbox.tby + 10;
   for (int k = 0; k < 8; k++) {
