@@ -12,7 +12,19 @@
 
 
 draw_state draw;
-int32_t isqrt[32768];
+
+// floor(sqrt(i)) counted up at compile time: the root steps on where the
+// next square begins.
+static constexpr std::array<int32_t, 32768> make_isqrt() {
+  std::array<int32_t, 32768> t{};
+  int32_t r = 0;
+  for (int32_t i = 0; i < 32768; i++) {
+    if ((r + 1) * (r + 1) <= i) r++;
+    t[i] = r;
+  }
+  return t;
+}
+constexpr std::array<int32_t, 32768> isqrt = make_isqrt();
 
 void *(*render_alloc)(size_t bytes) = malloc;
 
@@ -1024,7 +1036,6 @@ int render_init() {
 
   create_bg();
   for (int i = 0; i < 55; i++) draw.pal[i] = map_rgb(draw.spal[i][0], draw.spal[i][1], draw.spal[i][2]);
-  for (int i = 0; i < 32768; i++) isqrt[i] = (int32_t)std::sqrt((double)(float)i);
   return 1;
 }
 

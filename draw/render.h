@@ -6,6 +6,7 @@
 // locking) while anything here draws into it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -178,9 +179,9 @@ bool damage_covers(int x, int y);
 // (no metrics, no buffers, spal the source palette).
 void draw_reset();
 
-// isqrt[i] = floor(sqrt(i)) for i = 0..32767 (181 at the end); built once
-// by render_init and never changed.
-extern int32_t isqrt[32768];
+// isqrt[i] = floor(sqrt(i)) for i = 0..32767 (181 at the end), a constant
+// table.
+extern const std::array<int32_t, 32768> isqrt;
 
 // One corner of a shape. x, y are model coordinates already scaled to the
 // window; sx, sy the screen position its draw routine last gave it.
