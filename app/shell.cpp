@@ -19,7 +19,9 @@
 shell_state shell;
 
 void shell_reset() {
+  bool silent = shell.silent;
   reset_record(shell);
+  shell.silent = silent;
   qbl_SetOutputVolume(shell.volume);
 }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 // The shell's state: the volume it sets, pause, and what the event loop
 // saw of the pointer (pointer_state: the fields the scene is handed).
@@ -19,10 +20,19 @@ struct shell_state : pointer_state {
   std::atomic<int> voltimer{0};  // ticks left to show the volume bar (90 on a key)
   std::atomic<int> paused{0};    // 1 while the listener has paused
   bool pointer_shown = false;    // the pointer is shown over the screen (main thread)
+
+  // The main thread's clocks, in platform milliseconds: when the next
+  // scene tick is due, and, without an audio device (silent), when the
+  // next replay frame is; silent_sink takes the frames nobody hears.
+  uint32_t next_tick = 0;
+  bool silent = false;
+  uint32_t next_silent_frame = 0;
+  std::vector<int16_t> silent_sink;
 };
 extern shell_state shell;
 
-// Returns the shell's state to its start-up values.
+// Returns the shell's state to its start-up values; whether the audio
+// device opened (silent) stays, as the device does.
 void shell_reset();
 
 // What the command line asks the program to do.

@@ -16,10 +16,6 @@
 #include <cstring>
 #include <ctime>
 
-// Set when no audio device opened: the loop then plays the song silently.
-static bool silent = false;
-static uint32_t next_silent_frame;
-
 void play_silently(uint32_t now, uint32_t &next_frame) {
   constexpr uint32_t frame_ms = 20;
   if (shell.paused) {
@@ -35,8 +31,9 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
   } else {
     next_frame += frame_ms * (uint32_t)n;
   }
-  static int16_t dropped[max_catch_up * quibly_frame * 2];
-  do_the_music(nullptr, (uint8_t *)dropped, n * quibly_frame * 2 * (int)sizeof(int16_t));
+  std::vector<int16_t> &dropped = shell.silent_sink;
+  dropped.resize((size_t)n * quibly_frame * 2);
+  do_the_music(nullptr, (uint8_t *)dropped.data(), n * quibly_frame * 2 * (int)sizeof(int16_t));
 }
 
 void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
@@ -52,12 +49,11 @@ void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
 // would fire every 30 ms and the show would lag the music. The clock runs
 // one scene tick for every 22 ms of clock time instead, however often it is
 // called.
-static uint32_t next_tick;
 
-void reset_clock() { next_tick = platform_ticks() + 22; }
+void reset_clock() { shell.next_tick = platform_ticks() + 22; }
 
 void clock_step() {
-  for (int n = ticks_due(platform_ticks(), next_tick); n > 0; n--) timing(22, nullptr);
+  for (int n = ticks_due(platform_ticks(), shell.next_tick); n > 0; n--) timing(22, nullptr);
 }
 
 int answer_events(const input_event *first, int (*compose)()) {
@@ -66,7 +62,7 @@ int answer_events(const input_event *first, int (*compose)()) {
   if (first) handle_event(*first, res);
   input_event ev;
   while (poll_input(ev)) handle_event(ev, res);
-  if (silent) play_silent_batch(platform_ticks(), was_paused, next_silent_frame);
+  if (shell.silent) play_silent_batch(platform_ticks(), was_paused, shell.next_silent_frame);
   return finish_batch(res, compose);
 }
 
@@ -143,14 +139,14 @@ int shell_main(int argc, char **argv) {
   if (getenv("FLORISONG_EXIT_AFTER_FIRST_FRAME")) return first_frame_shown();
 
   // No audio device: say so, and play the show in silence.
-  silent = !open_sound(4096, do_the_music);
-  if (silent) say_platform_error();
+  shell.silent = !open_sound(4096, do_the_music);
+  if (shell.silent) say_platform_error();
 
   reset_clock();
   if (!start_clock()) return platform_failed();
 
   qbl_InitReplayer();
   if (!start_tune(0)) return exit_failed;
-  next_silent_frame = platform_ticks();
+  shell.next_silent_frame = platform_ticks();
   return run_show();
 }
