@@ -3,71 +3,76 @@
 #include "platform/input.h"
 #include "platform/screen_sdl.h"
 
-static SDL_Surface *surface;
-static Uint32 mode_flags;             // full screen, or a window the listener may resize
-static int display_w, display_h;      // the desktop's own size, 0 when SDL cannot tell
-static int window_w, window_h;        // the window's size, kept while full screen
+// The desktop half's state: SDL's video surface and the modes asked of it.
+// It lives as long as the window, past the modules' resets.
+struct desktop_screen {
+  SDL_Surface *surface;
+  Uint32 mode_flags;             // full screen, or a window the listener may resize
+  int display_w, display_h;      // the desktop's own size, 0 when SDL cannot tell
+  int window_w, window_h;        // the window's size, kept while full screen
+};
+static desktop_screen desktop;
 
 void screen_use_surface(SDL_Surface *s) {
-  surface = s;
+  desktop.surface = s;
   screen_context &c = the_screen();
   c.pixels = s ? (uint16_t *)s->pixels : nullptr;
   c.pitch = s ? s->pitch / 2 : 0;
   if (s) c.w = s->w, c.h = s->h;
 }
 
-SDL_Surface *screen_surface() { return surface; }
+SDL_Surface *screen_surface() { return desktop.surface; }
 
 int open_screen(int w, int h, bool full_screen) {
   // Before the first mode is set SDL reports the desktop's own mode.
-  if (!surface && !display_w) {
+  if (!desktop.surface && !desktop.display_w) {
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    if (info) display_w = info->current_w, display_h = info->current_h;
+    if (info) desktop.display_w = info->current_w, desktop.display_h = info->current_h;
   }
-  mode_flags = full_screen ? SDL_FULLSCREEN : SDL_RESIZABLE;
-  window_w = w, window_h = h;
-  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
+  desktop.mode_flags = full_screen ? SDL_FULLSCREEN : SDL_RESIZABLE;
+  desktop.window_w = w, desktop.window_h = h;
+  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, desktop.mode_flags);
   if (s) screen_use_surface(s);
   return s != nullptr;
 }
 
 int resize_screen(int w, int h) {
-  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, mode_flags);
+  SDL_Surface *s = SDL_SetVideoMode(w, h, 16, desktop.mode_flags);
   screen_use_surface(s);
   return s != nullptr;
 }
 
 uint16_t screen_colour(int r, int g, int b) {
-  return (uint16_t)SDL_MapRGB(surface->format, (Uint8)r, (Uint8)g, (Uint8)b);
+  return (uint16_t)SDL_MapRGB(desktop.surface->format, (Uint8)r, (Uint8)g, (Uint8)b);
 }
 
 // A surface that must be locked may move its pixels on each lock.
 int lock_screen() {
-  if (!SDL_MUSTLOCK(surface)) return 1;
-  if (SDL_LockSurface(surface) < 0) return 0;
-  the_screen().pixels = (uint16_t *)surface->pixels;
+  if (!SDL_MUSTLOCK(desktop.surface)) return 1;
+  if (SDL_LockSurface(desktop.surface) < 0) return 0;
+  the_screen().pixels = (uint16_t *)desktop.surface->pixels;
   return 1;
 }
 
 void show_screen() {
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_Flip(surface);
+  if (SDL_MUSTLOCK(desktop.surface)) SDL_UnlockSurface(desktop.surface);
+  SDL_Flip(desktop.surface);
 }
 
 // Full screen takes the desktop's own size, and the window comes back at
 // the size it had: either way the show is asked for the new size.
 void toggle_full_screen() {
-  if (!surface) return;
+  if (!desktop.surface) return;
   input_event ev;
   ev.kind = input_event::resize;
-  if (mode_flags & SDL_FULLSCREEN) {
-    mode_flags = SDL_RESIZABLE;
-    ev.x = window_w, ev.y = window_h;
+  if (desktop.mode_flags & SDL_FULLSCREEN) {
+    desktop.mode_flags = SDL_RESIZABLE;
+    ev.x = desktop.window_w, ev.y = desktop.window_h;
   } else {
-    window_w = surface->w, window_h = surface->h;
-    mode_flags = SDL_FULLSCREEN;
-    ev.x = display_w > 0 ? display_w : surface->w;
-    ev.y = display_h > 0 ? display_h : surface->h;
+    desktop.window_w = desktop.surface->w, desktop.window_h = desktop.surface->h;
+    desktop.mode_flags = SDL_FULLSCREEN;
+    ev.x = desktop.display_w > 0 ? desktop.display_w : desktop.surface->w;
+    ev.y = desktop.display_h > 0 ? desktop.display_h : desktop.surface->h;
   }
   push_input(ev);
 }
