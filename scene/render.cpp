@@ -17,12 +17,11 @@ scene_state scene;
 
 // The host until the program hands in its own: an idle pointer, no volume
 // bar, tune 0 standing at position 0, and tune changes that do nothing.
-static pointer_state idle_pointer;
 static int no_volume_bar() { return -1; }
 static int first_tune() { return 0; }
 static void no_tune_change(int) {}
 static int song_start() { return 0; }
-scene_host host = {&idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
+scene_host host = {&scene.idle_pointer, no_volume_bar, first_tune, no_tune_change, song_start};
 
 void scene_reset() { reset_record(scene); }
 

@@ -85,6 +85,18 @@ enum scene_part : int {
   part_sunset,        // 8: the sunset; the show ends when it is dark
 };
 
+// What the listener did with the pointer, as the shell keeps it (under
+// scene_lock). The tick consumes presses, releases and wheel steps (clears
+// clicked, enddragger, wheel).
+struct pointer_state {
+  int clickx, clicky;  // position of the last left-button press
+  int clicked;         // a press inside the screen waits to be handled
+  int dragx, dragy;    // last known pointer position
+  int enddragger;      // a left-button release waits to be handled
+  int finger;          // the presses come from a finger: there is no hover
+  int wheel;           // wheel steps not yet applied, + down (towards the text's end)
+};
+
 // How the text box looked in a frame: the compositor repaints it only when
 // this changes (or something around it moves).
 struct box_look {
@@ -170,20 +182,10 @@ struct scene_state {
   int frame_part;
   int frame_volume;
   box_look frame_box;
+
+  pointer_state idle_pointer;  // the host's pointer until the program hands in its own
 };
 extern scene_state scene;
-
-// What the listener did with the pointer, as the shell keeps it (under
-// scene_lock). The tick consumes presses, releases and wheel steps (clears
-// clicked, enddragger, wheel).
-struct pointer_state {
-  int clickx, clicky;  // position of the last left-button press
-  int clicked;         // a press inside the screen waits to be handled
-  int dragx, dragy;    // last known pointer position
-  int enddragger;      // a left-button release waits to be handled
-  int finger;          // the presses come from a finger: there is no hover
-  int wheel;           // wheel steps not yet applied, + down (towards the text's end)
-};
 
 // What the scene needs of the program above it, handed in once by the
 // program's start-up: the pointer, the volume bar, the tune playlist and
