@@ -132,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_resize(int w, int h) {
 
 // Fewest device pixels a line of text takes (text_line_floor); the page
 // sets it before the show starts.
-EMSCRIPTEN_KEEPALIVE void florisong_text_floor(int px) { text_line_floor = px > 0 ? px : 0; }
+EMSCRIPTEN_KEEPALIVE void florisong_text_floor(int px) { the_screen().text_line_floor = px > 0 ? px : 0; }
 
 // Whether the presses come from a finger (1) or a mouse (0): the page
 // tells on each press, and at the start for a device without hover.

@@ -927,9 +927,7 @@ void render_sun(shape_point *rays, int x, int y, int r, float angle) {
 // 32 bits; only absurdly wide screens (over 60 times their height) reach it.
 static const int64_t max_planet_r = 4000000;
 
-int text_line_floor = 0;
-
-int touch_target() { return text_line_floor * 44 / 16; }
+int touch_target() { return the_screen().text_line_floor * 44 / 16; }
 
 screen_layout derive_layout(int w, int h) {
   screen_layout l{};
@@ -952,9 +950,9 @@ screen_layout derive_layout(int w, int h) {
   // Outlines keep their share of the stage, as on a 320 x 240 screen, up to
   // the stage at which the text stops growing.
   l.outline = l.rows43 / 240 < 1 ? 1 : l.rows43 / 240 > 16 ? 16 : l.rows43 / 240;
-  if (text_line_floor > 12 * l.textscale && w >= 360) {
+  if (the_screen().text_line_floor > 12 * l.textscale && w >= 360) {
     l.bigtext = 1;
-    while (24 * l.textscale < text_line_floor && 360 * (l.textscale + 1) <= w && l.textscale < 8) l.textscale++;
+    while (24 * l.textscale < the_screen().text_line_floor && 360 * (l.textscale + 1) <= w && l.textscale < 8) l.textscale++;
   }
   // A circle through the horizon at 0.7 w whose drop toward the left edge
   // is the same share of a 4:3 stage at every width: the radius grows with

@@ -57,14 +57,8 @@ enum layer_number : int {
 // render_init checks before it asks).
 screen_layout derive_layout(int w, int h);
 
-// Fewest screen pixels a line of text should take, or 0 (the desktop: the
-// stage alone chooses). The page sets it to 16 CSS pixels at its device
-// pixel ratio, so that a phone's dense screen gets the big font, zoomed, as
-// far as the big box still fits the width. Kept across restarts.
-extern int text_line_floor;
-
 // The side of a finger's touch target in screen pixels: 44 CSS pixels (the
-// common touch guideline) where text_line_floor is 16 of them; 0 without a
+// common touch guideline) where the screen's text_line_floor is 16 of them; 0 without a
 // floor.
 int touch_target();
 

@@ -35,6 +35,11 @@ struct screen_context {
   screen_rect changed[max_changed];
   int changed_count = 0;
   bool all_changed = true;
+  // Fewest screen pixels a line of text should take, or 0 (the desktop: the
+  // stage alone chooses). The page sets it to 16 CSS pixels at its device
+  // pixel ratio, so that a phone's dense screen gets the big font, zoomed,
+  // as far as the big box still fits the width. Kept across restarts.
+  int text_line_floor = 0;
 };
 
 // The screen context, the one record of it.

@@ -124,12 +124,12 @@ TEST(ScenePlanet, TextLineFloorZoomsTheTextWithinTheWidth) {
       {320, 568, 32, 0, 1},                           // narrower than the big box: the small font stays
   };
   for (const auto &c : cases) {
-    text_line_floor = c.floor;
+    the_screen().text_line_floor = c.floor;
     screen_layout l = derive_layout(c.w, c.h);
     EXPECT_EQ(l.bigtext, c.bigtext) << c.w << "x" << c.h << " floor " << c.floor;
     EXPECT_EQ(l.textscale, c.textscale) << c.w << "x" << c.h << " floor " << c.floor;
   }
-  text_line_floor = 0;
+  the_screen().text_line_floor = 0;
 }
 
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
@@ -498,7 +498,7 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
 // takes the big box's close button and scroll column from anywhere within
 // the target around them, even just outside the box; a mouse only on them.
 TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
-  text_line_floor = 48;  // a phone at x3: 16 CSS pixels a line, 132-pixel targets
+  the_screen().text_line_floor = 48;  // a phone at x3: 16 CSS pixels a line, 132-pixel targets
   TearDown();
   open(1170, 2532);
   garden();
@@ -530,7 +530,7 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
     EXPECT_EQ(scene.dragger, c.knob) << c.what;
   }
   textbox.tbpressed = press_none, scene.dragger = 0, shell.finger = 0;
-  text_line_floor = 0;
+  the_screen().text_line_floor = 0;
 }
 
 // On every viewport of the page from a small phone up, at its pixel ratio
@@ -548,7 +548,7 @@ TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
     const std::string name = std::to_string(v.w) + "x" + std::to_string(v.h) + " x" + std::to_string(v.ratio);
     SCOPED_TRACE(name);
     TearDown();
-    text_line_floor = 16 * v.ratio;
+    the_screen().text_line_floor = 16 * v.ratio;
     open(v.w * v.ratio, v.h * v.ratio);
     garden();
     user_interaction(9);
@@ -582,7 +582,7 @@ TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
           << c.what << ": the target lies on the screen";
     }
   }
-  text_line_floor = 0;
+  the_screen().text_line_floor = 0;
 }
 
 // The volume bar was drawn over the caption line; it belongs under it, at
@@ -595,7 +595,7 @@ TEST_F(Scene, VolumeBarStaysUnderTheCaptionLine) {
   for (const auto &c : screens) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " floor " + std::to_string(c.floor));
     TearDown();
-    text_line_floor = c.floor;
+    the_screen().text_line_floor = c.floor;
     open(c.w, c.h);
     garden();
     shell.voltimer = 0;
@@ -611,7 +611,7 @@ TEST_F(Scene, VolumeBarStaysUnderTheCaptionLine) {
     EXPECT_GT(changed, 0) << "the bar is drawn";
     EXPECT_GE(first, caption_rows()) << "the bar reaches into the caption line";
   }
-  text_line_floor = 0;
+  the_screen().text_line_floor = 0;
   shell.voltimer = 0;
 }
 

@@ -223,7 +223,7 @@ TEST(ScrollBox, WindowHoldsWholeLines) {
   long_text lt;
   for (const auto &c : screens) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " floor " + std::to_string(c.floor));
-    text_line_floor = c.floor;
+    the_screen().text_line_floor = c.floor;
     box_screen s(c.w, c.h);
     ASSERT_TRUE(s.ok);
     textbox_layout(lt.t.c_str());
@@ -242,7 +242,7 @@ TEST(ScrollBox, WindowHoldsWholeLines) {
     textbox.tbpressed = press_none;
     textbox_reset();
   }
-  text_line_floor = 0;
+  the_screen().text_line_floor = 0;
 }
 
 TEST(ScrollBox, ClippedToTheScreen) {
