@@ -156,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_key(int k) {
 EMSCRIPTEN_KEEPALIVE void florisong_step_tune(int step) {
   if (scene.part.load() != part_garden || shell.paused.load()) return;
   // The petals' tunes go round; from the bonus tune the round starts again.
-  const int petals = bonus_tune;
+  const int petals = npetals;  // tunes 0 .. npetals - 1, one a petal of flower 0
   int n = audio.ctune < petals ? (audio.ctune + petals + step) % petals : (step > 0 ? 0 : petals - 1);
   start_tune(n);
   show_now_playing(1);

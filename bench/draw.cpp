@@ -69,22 +69,22 @@ void draw_garden(int t) {
     for (int j = 0; j < 4; j++) scene.sunrays[4 * k + j].x = c[j][0], scene.sunrays[4 * k + j].y = c[j][1];
   }
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
-  circle(plx_px, ply_px, plr_px, draw.pal[1], 2, 0);
+  circle(plx_px, ply_px, plr_px, draw.pal[1], layer_flower, hit_none);
   for (int i = 0; i < 4; i++) {
     float ang = -0.5f + 0.3f * i + 0.001f * t;
     draw_cloud(ang, plx_px, ply_px, plr_px + draw.qsh * (1.0f + 0.2f * i), (ang + 1.5f) * 0.6666667f,
-               draw.pal[4], 200 + i, 200 + i);
+               draw.pal[4], layer_cloud + i, hit_cloud + i);
   }
   for (int k = 0; k < 2; k++)
-    draw_butterfly(0.5235988f, 0.75f, the_screen().w / 3 + k * the_screen().w / 4, the_screen().h / 2, 140 + k, 160 + k, 0,
+    draw_butterfly(0.5235988f, 0.75f, the_screen().w / 3 + k * the_screen().w / 4, the_screen().h / 2, layer_big_bfly + k, layer_big_wing + k, hit_none,
                    draw.pal[22], draw.pal[23], draw.pal[24], 1);
   static flower_rec f0, f1;
-  f0 = flower((8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, 1);
-  f1 = flower(the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, 9);
-  screen_pos top = draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f0, top.x, top.y, 2, 17, draw.pal[4], draw.pal[2]);
-  top = draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], 1, 0, 18);
-  draw_flower(&f1, top.x, top.y, 2, 18, draw.pal[4], draw.pal[2]);
+  f0 = flower((8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, hit_petal0);
+  f1 = flower(the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, hit_petal1);
+  screen_pos top = draw_stalk((float)(std::sin(0.03 * t) * 0.1), f0.scale, f0.x, f0.y, draw.pal[3], layer_plain, hit_none, 18);
+  draw_flower(&f0, top.x, top.y, layer_flower, hit_head0, draw.pal[4], draw.pal[2]);
+  top = draw_stalk((float)(std::sin(-0.03 * t) * 0.08), f1.scale, f1.x, f1.y, draw.pal[3], layer_plain, hit_none, 18);
+  draw_flower(&f1, top.x, top.y, layer_flower, hit_head1, draw.pal[4], draw.pal[2]);
   for (int i = 0; i < 8; i++) {
     int32_t box[4];
     float ang = 0.4f * i - 0.04f * t;

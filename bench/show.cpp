@@ -44,10 +44,10 @@ bool reach_part(int w, int h, int wanted) {
   }
   if (scene.part.load() == wanted) return true;  // benchmarks are called several times
   for (int i = 0; i < 20000 && scene.part.load() < wanted; i++) {
-    if (scene.part.load() == 7) {
+    if (scene.part.load() == part_garden) {
       // The sunset comes when the sun is clicked; give the garden a moment.
       int x, y;
-      if (rec->tick % 200 == 0 && rec_find_hit(19, x, y)) {
+      if (rec->tick % 200 == 0 && rec_find_hit(hit_sun, x, y)) {
         rec_event e;
         e.kind = rec_event::click;
         e.tick = rec->tick + 1;
@@ -146,7 +146,7 @@ double busy_garden_frame(recorder &r, int w, int h) {
   const double before = r.render_seconds;
   const int frames = r.frames;
   for (int i = 0; i < garden_ticks; i++)
-    if (!rec_step(r) || scene.part.load() != 7) return -1;
+    if (!rec_step(r) || scene.part.load() != part_garden) return -1;
   return (r.render_seconds - before) / (r.frames - frames);
 }
 

@@ -58,7 +58,7 @@ void BM_ScrollBoxOpen(benchmark::State &st) {
   if (!s.ok) return st.SkipWithError("set-up failed");
   textbox_layout(othertexts[0]);
   textbox.tbx = 10, textbox.tby = 20, textbox.tbpressed = 0;
-  for (auto _ : st) render_scrollbox(1.0f, 5, 21, 20, 22, 0, 0);  // pointer off the box
+  for (auto _ : st) render_scrollbox(1.0f, layer_box, hit_box_close, hit_box_knob, hit_box_body, 0, 0);  // pointer off the box
 }
 BENCHMARK(BM_ScrollBoxOpen)->Args({320, 240})->Args({640, 480});
 

@@ -81,7 +81,7 @@ static void init_flowers() {
       p.phase = (float)pi, p.amp = 0.8f;
       // petal i starts 6 i ticks behind petal 0 (1/6 per tick)
       p.len = p.wid = (float)-i;
-      p.id = f == 0 ? i + 1 : i + 9;
+      p.id = (f == 0 ? hit_petal0 : hit_petal1) + i;
     }
   }
 }

@@ -166,7 +166,7 @@ TEST(AudioStream, HeldSongWritesSilenceAndResumesAtTheSameSample) {
 TEST(Playlist, StartTuneLoadsTheImageAtSubsongZero) {
   fresh_stream s;
   std::vector<std::string> names;
-  for (int n = 0; n < 9; n++) {
+  for (int n = 0; n < tune_count; n++) {
     EXPECT_EQ(start_tune(n), 1);
     ASSERT_NE(audio.tune.load(), nullptr) << n;
     EXPECT_EQ(audio.ctune, n);
@@ -199,7 +199,7 @@ TEST(Playlist, IndexBeyondTheTunesRestartsTheLoadedOne) {
   qbl_tune *loaded = audio.tune;
   callbacks({16384, 16384});
   ASSERT_GT(loaded->frame_count, 0);
-  start_tune(9);
+  start_tune(tune_count);
   EXPECT_EQ(audio.tune.load(), loaded);
   EXPECT_EQ(loaded->frame_count, 0);
   EXPECT_EQ(audio.ctune, 5);

@@ -52,7 +52,7 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
     const int widest = std::min(the_screen().w - font.fontheight, 36 * font.fontheight);
     auto fits = [&](const char *c) { return textlen(c) <= widest; };
     int longest = 0;
-    for (int k = 0; k < 9; k++) {
+    for (int k = 0; k < tune_count; k++) {
       std::vector<std::string> caps = tune_captions(k);
       ASSERT_GE(caps.size(), 2u) << "tune " << k << " shows its title and its notes";
       for (const std::string &c : caps) {

@@ -26,7 +26,7 @@ namespace {
 struct parts {
   int kick, bass, chords, lead;
 };
-const parts tune_parts[9] = {
+const parts tune_parts[tune_count] = {
     {0, 2, 3, 5}, {0, 2, 3, 5}, {0, 2, 3, 5}, {0, 2, 6, 4}, {0, 2, 3, 5},
     {4, 3, 2, 0}, {-1, 2, 1, 0}, {3, 2, 1, 0}, {3, 1, 2, 0},
 };
@@ -94,15 +94,15 @@ class Mix : public ::testing::Test {
   static void SetUpTestSuite() {
     qbl_InitReplayer();
     qbl_SetOutputVolume(16);
-    for (int i = 0; i < 9; i++) mixes[i] = measure_tune(i);
+    for (int i = 0; i < tune_count; i++) mixes[i] = measure_tune(i);
   }
-  static tune_mix mixes[9];
+  static tune_mix mixes[tune_count];
 };
-tune_mix Mix::mixes[9];
+tune_mix Mix::mixes[tune_count];
 
 TEST_F(Mix, TunesAreEquallyLoudAndCentred) {
   double quietest = INFINITY, loudest = -INFINITY;
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     SCOPED_TRACE("tune " + std::to_string(i));
     const meter_figures &f = mixes[i].figures;
     quietest = std::min(quietest, f.loudness_lufs);
@@ -115,7 +115,7 @@ TEST_F(Mix, TunesAreEquallyLoudAndCentred) {
 }
 
 TEST_F(Mix, NoOffsetOrRumbleASpeakerCannotPlay) {
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     const meter_figures &f = mixes[i].figures;
     for (int side = 0; side < 2; side++) {
       SCOPED_TRACE("tune " + std::to_string(i) + (side ? " right" : " left"));
@@ -126,7 +126,7 @@ TEST_F(Mix, NoOffsetOrRumbleASpeakerCannotPlay) {
 }
 
 TEST_F(Mix, BassAndKickInTheMiddleLeadAndChordsApart) {
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     SCOPED_TRACE("tune " + std::to_string(i));
     const parts &p = tune_parts[i];
     const double *b = mixes[i].channel_balance;
@@ -142,7 +142,7 @@ TEST_F(Mix, BassAndKickInTheMiddleLeadAndChordsApart) {
 }
 
 TEST_F(Mix, NoNoteBelowWhatSmallSpeakersPlay) {
-  for (int i = 0; i < 9; i++)
+  for (int i = 0; i < tune_count; i++)
     EXPECT_GE(mixes[i].lowest_hz, 35.0) << "tune " << i << " at " << mixes[i].lowest_where;
 }
 
@@ -199,7 +199,7 @@ TEST_F(MixPositions, NoStretchOfATuneRepeatsBackToBack) {
   // a row heard twice over, across the song's wrap too, is a loop inside
   // the loop that the listener notices. (The loop itself, from the restart
   // position to the end, of course comes round again.)
-  for (int i = 0; i < 9; i++) {
+  for (int i = 0; i < tune_count; i++) {
     qbl_tune *t = load(i);
     if (!t) continue;
     std::vector<position_sound> heard;

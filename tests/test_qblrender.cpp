@@ -532,9 +532,9 @@ TEST(Qblrender, AlbumWritesTheNineTunesTaggedAsWavAndFlac) {
   run_result r = qblrender("--album '" + album + "' --loops 1 --fade 1");
   ASSERT_EQ(r.status, 0) << r.output;
   std::vector<std::string> names = listing(album);
-  ASSERT_EQ(names.size(), 9u);
+  ASSERT_EQ(names.size(), (size_t)tune_count);
   qbl_InitReplayer();
-  for (int n = 0; n < 9; n++) {
+  for (int n = 0; n < tune_count; n++) {
     wav_data d;
     std::string error;
     ASSERT_TRUE(wav_read_file((album + "/" + names[n]).c_str(), d, &error)) << error;
@@ -559,8 +559,8 @@ TEST(Qblrender, AlbumWritesTheNineTunesTaggedAsWavAndFlac) {
   r = qblrender("--flac --album '" + flac_album + "' --loops 1 --fade 1");
   ASSERT_EQ(r.status, 0) << r.output;
   std::vector<std::string> flac_names = listing(flac_album);
-  ASSERT_EQ(flac_names.size(), 9u);
-  for (int n = 0; n < 9; n++) {
+  ASSERT_EQ(flac_names.size(), (size_t)tune_count);
+  for (int n = 0; n < tune_count; n++) {
     std::string wav_name = names[n];
     ASSERT_EQ(flac_names[n], wav_name.substr(0, wav_name.size() - 4) + ".flac");
     std::string path = flac_album + "/" + flac_names[n];

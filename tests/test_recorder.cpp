@@ -68,7 +68,7 @@ recording record_show() {
     if (r.tick % 97 == 0) out.frames.push_back(bytes);
     return on;
   };
-  while (scene.part != 7 && r.tick < 20000 && step()) {
+  while (scene.part != part_garden && r.tick < 20000 && step()) {
   }
   const char *script[] = {"click@40:#3",   "click@90:#12",  "drag@150:#22:250,190",
                           "key@230:space", "click@300:#20", "click@380:#14",

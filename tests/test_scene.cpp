@@ -44,11 +44,11 @@ class Scene : public ::testing::Test {
 
   // The garden with both flowers grown and the planet where part 3 leaves it.
   void garden() {
-    start_part(2);
-    start_part(3);
+    start_part(part_planet_in);
+    start_part(part_planet_down);
     scene.plx = ((7 * the_screen().w) / 10) * 256, scene.ply = scene.ptrg * 256, scene.plr = ((4 * the_screen().w) / 3) * 256;
-    start_part(5);
-    start_part(6);
+    start_part(part_sunrise);
+    start_part(part_flowers_grow);
     for (flower_rec &f : scene.flwr) {
       f.count = 54;
       f.headr = f.headmax * 256;
@@ -59,7 +59,7 @@ class Scene : public ::testing::Test {
     scene.tbsc = 0;
     scene.nextfpet = 0;
     for (fpet_rec &r : scene.fpt) r = fpet_rec{};
-    start_part(7);
+    start_part(part_garden);
   }
   static void ticks(int n) {
     for (int i = 0; i < n; i++) timing(22, nullptr);
@@ -133,11 +133,11 @@ TEST(ScenePlanet, TextLineFloorZoomsTheTextWithinTheWidth) {
 }
 
 TEST_F(Scene, PlanetSinksIntoTheGroundAt320x240) {
-  start_part(2);
+  start_part(part_planet_in);
   int n = 0;
   for (; (scene.plx >> 8) > scene.ptrg && n < 200; n++) timing(22, nullptr);
   EXPECT_NEAR(n, 90, 2) << "the planet reaches the centre in about 90 ticks";
-  start_part(3);
+  start_part(part_planet_down);
   for (n = 0; (scene.ply >> 8) < scene.ptrg && n < 200; n++) timing(22, nullptr);
   // truncated steps leave it one tick short of the target after 90 ticks,
   // so a 91st step overshoots the radius by one step
@@ -165,7 +165,7 @@ TEST_F(Scene, StarsWrapOnlyInTheFirstTwoParts) {
 }
 
 TEST_F(Scene, PausedTickChangesNothing) {
-  start_part(1);
+  start_part(part_titles);
   shell.paused = 1, shell.voltimer = 7;
   std::vector<star_rec> before(scene.stars, scene.stars + nstars);
   EXPECT_EQ(timing(22, nullptr), 22u);
@@ -179,11 +179,11 @@ TEST_F(Scene, PausedTickChangesNothing) {
 
 TEST_F(Scene, FlowerOneOpensFirstAndTheGardenWaitsForFlowerZero) {
   garden();
-  start_part(6);
+  start_part(part_flowers_grow);
   int opened[2] = {-1, -1};
   int visible1 = -1;  // first tick petal 1 of flower 0 shows
   int visible0 = -1;
-  for (int t = 1; t < 400 && scene.part == 6; t++) {
+  for (int t = 1; t < 400 && scene.part == part_flowers_grow; t++) {
     timing(22, nullptr);
     for (int f = 0; f < 2; f++)
       if (opened[f] < 0 && scene.flwr[f].petals[7].opening == 0) opened[f] = t;
@@ -195,7 +195,7 @@ TEST_F(Scene, FlowerOneOpensFirstAndTheGardenWaitsForFlowerZero) {
   ASSERT_GT(opened[1], 0);
   EXPECT_LT(opened[1], opened[0]) << "flower 1 starts 20 ticks earlier";
   EXPECT_NEAR(visible1 - visible0, 6, 1) << "petals unfold about 6 ticks apart";
-  EXPECT_EQ(scene.part, 7) << "the garden begins once flower 0's last petal is open";
+  EXPECT_EQ(scene.part, part_garden) << "the garden begins once flower 0's last petal is open";
   EXPECT_EQ(scene.flwr[0].count, 54);
 }
 
@@ -225,8 +225,8 @@ TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
   for (int f = 0; f < 2; f++)
     for (int k = 0; k < 8; k++) scene.flwr[f].petals[k].px = 40 + 10 * k, scene.flwr[f].petals[k].py = 50 + f;
   for (int n = 0; n < 32; n++) {
-    user_interaction(9 + n % 8);  // flower 1: no tune changes
-    if (n % 8 == 7) user_interaction(18);
+    user_interaction(hit_petal1 + n % 8);  // flower 1: no tune changes
+    if (n % 8 == 7) user_interaction(hit_head1);
   }
   EXPECT_EQ(scene.nextfpet, 0);
   for (const fpet_rec &r : scene.fpt) EXPECT_TRUE(r.flying);
@@ -239,7 +239,7 @@ TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
   ticks(5);
   ASSERT_GT(scene.fpt[0].y, 51 * 256) << "the first petal has fallen a little";
   scene.flwr[1].petals[3].px = 77;
-  user_interaction(12);
+  user_interaction(hit_petal1 + 3);
   EXPECT_EQ(scene.nextfpet, 1);
   EXPECT_EQ(scene.fpt[0].x, 77) << "the 33rd petal takes slot 0";
   EXPECT_EQ(scene.fpt[0].y, 51 * 256);
@@ -249,7 +249,7 @@ TEST_F(Scene, PetalRingReusesSlotZeroOnThe33rdLaunch) {
 TEST_F(Scene, PetalsLandInTheLowestTenth) {
   garden();
   scene.flwr[0].petals[2].px = 100, scene.flwr[0].petals[2].py = 60;
-  user_interaction(3);
+  user_interaction(hit_petal0 + 2);
   fpet_rec &r = scene.fpt[0];
   int t = 0;
   while (r.flying && t < 2000) timing(22, nullptr), t++;
@@ -266,7 +266,7 @@ TEST_F(Scene, LandedPetalIsBakedOnlyIfItWasEverDrawn) {
     render();
     scene.flwr[0].petals[2].px = 100, scene.flwr[0].petals[2].py = 60;
     scene.fpt[0].bx0 = 10, scene.fpt[0].bx1 = 60, scene.fpt[0].by0 = 10, scene.fpt[0].by1 = 60;  // an earlier petal's
-    user_interaction(3);
+    user_interaction(hit_petal0 + 2);
     std::vector<uint16_t> before(draw.bg, draw.bg + draw.bss / 2);
     while (scene.fpt[0].flying) {
       timing(22, nullptr);
@@ -309,7 +309,7 @@ TEST_F(Scene, HitButterflySpinsItsOwnWayDropsAndIsRecycled) {
     bfly_rec &b = scene.bflys[k];
     b.tilt = k ? -0.5f : 0.5f;
     int x = b.x;
-    user_interaction(100 + k);
+    user_interaction(hit_bfly + k);
     ASSERT_TRUE(b.falling);
     naturetiming();
     EXPECT_FLOAT_EQ(b.tilt, k ? -0.5f - 0.0688889f : 0.5f + 0.0688889f);
@@ -319,20 +319,20 @@ TEST_F(Scene, HitButterflySpinsItsOwnWayDropsAndIsRecycled) {
     EXPECT_FALSE(b.falling) << "recycled after dropping below the screen";
     EXPECT_LE(n, 160);
   }
-  user_interaction(100);
+  user_interaction(hit_bfly);
   int y = scene.bflys[0].y;
   naturetiming();
-  user_interaction(100);  // a second hit changes nothing
+  user_interaction(hit_bfly);  // a second hit changes nothing
   EXPECT_TRUE(scene.bflys[0].falling);
   EXPECT_GT(scene.bflys[0].y, y);
 }
 
 TEST_F(Scene, HeadsRegrowPluckedPetalsOneAfterTheOther) {
   garden();
-  user_interaction(10);
-  user_interaction(13);
-  user_interaction(16);
-  user_interaction(18);
+  user_interaction(hit_petal1 + 1);
+  user_interaction(hit_petal1 + 4);
+  user_interaction(hit_petal1 + 7);
+  user_interaction(hit_head1);
   const petal_rec *p = scene.flwr[1].petals;
   EXPECT_FLOAT_EQ(p[1].wid, 0);
   EXPECT_FLOAT_EQ(p[4].wid, -1);
@@ -341,23 +341,23 @@ TEST_F(Scene, HeadsRegrowPluckedPetalsOneAfterTheOther) {
   EXPECT_TRUE(p[4].opening);
   EXPECT_FALSE(p[0].opening) << "petals on the flower are left alone";
   flower_rec before = scene.flwr[1];
-  user_interaction(18);
+  user_interaction(hit_head1);
   EXPECT_EQ(memcmp(&before, &scene.flwr[1], sizeof before), 0) << "complete flower: nothing";
 }
 
 TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ASSERT_TRUE(scene.tbon);
   int t = 0;
   for (; scene.tbsc < 1.0f && t < 100; t++) {
-    user_interaction(21);
+    user_interaction(hit_box_close);
     EXPECT_EQ(textbox.tbpressed, 0) << "close button while opening, tick " << t;
     timing(22, nullptr);
     EXPECT_LE(scene.tbsc, 1.0f);
   }
   EXPECT_NEAR(t, 45, 1);
-  user_interaction(21);
+  user_interaction(hit_box_close);
   EXPECT_EQ(textbox.tbpressed, 1);
   shell.enddragger = 1;  // released anywhere
   scene_tick();
@@ -373,11 +373,11 @@ TEST_F(Scene, BoxScaleStaysWithinItsRangeAndTheCloseButtonWaits) {
 
 TEST_F(Scene, SunsetClosesTheBoxBeforeTheSkyDarkens) {
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ticks(60);
   ASSERT_FLOAT_EQ(scene.tbsc, 1.0f);
-  user_interaction(19);
-  ASSERT_EQ(scene.part, 8);
+  user_interaction(hit_sun);
+  ASSERT_EQ(scene.part, part_sunset);
   int t = 0;
   for (; scene.tbon; t++) {
     timing(22, nullptr);
@@ -397,7 +397,7 @@ TEST_F(Scene, SunsetClosesTheBoxBeforeTheSkyDarkens) {
 
 TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ticks(60);
   int x = textbox.tbx + font.tbbrd + font.tbaw + 2;
   struct {
@@ -415,7 +415,7 @@ TEST_F(Scene, ScrollBarColumnSplitsIntoArrowsAndTrack) {
 
 TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ticks(60);
   int horizon = (scene.ply - scene.plr) >> 8;
   struct {
@@ -445,7 +445,7 @@ TEST_F(Scene, DraggedBoxStaysBetweenCaptionLineAndHorizon) {
 // text moves the box as before; the wheel scrolls by lines, within the text.
 TEST_F(Scene, FingerAndWheelOnTheBox) {
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ticks(60);
   shell.dragx = shell.dragy = 0;  // away from the box
   auto close_shown = [] {
@@ -502,7 +502,7 @@ TEST_F(Scene, FingerTargetsAroundTheBoxControls) {
   TearDown();
   open(1170, 2532);
   garden();
-  user_interaction(9);
+  user_interaction(hit_petal1);
   ticks(60);
   ASSERT_GT(font.tbw, 180);
   const int z = draw.layout.textscale, t = touch_target(), bx = textbox.tbx, by = textbox.tby;
@@ -551,7 +551,7 @@ TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
     the_screen().text_line_floor = 16 * v.ratio;
     open(v.w * v.ratio, v.h * v.ratio);
     garden();
-    user_interaction(9);
+    user_interaction(hit_petal1);
     ticks(60);
     ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
     ASSERT_GT(textbox.tbauh, 2 * textbox.tbvis) << "a text long enough to put the knob mid-track";
@@ -627,7 +627,7 @@ TEST_F(Scene, EmptyPixelClickDoesNothing) {
   scene_tick();
   EXPECT_FALSE(shell.clicked);
   EXPECT_EQ(memcmp(before, scene.flwr, sizeof before), 0);
-  EXPECT_EQ(scene.part, 7);
+  EXPECT_EQ(scene.part, part_garden);
   EXPECT_FALSE(scene.tbon);
 }
 

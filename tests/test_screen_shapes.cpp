@@ -181,9 +181,9 @@ void garden_on(int w, int h) {
   // The sun is still there to end the show, and visible while it sets.
   act(r, rec_event::click, hit_sun);
   steps(r, 2);
-  ASSERT_EQ(scene.part.load(), 8) << "the sun was out of reach";
+  ASSERT_EQ(scene.part.load(), part_sunset) << "the sun was out of reach";
   r.cfg.frame_every = 8;
-  for (int i = 0; i < 64 + 48 && scene.part.load() == 8; i++) rec_step(r);
+  for (int i = 0; i < 64 + 48 && scene.part.load() == part_sunset; i++) rec_step(r);
   {
     hit_boxes hb;
     EXPECT_GT(hb.of[hit_sun].n, 0) << "the sun is gone halfway through the sunset";
@@ -360,7 +360,7 @@ TEST(LiveResize, TheGardenFollowsTheScreen) {
   EXPECT_EQ(audio.ctune, 8);
   act(r, rec_event::click, hit_sun);
   steps(r, 2);
-  EXPECT_EQ(scene.part.load(), 8);
+  EXPECT_EQ(scene.part.load(), part_sunset);
 
   // No gap in the sound: never a run of silence longer than 20 ms after the
   // first new size, and the device was fed all along.
@@ -407,7 +407,7 @@ TEST(LiveResize, TheTitlesAreSetForTheNewScreen) {
     ASSERT_TRUE(rec_parse_event(("resize@301:" + std::to_string(size[0]) + "x" + std::to_string(size[1])).c_str(), e, nullptr));
     rec_schedule(r, e);
     steps(r, 1);
-    ASSERT_EQ(scene.part.load(), 1);
+    ASSERT_EQ(scene.part.load(), part_titles);
     placing got = placed();
     for (int t = 0; t < 3; t++) {
       EXPECT_EQ(got.x[t], want.x[t]) << "title " << t;

@@ -67,7 +67,7 @@ void play_show(int w, int h) {
     GTEST_SKIP() << "the first tune did not load: no show to run";
   }
 
-  ASSERT_TRUE(run_until(r, [] { return scene.part == 7; }, 60000)) << "stuck in part " << scene.part;
+  ASSERT_TRUE(run_until(r, [] { return scene.part == part_garden; }, 60000)) << "stuck in part " << scene.part;
   int order = 0;
   for (const std::string &l : r.log)
     if (l.find(": part ") != std::string::npos) {
@@ -106,12 +106,12 @@ void play_show(int w, int h) {
   EXPECT_EQ(low, changed) << "only near the ground";
 
   // both heads regrow; a text petal opens the box
-  click_on(r, 17);
+  click_on(r, hit_head0);
   for (const petal_rec &p : scene.flwr[0].petals) EXPECT_TRUE(p.attached);
-  click_on(r, 9);
+  click_on(r, hit_petal1);
   EXPECT_TRUE(scene.tbon);
   EXPECT_TRUE(logged(r, "box opened"));
-  click_on(r, 18);
+  click_on(r, hit_head1);
   for (const petal_rec &p : scene.flwr[1].petals) EXPECT_TRUE(p.attached);
   ASSERT_TRUE(run_until(r, [] { return scene.tbsc >= 1.0f; }, 100));
 
@@ -126,7 +126,7 @@ void play_show(int w, int h) {
 
   // the second fastest cloud plays the bonus tune
   ASSERT_TRUE(run_until(r, [] { return visible(202); }, 3000));
-  click_on(r, 202);
+  click_on(r, hit_bonus_cloud);
   EXPECT_EQ(audio.ctune, 8);
 
   // a small butterfly is knocked down and comes back; its wings beat and it
@@ -144,8 +144,8 @@ void play_show(int w, int h) {
 
   // the sun ends the show: the box closes, the sky darkens, the program ends
   ASSERT_TRUE(visible(19));
-  click_on(r, 19);
-  EXPECT_EQ(scene.part, 8);
+  click_on(r, hit_sun);
+  EXPECT_EQ(scene.part, part_sunset);
   int at = r.tick;
   EXPECT_TRUE(run_until(r, [&r] { return r.ended != 0; }, 400));
   EXPECT_EQ(r.ended, 1) << "the sunset ended the program";

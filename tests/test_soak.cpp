@@ -1,5 +1,6 @@
 // A short soak: ten simulated minutes in the garden with a restless listener.
 // The long one (hours) is florisong-soak -m 120.
+#include "assets/tunes.h"
 #include "tools/lib/soak.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST(Soak, EveryTuneSoundsWithinASecond) {
   cfg.garden_seconds = 0;
   soak_report rep;
   soak_run(cfg, rep);  // starts the replayer's tables
-  for (int n = 0; n < 9; n++) {
+  for (int n = 0; n < tune_count; n++) {
     int lead = soak_lead_in(n);
     EXPECT_GE(lead, 0) << "tune " << n << " is silent";
     EXPECT_LT(lead, 44100) << "tune " << n;

@@ -218,7 +218,7 @@ TEST(Words, BoxTextsAndIdleLines) {
     for (std::string w; words >> w;) EXPECT_LE(textlen(w.c_str()), font.tbaw) << "word \"" << w << "\" would break";
   }
   // The welcome lists the tunes by their titles.
-  for (int k = 0; k < 9; k++)
+  for (int k = 0; k < tune_count; k++)
     EXPECT_NE(strstr(A.othertexts[0], tunename[k]), nullptr) << "welcome misses \"" << tunename[k] << "\"";
   for (int k = 0; k < 6; k++) {
     const char *t = A.top_blah[k];
@@ -240,7 +240,7 @@ TEST(Words, WelcomeListsEachTuneOnALineOfItsOwn) {
   for (auto b : boxes) {
     text_screen s(b.w, b.h);
     ASSERT_EQ(font.tbaw, b.tbaw);
-    for (int k = 0; k < 9; k++) {
+    for (int k = 0; k < tune_count; k++) {
       size_t at = welcome.find(tunename[k]);
       ASSERT_NE(at, std::string::npos) << "welcome misses \"" << tunename[k] << "\"";
       size_t start = at;

@@ -50,8 +50,8 @@ static void grown_flower(flower_rec &f, int x, int y, int headmax, float scale, 
 }
 
 static void draw_plant(flower_rec &f, float sway, int headid) {
-  screen_pos top = draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], 1, 0, f.count / 3);
-  draw_flower(&f, top.x, top.y, 2, headid, draw.pal[4], draw.pal[2]);
+  screen_pos top = draw_stalk(sway, f.scale, f.x, f.y, draw.pal[3], layer_plain, hit_none, f.count / 3);
+  draw_flower(&f, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
 }
 
 int main(int argc, char **argv) {
@@ -99,7 +99,7 @@ int main(int argc, char **argv) {
   memset(draw.layers, 0, draw.se * 2);
 
   // The sun as the sunrise makes it, then lifted into view.
-  start_part(5);
+  start_part(part_sunrise);
   scene.suny = (the_screen().h / 5) << 8;
   scene.sunang = -0.3f;
 
@@ -114,19 +114,19 @@ int main(int argc, char **argv) {
               (k * 53 % 97) * the_screen().h / 260 + 4, draw.pal[2], 1);
   }
   render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
-  draw_cloud(-0.28f, plx_px, ply_px, plr_px + draw.qsh * 1.3f, 0.9f, draw.pal[4], 200, 200);
-  draw_butterfly(0.5235988f, 0.7f, the_screen().w / 3, (the_screen().h * 11) / 20, 140, 160, 0, draw.pal[22], draw.pal[23],
+  draw_cloud(-0.28f, plx_px, ply_px, plr_px + draw.qsh * 1.3f, 0.9f, draw.pal[4], layer_cloud, hit_cloud);
+  draw_butterfly(0.5235988f, 0.7f, the_screen().w / 3, (the_screen().h * 11) / 20, layer_big_bfly, layer_big_wing, hit_none, draw.pal[22], draw.pal[23],
                  draw.pal[24], 1);
-  circle(plx_px, ply_px, plr_px, draw.pal[1], 2, 0);
+  circle(plx_px, ply_px, plr_px, draw.pal[1], layer_flower, hit_none);
 
   flower_rec f0, f1;
-  grown_flower(f0, (8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, 1);
-  grown_flower(f1, the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, 9);
+  grown_flower(f0, (8 * the_screen().w) / 10, (8 * the_screen().h) / 10, the_screen().w / 15, 1.0f, hit_petal0);
+  grown_flower(f1, the_screen().w / 2, (13 * the_screen().h) / 14, the_screen().w / 19, 0.68f, hit_petal1);
   f0.petals[5].attached = 0;  // one petal already plucked
-  draw_plant(f0, (float)(std::sin(0.6) * 0.1), 17);
-  draw_plant(f1, (float)(std::sin(-0.4) * 0.08), 18);
+  draw_plant(f0, (float)(std::sin(0.6) * 0.1), hit_head0);
+  draw_plant(f1, (float)(std::sin(-0.4) * 0.08), hit_head1);
 
-  draw_butterfly(-0.5235988f, 1.0f, the_screen().w / 4, (the_screen().h * 2) / 5, 100, 120, 100, draw.pal[22], draw.pal[23],
+  draw_butterfly(-0.5235988f, 1.0f, the_screen().w / 4, (the_screen().h * 2) / 5, layer_small_bfly, layer_small_wing, hit_bfly, draw.pal[22], draw.pal[23],
                  draw.pal[24], 0);
   render_edges();
   draw_volume(11);

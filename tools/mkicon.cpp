@@ -41,9 +41,9 @@ static void draw_icon_flower(int side) {
     petal_rec &p = f.petals[i];
     p.attached = 1;
     p.len = p.wid = 1;
-    p.id = 1 + i;
+    p.id = hit_petal0 + i;
   }
-  draw_flower(&f, side / 2, side / 2, 2, 17, draw.pal[4], draw.pal[2]);
+  draw_flower(&f, side / 2, side / 2, layer_flower, hit_head0, draw.pal[4], draw.pal[2]);
 }
 
 // Thickens the one-pixel outlines render_edges painted (black pixels) to r

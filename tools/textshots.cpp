@@ -108,17 +108,17 @@ int main(int argc, char **argv) {
   for (int k = 0; k < 8; k++) {
     fill(grass);
     textbox_layout(othertexts[k]);
-    render_scrollbox(1.0f, 5, 21, 20, 22, pointerx, pointery);
+    render_scrollbox(1.0f, layer_box, hit_box_close, hit_box_knob, hit_box_body, pointerx, pointery);
     render_edges();
     if (!save(dir, "box" + std::to_string(k))) return 1;
   }
   fill(grass);
   textbox_layout(othertexts[0]);
   textbox.tbx = 4;
-  render_scrollbox(0.25f, 5, 21, 20, 22, pointerx, pointery);
+  render_scrollbox(0.25f, layer_box, hit_box_close, hit_box_knob, hit_box_body, pointerx, pointery);
   textbox.tbx = the_screen().w / 2;
   textbox.tbpressed = 3;
-  render_scrollbox(0.5f, 5, 21, 20, 22, pointerx, pointery);
+  render_scrollbox(0.5f, layer_box, hit_box_close, hit_box_knob, hit_box_body, pointerx, pointery);
   textbox.tbpressed = 0;
   render_edges();
   if (!save(dir, "boxopen")) return 1;

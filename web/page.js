@@ -9,6 +9,8 @@ var query = new URLSearchParams(location.search);
 var byId = function (id) { return document.getElementById(id); };
 var startCard = byId('start'), endCard = byId('end');
 var ready = false, started = false, failed = false;
+// The program's scene parts the end card tells apart (scene_part).
+var partGarden = 7, partSunset = 8;
 
 // ---------------------------------------------------------------- failures
 
@@ -101,8 +103,8 @@ var Module = {
   florisongEnded: function (how, part) {
     byId('farewell').textContent = how === 0
       ? 'the sun has set. thank you for listening.'
-      : part === 8 ? 'you left as the sun went down. thank you for listening.'
-      : part === 7 ? 'you left the garden for now. it will be here when you come back.'
+      : part === partSunset ? 'you left as the sun went down. thank you for listening.'
+      : part === partGarden ? 'you left the garden for now. it will be here when you come back.'
       : 'you left before the flowers grew. they will wait for you.';
     endCard.hidden = false;
     byId('bar').hidden = true;

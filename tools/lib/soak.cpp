@@ -209,8 +209,8 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   int lead_in[tune_count];
   for (int n = 0; n < tune_count; n++) lead_in[n] = soak_lead_in(n);
 
-  for (int i = 0; i < 20000 && scene.part.load() < 7; i++) rec_step(r);
-  rep.reached_garden = scene.part.load() == 7;
+  for (int i = 0; i < 20000 && scene.part.load() < part_garden; i++) rec_step(r);
+  rep.reached_garden = scene.part.load() == part_garden;
   if (!rep.reached_garden) add_problem(rep, r, "the garden never came");
 
   // Every shape once before memory is first measured: the allocator keeps
@@ -277,7 +277,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
   // Return would pause the show again after this one resumed it.
   for (int i = 0; i < 200 && !(r.pending.empty() && r.later.empty()); i++) rec_step(r);
   if (shell.paused) press_key(r, key::enter, 1), rec_step(r);
-  for (int tries = 0; scene.part.load() == 7 && tries < 50; tries++) {
+  for (int tries = 0; scene.part.load() == part_garden && tries < 50; tries++) {
     press(r, hit_sun);
     for (int i = 0; i < 20; i++) rec_step(r);
   }

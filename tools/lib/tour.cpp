@@ -27,7 +27,7 @@ struct tour_act {
 };
 
 static const tour_act script[] = {
-    {"the garden", 0, 0, false, part_is, 7, for_seconds, 2},
+    {"the garden", 0, 0, false, part_is, part_garden, for_seconds, 2},
     {"tune petal 1", hit_petal0 + 0, 0, false, tune_is, 0, for_seconds, 3},
     {"the first text", hit_petal1, 0, false, box_open, 0, for_seconds, 8},
     // The close button shows only under the pointer: the box is moved first.
@@ -41,8 +41,8 @@ static const tour_act script[] = {
     {"tune petal 6", hit_petal0 + 5, 0, false, tune_is, 5, for_tune_end, 0},
     {"tune petal 7", hit_petal0 + 6, 0, false, tune_is, 6, for_tune_end, 0},
     {"tune petal 8", hit_petal0 + 7, 0, false, tune_is, 7, for_tune_end, 0},
-    {"the bonus cloud", hit_bonus_cloud, 0, false, tune_is, 8, for_tune_end, 0},
-    {"the sun", hit_sun, 0, false, part_is, 8, for_seconds, 0},
+    {"the bonus cloud", hit_bonus_cloud, 0, false, tune_is, bonus_tune, for_tune_end, 0},
+    {"the sun", hit_sun, 0, false, part_is, part_sunset, for_seconds, 0},
 };
 static const int steps = (int)(sizeof script / sizeof script[0]);
 
