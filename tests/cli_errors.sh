@@ -79,7 +79,9 @@ usage_error "$bin/florisong-shots" -e bogus@1
 usage_error "$bin/drawpicture" -r 10x10
 usage_error "$bin/drawpicture" -s 1e3
 usage_error "$bin/textshots" -r 640x480x
-usage_error "$bin/qblrender" --tune=9
+# One past the last tune: a score in assets/tunes/ for each.
+tunes=$(ls "$root"/assets/tunes/[0-9]-*.qbs | wc -l)
+usage_error "$bin/qblrender" --tune="$tunes"
 usage_error "$bin/qblrender" -t 3 --rate 44
 usage_error "$bin/qblrender" -t 3 --fade inf
 usage_error "$bin/qblrender" -t 3 --seconds=-2

@@ -408,7 +408,7 @@ TEST(Qblrender, BadInputFailsClearlyAndWritesNothing) {
       {out + "-l 0x10 " + song, 2, "--seconds"},
       {out + "-n 0 " + song, 2, "--loops"},
       {out + "-l 3 -n 2 " + song, 2, "not both"},
-      {out + "-t 9", 2, "--tune"},
+      {out + "-t " + std::to_string(tune_count), 2, "--tune"},
       {out + "--tune=3x", 2, "--tune"},
       {out + "-m 5 " + song, 2, "--stereo"},
       {out + "-r 7999 " + song, 2, "--rate"},
