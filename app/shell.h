@@ -104,7 +104,7 @@ void play_silently(uint32_t now, uint32_t &next_frame);
 void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame);
 
 // Releases what the modules allocated; registered with atexit.
-void death();
+void release_at_exit();
 
 // The whole program: start-up, event loop; returns 0 when the show ended,
 // exit_failed when it could not start, exit_usage for a wrong command line.

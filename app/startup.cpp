@@ -77,7 +77,7 @@ static int first_frame_shown() {
   return 0;
 }
 
-void death() {
+void release_at_exit() {
   stop_clock();
   platform_stop();
   modules_shut();
@@ -122,7 +122,7 @@ int shell_main(int argc, char **argv) {
   }
 
   if (!platform_start(true)) return platform_failed();
-  atexit(death);
+  atexit(release_at_exit);
 
   if (!size_fits(the_screen().w, the_screen().h)) {
     fprintf(stderr, "florisong: %dx%d is too large a screen to draw\n", the_screen().w, the_screen().h);
