@@ -55,7 +55,7 @@ void hold_audio(int on) {
   pause_sound(on);
 }
 
-void do_the_music(void *userdata, uint8_t *stream, int len) {
+void audio_callback(void *userdata, uint8_t *stream, int len) {
   std::lock_guard<std::mutex> hold(audio.tune_lock);
   qbl_tune *t = audio.tune.load(std::memory_order_acquire);
   if (!t) return;

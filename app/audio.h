@@ -5,7 +5,7 @@
 // Threads: start_tune runs on the main thread at start-up and on the timer
 // thread when the garden's tick plays a tune; it swaps the tune only while
 // audio is paused and both the platform's audio lock and tune_lock are
-// held. do_the_music runs on the audio thread, or on the main thread when
+// held. audio_callback runs on the audio thread, or on the main thread when
 // the show plays in silence (no device, so no platform lock): it holds
 // tune_lock. Other threads read the song clock only through tune_position()
 // and tune_row(), never from the tune record.
@@ -26,7 +26,7 @@ struct audio_state {
   // The tune playing; null until the first start_tune. Atomic because the
   // intro titles test it on the timer thread while start_tune(0) sets it.
   std::atomic<qbl_tune *> tune{nullptr};
-  // Held by do_the_music while it decodes and by start_tune while it swaps
+  // Held by audio_callback while it decodes and by start_tune while it swaps
   // the tune: the silent show decodes without the platform's audio lock.
   // Order: the platform's audio lock first.
   std::mutex tune_lock;
@@ -77,7 +77,7 @@ void hold_audio(int on);
 // The platform audio callback: fills len bytes of interleaved signed 16-bit
 // stereo; writes nothing while no tune is loaded and silence while held.
 // userdata is ignored.
-void do_the_music(void *userdata, uint8_t *stream, int len);
+void audio_callback(void *userdata, uint8_t *stream, int len);
 
 // Song position and row of the tune playing, as of the last decoded frame
 // (the subsong start right after start_tune); safe from any thread.

@@ -74,7 +74,7 @@ static int skip_ticks;
 static int skip_ahead() {
   static uint8_t sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz
   for (int i = 0; i < 100 && skip_ticks > 0; i++, skip_ticks--) {
-    do_the_music(nullptr, sound, sizeof sound);
+    audio_callback(nullptr, sound, sizeof sound);
     timing(22, nullptr);
     if (answer_events(nullptr, compose)) return skip_ticks = 0, 1;
   }

@@ -33,7 +33,7 @@ void play_silently(uint32_t now, uint32_t &next_frame) {
   }
   std::vector<int16_t> &dropped = shell.silent_sink;
   dropped.resize((size_t)n * quibly_frame * 2);
-  do_the_music(nullptr, (uint8_t *)dropped.data(), n * quibly_frame * 2 * (int)sizeof(int16_t));
+  audio_callback(nullptr, (uint8_t *)dropped.data(), n * quibly_frame * 2 * (int)sizeof(int16_t));
 }
 
 void play_silent_batch(uint32_t now, int was_paused, uint32_t &next_frame) {
@@ -139,7 +139,7 @@ int shell_main(int argc, char **argv) {
   if (getenv("FLORISONG_EXIT_AFTER_FIRST_FRAME")) return first_frame_shown();
 
   // No audio device: say so, and play the show in silence.
-  shell.silent = !open_sound(4096, do_the_music);
+  shell.silent = !open_sound(4096, audio_callback);
   if (shell.silent) say_platform_error();
 
   reset_clock();

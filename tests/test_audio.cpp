@@ -48,7 +48,7 @@ std::vector<int16_t> callbacks(std::initializer_list<int> lens) {
   std::vector<int16_t> out;
   for (int len : lens) {
     std::vector<int16_t> buf(len / 2);
-    do_the_music(nullptr, (uint8_t *)buf.data(), len);
+    audio_callback(nullptr, (uint8_t *)buf.data(), len);
     out.insert(out.end(), buf.begin(), buf.end());
   }
   return out;
@@ -73,7 +73,7 @@ TEST(AudioStream, WritesNothingWithoutATune) {
   fresh_stream s;
   int16_t buf[64];
   for (int16_t &v : buf) v = 777;
-  do_the_music(nullptr, (uint8_t *)buf, sizeof buf);
+  audio_callback(nullptr, (uint8_t *)buf, sizeof buf);
   for (int16_t v : buf) ASSERT_EQ(v, 777);
 }
 
@@ -105,7 +105,7 @@ TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
   fresh_stream s;
   start_tune(1);
   int16_t buf[3] = {111, 222, 333};
-  do_the_music(nullptr, (uint8_t *)buf, 6);
+  audio_callback(nullptr, (uint8_t *)buf, 6);
   EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(buf[1], 0);
   EXPECT_EQ(buf[2], 333);

@@ -31,7 +31,7 @@ TEST(AudioDevice, TunesSwapWhileTheCallbackRuns) {
   want.format = AUDIO_S16SYS;
   want.channels = 2;
   want.samples = 4096;
-  want.callback = do_the_music;
+  want.callback = audio_callback;
   ASSERT_EQ(SDL_OpenAudio(&want, nullptr), 0) << SDL_GetError();
 
   start_tune(1);

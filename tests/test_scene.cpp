@@ -765,7 +765,7 @@ TEST_F(Scene, PressesActOnTheTimerThreadWhileTheMainThreadDrawsAndPlays) {
     handle_event(down, res);
     while (waiting()) {
       render();
-      do_the_music(nullptr, (uint8_t *)sound, sizeof sound);
+      audio_callback(nullptr, (uint8_t *)sound, sizeof sound);
     }
     input_event up = down;
     up.kind = input_event::pointer_up;

@@ -353,7 +353,7 @@ stream_state stream_now() {
 stream_state device_after(int frames) {
   restart_stream();
   std::vector<int16_t> buf((size_t)frames * quibly_frame * 2);
-  do_the_music(nullptr, (uint8_t *)buf.data(), (int)(buf.size() * sizeof(int16_t)));
+  audio_callback(nullptr, (uint8_t *)buf.data(), (int)(buf.size() * sizeof(int16_t)));
   return stream_now();
 }
 

@@ -232,7 +232,7 @@ static void run_audio(recorder &r) {
   static int16_t buf[device_frames * 2];
   while ((r.audio_frames + device_frames) * 10 <= r.audio_due) {
     memset(buf, 0, sizeof buf);
-    do_the_music(nullptr, (uint8_t *)buf, (int)sizeof buf);
+    audio_callback(nullptr, (uint8_t *)buf, (int)sizeof buf);
     r.audio_frames += device_frames;
     if (r.cfg.audio_tap) r.cfg.audio_tap(buf, device_frames, r.cfg.audio_ctx);
     if (wav_is_open(r.wav) && !wav_append(r.wav, buf, device_frames)) {
