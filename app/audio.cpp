@@ -66,24 +66,24 @@ void audio_callback(void *userdata, uint8_t *stream, int len) {
   int16_t *out = (int16_t *)stream;
   // Whole left/right pairs only: an odd value count would write past len.
   int half = len / 2 & ~1;
-  int k = 0, i = audio.quiblyIndex;
+  int k = 0, i = audio.replay_index;
   while (k < half) {
-    if (i >= audio.quiblyLength) {
-      qbl_DecodeFrame(t, audio.quiblyLeft, audio.quiblyRight, 2);
-      audio.quiblyLength = decoded_samples(t);
-      output_stage_run(audio.stage, audio.quiblyLeft, audio.quiblyRight, audio.quiblyLength, 2);
+    if (i >= audio.replay_length) {
+      qbl_DecodeFrame(t, audio.replay_left, audio.replay_right, 2);
+      audio.replay_length = decoded_samples(t);
+      output_stage_run(audio.stage, audio.replay_left, audio.replay_right, audio.replay_length, 2);
       publish_clock(t);
       i = 0;
     }
     // The rest of this frame, or as much of it as the buffer takes.
-    int n = audio.quiblyLength - i;
+    int n = audio.replay_length - i;
     if (n > (half - k) / 2) n = (half - k) / 2;
     for (int e = i + n; i < e; i++, k += 2) {
-      out[k] = audio.quiblyLeft[i];
-      out[k + 1] = audio.quiblyRight[i];
+      out[k] = audio.replay_left[i];
+      out[k + 1] = audio.replay_right[i];
     }
   }
-  audio.quiblyIndex = i;
+  audio.replay_index = i;
 }
 
 int tune_position() { return audio.shown_position.load(std::memory_order_relaxed); }

@@ -35,14 +35,14 @@ struct audio_state {
   std::atomic<int> ctune{0};
 
   // One replay frame of each channel, refilled by qbl_DecodeFrame.
-  int16_t quiblyLeft[quibly_frame];
-  int16_t quiblyRight[quibly_frame];
-  // Next sample of the frame buffers to hand out, 0..quiblyLength;
-  // quiblyLength means the frame is used up.
-  int quiblyIndex;
+  int16_t replay_left[quibly_frame];
+  int16_t replay_right[quibly_frame];
+  // Next sample of the frame buffers to hand out, 0..replay_length;
+  // replay_length means the frame is used up.
+  int replay_index;
   // Samples the last decode wrote: 882, or 880 for a speed multiplier of 4
   // (4 x 220). Starts at 882 for the silent frame before the first decode.
-  int quiblyLength = quibly_frame;
+  int replay_length = quibly_frame;
   // The coupling capacitors every decoded frame passes on its way out. Each
   // tune starts them at rest, as a render by the tools does, so a tune is
   // heard sample for sample as qblrender writes it.

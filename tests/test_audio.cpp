@@ -27,10 +27,10 @@ struct fresh_stream {
     audio.tune = nullptr;
     audio.ctune = 0;
     audio.held = 0;
-    audio.quiblyIndex = 0;
-    audio.quiblyLength = quibly_frame;
-    memset(audio.quiblyLeft, 0, sizeof audio.quiblyLeft);
-    memset(audio.quiblyRight, 0, sizeof audio.quiblyRight);
+    audio.replay_index = 0;
+    audio.replay_length = quibly_frame;
+    memset(audio.replay_left, 0, sizeof audio.replay_left);
+    memset(audio.replay_right, 0, sizeof audio.replay_right);
     audio.stage = output_stage{};
   }
 };
@@ -96,9 +96,9 @@ TEST(AudioStream, BufferEndingMidFrameLeavesTheIndexThere) {
   fresh_stream s;
   start_tune(1);
   callbacks({1000});
-  EXPECT_EQ(audio.quiblyIndex, 250);
+  EXPECT_EQ(audio.replay_index, 250);
   callbacks({4 * 882});
-  EXPECT_EQ(audio.quiblyIndex, 250);  // one frame on: the same place in the next frame
+  EXPECT_EQ(audio.replay_index, 250);  // one frame on: the same place in the next frame
 }
 
 TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
@@ -109,7 +109,7 @@ TEST(AudioStream, OddByteCountsWriteWholePairsOnly) {
   EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(buf[1], 0);
   EXPECT_EQ(buf[2], 333);
-  EXPECT_EQ(audio.quiblyIndex, 1);
+  EXPECT_EQ(audio.replay_index, 1);
 }
 
 TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
@@ -118,11 +118,11 @@ TEST(AudioStream, SpeedFourFramesHaveNoStaleSamples) {
   m.speed_multiplier = 4;
   play::loaded twin(m);
   play_module(m);
-  audio.quiblyIndex = quibly_frame;  // no silent frame: straight to decoding
+  audio.replay_index = quibly_frame;  // no silent frame: straight to decoding
   std::vector<int16_t> got = callbacks({16384, 16384});
   std::vector<int16_t> want = through_stage(play::decode(twin.t, 10));
   for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], want[i]) << "value " << i;
-  EXPECT_EQ(audio.quiblyLength, 880);
+  EXPECT_EQ(audio.replay_length, 880);
 }
 
 TEST(AudioStream, PublishesTheSongClockAfterEachFrame) {
@@ -184,7 +184,7 @@ TEST(Playlist, RestOfTheOldFramePlaysBeforeTheNewTune) {
   std::vector<int16_t> first = first_frames(2, 1);
   start_tune(1);
   callbacks({4 * 882 * 3 + 400});  // 100 samples into the third decoded frame
-  std::vector<int16_t> rest(audio.quiblyLeft + 100, audio.quiblyLeft + quibly_frame);
+  std::vector<int16_t> rest(audio.replay_left + 100, audio.replay_left + quibly_frame);
   // The new tune starts the output stage afresh.
   first = through_stage(first);
   start_tune(2);

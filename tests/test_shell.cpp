@@ -344,9 +344,9 @@ void restart_stream() {
 }
 
 stream_state stream_now() {
-  return {audio.quiblyIndex, tune_position(), tune_row(),
-          std::vector<int16_t>(audio.quiblyLeft, audio.quiblyLeft + quibly_frame),
-          std::vector<int16_t>(audio.quiblyRight, audio.quiblyRight + quibly_frame)};
+  return {audio.replay_index, tune_position(), tune_row(),
+          std::vector<int16_t>(audio.replay_left, audio.replay_left + quibly_frame),
+          std::vector<int16_t>(audio.replay_right, audio.replay_right + quibly_frame)};
 }
 
 // Where a device leaves the stream after handing out `frames` replay frames.
@@ -374,7 +374,7 @@ TEST(SilentPlay, TheSongMovesOnTheClockAsWithADevice) {
   next = 1000;
   shell.paused = 1;
   for (uint32_t now = 1000; now < 2000; now += 10) play_silently(now, next);
-  EXPECT_EQ(audio.quiblyIndex, 0) << "decoded while paused";
+  EXPECT_EQ(audio.replay_index, 0) << "decoded while paused";
   shell.paused = 0;
   for (uint32_t now = 2000; now < 3000; now += 10) play_silently(now, next);
   stream_state resumed = stream_now();

@@ -259,7 +259,7 @@ bool soak_run(const soak_config &cfg, soak_report &rep) {
       rep.tune_changes++;
       pending_tune = audio.ctune;
       change_tick = r.tick;
-      e.new_tune_at = e.frames + (audio.quiblyLength - audio.quiblyIndex);
+      e.new_tune_at = e.frames + (audio.replay_length - audio.replay_index);
       e.heard_at = -1;
       tune_before = audio.ctune;
     }
