@@ -194,7 +194,7 @@ static const char goodbye[] =
 const char *const othertexts[8] = {welcome,   credits,   greetings,    tools,
                                    note_moss, note_wren, note_bramble, goodbye};
 
-const char *const top_blah[7] = {
+const char *const idle_captions[7] = {
     "click a flower's head for new petals",
     "one of the clouds hums a secret",
     "try to tap a little butterfly",

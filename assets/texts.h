@@ -7,4 +7,4 @@
 extern const char *const othertexts[8];
 
 // Six one-line idle captions, then a null entry.
-extern const char *const top_blah[7];
+extern const char *const idle_captions[7];

@@ -321,8 +321,8 @@ static void garden_step() {
   if (scene.antxtptr) {
     scene.notxttime = 0;
   } else if (++scene.notxttime >= 450) {
-    fade_in(top_blah[scene.tbtxtnum], 0);
-    if (!top_blah[++scene.tbtxtnum]) scene.tbtxtnum = 0;
+    fade_in(idle_captions[scene.tbtxtnum], 0);
+    if (!idle_captions[++scene.tbtxtnum]) scene.tbtxtnum = 0;
     scene.notxttime = 0;
   }
   if (scene.tbon) {

@@ -156,7 +156,7 @@ struct scene_state {
   int nextfpet;            // next fpt slot, 0..31
   int fader, fadeadd;      // caption clock, handed to do_fade each frame
   int notxttime;           // ticks since the author notes ran out
-  int tbtxtnum;            // index of the next idle line in top_blah
+  int tbtxtnum;            // index of the next idle line in idle_captions
 
   // The text box's opening and the pointer's hold on it (the box itself,
   // its place and its pressed control are the text box's: text/text.h).

@@ -62,7 +62,7 @@ TEST(CaptionsFit, EveryCaptionAtEveryScreenWidth) {
       }
     }
     EXPECT_GT(longest, widest - 12 * font.fontheight) << "the notes are cut to the width they have";
-    for (const char *const *t = text_asset_tables().top_blah; *t; t++)
+    for (const char *const *t = text_asset_tables().idle_captions; *t; t++)
       EXPECT_TRUE(fits(*t)) << "idle line \"" << *t << "\" is " << textlen(*t) << " pixels wide";
     scene_reset();
     start_part(part_garden);

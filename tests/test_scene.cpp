@@ -211,8 +211,8 @@ TEST_F(Scene, IdleLinesEvery450TicksCycling) {
     if (t % 450 == 0) seen.push_back(captions.nextfadetext ? captions.nextfadetext : captions.fadetext);
   }
   ASSERT_EQ(seen.size(), 7u);
-  for (int k = 0; k < 6; k++) EXPECT_EQ(seen[k], top_blah[k]) << k;
-  EXPECT_EQ(seen[6], top_blah[0]) << "back to the first after the sixth";
+  for (int k = 0; k < 6; k++) EXPECT_EQ(seen[k], idle_captions[k]) << k;
+  EXPECT_EQ(seen[6], idle_captions[0]) << "back to the first after the sixth";
 
   scene.antxtptr = "more";
   scene.notxttime = 300;

@@ -221,12 +221,12 @@ TEST(Words, BoxTextsAndIdleLines) {
   for (int k = 0; k < tune_count; k++)
     EXPECT_NE(strstr(A.othertexts[0], tunename[k]), nullptr) << "welcome misses \"" << tunename[k] << "\"";
   for (int k = 0; k < 6; k++) {
-    const char *t = A.top_blah[k];
+    const char *t = A.idle_captions[k];
     ASSERT_NE(t, nullptr);
     for (const char *p = t; *p; p++) ASSERT_TRUE(*p == ' ' || strchr(fntab, *p)) << t;
     EXPECT_LE(textlen(t), 256) << "\"" << t << "\" fits the narrowest screen";
   }
-  EXPECT_EQ(A.top_blah[6], nullptr);
+  EXPECT_EQ(A.idle_captions[6], nullptr);
 }
 
 // The welcome's tune list gives each title a line of its own that no box

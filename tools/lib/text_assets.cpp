@@ -8,6 +8,6 @@
 const text_assets &text_asset_tables() {
   static const text_assets t = {fontbig,  fontsmall, introfont, llorder,   (int)sizeof llorder,
                                 sboxtop,  sboxbot,   sboxclos,  sboxclosp, sboxupp,
-                                sboxdownp, othertexts, top_blah};
+                                sboxdownp, othertexts, idle_captions};
   return t;
 }

@@ -13,7 +13,7 @@ struct text_assets {
   int llorder_len;                     // slots in llorder
   const uint8_t *sboxtop, *sboxbot, *sboxclos, *sboxclosp, *sboxupp, *sboxdownp;
   const char *const *othertexts;       // 8 box texts
-  const char *const *top_blah;         // 6 idle lines and a null
+  const char *const *idle_captions;         // 6 idle lines and a null
 };
 
 const text_assets &text_asset_tables();
