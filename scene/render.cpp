@@ -176,18 +176,18 @@ void start_part(int n) {
       scene.plx = (the_screen().w + 3 * s) * 256;  // just off the right edge
       scene.ply = draw.midy * 256;
       scene.plr = s * 256;
-      scene.pldx = (scene.ptrg * 256 - scene.plx) / 90;
-      scene.pldy = 0;
-      scene.pldr = ((lay().unit / 6) * 256 - s * 256) / 90;
+      scene.plx_step = (scene.ptrg * 256 - scene.plx) / 90;
+      scene.ply_step = 0;
+      scene.plr_step = ((lay().unit / 6) * 256 - s * 256) / 90;
       break;
     }
     case part_planet_down:
       // The planet sinks and swells into the ground: its top becomes the
       // horizon, at 13/18 of the screen height on every shape.
       scene.ptrg = lay().planety;
-      scene.pldx = ((7 * the_screen().w) / 10 * 256 - scene.plx) / 90;
-      scene.pldy = (scene.ptrg * 256 - scene.ply) / 90;
-      scene.pldr = (lay().planetr * 256 - scene.plr) / 90;
+      scene.plx_step = ((7 * the_screen().w) / 10 * 256 - scene.plx) / 90;
+      scene.ply_step = (scene.ptrg * 256 - scene.ply) / 90;
+      scene.plr_step = (lay().planetr * 256 - scene.plr) / 90;
       break;
     case part_sunrise:
       scene.sunr = lay().unit / 14;
@@ -358,12 +358,12 @@ static void advance(int p) {
       break;
     case part_planet_in:
       intro_timing();
-      if (scene.ptrg < (scene.plx >> 8)) scene.plx += scene.pldx, scene.plr += scene.pldr;
+      if (scene.ptrg < (scene.plx >> 8)) scene.plx += scene.plx_step, scene.plr += scene.plr_step;
       move_stars(1, true);
       break;
     case part_planet_down:
       intro_timing();
-      if ((scene.ply >> 8) < scene.ptrg) scene.plx += scene.pldx, scene.ply += scene.pldy, scene.plr += scene.pldr;
+      if ((scene.ply >> 8) < scene.ptrg) scene.plx += scene.plx_step, scene.ply += scene.ply_step, scene.plr += scene.plr_step;
       move_stars(1, false);
       break;
     case part_stars_out:
@@ -941,7 +941,7 @@ void scene_resize(const screen_before &before) {
     scene.ptrg = l.planety;
   } else {
     scene.plx = m.col8(scene.plx), scene.ply = m.row8(scene.ply), scene.plr = m.size(scene.plr);
-    scene.pldx = m.across(scene.pldx), scene.pldy = m.down(scene.pldy), scene.pldr = m.size(scene.pldr);
+    scene.plx_step = m.across(scene.plx_step), scene.ply_step = m.down(scene.ply_step), scene.plr_step = m.size(scene.plr_step);
     scene.ptrg = part == part_planet_in ? draw.midx : part == part_planet_down ? l.planety : scene.ptrg;
   }
   for (cloud_rec &c : scene.clouds)

@@ -139,7 +139,7 @@ struct scene_state {
 
   // Scalars (24.8 where marked).
   int plx, ply, plr;       // 24.8, planet centre and radius
-  int pldx, pldy, pldr;    // 24.8, their steps per tick
+  int plx_step, ply_step, plr_step;    // 24.8, their steps per tick
   int ptrg;                // pixels, planet target: x in part 2, y in part 3
   int sunx;                // pixels, sun centre x
   int suny;                // 24.8, sun centre y
