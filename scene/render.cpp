@@ -276,8 +276,8 @@ static void flying_petals_step() {
 
 static void sun_and_stalks_step() {
   scene.sunang -= 0.04f;
-  scene.fla1 += 0.0266667f;
-  scene.fla2 -= 0.03f;
+  scene.sway_phase0 += 0.0266667f;
+  scene.sway_phase1 -= 0.03f;
 }
 
 static void sunrise_step() {
@@ -553,7 +553,7 @@ static void draw_planet(int layer) {
 
 static void draw_flower_at(int f, int headid, bool with_head) {
   flower_rec &fl = scene.flwr[f];
-  float sway = f == 0 ? (float)(sin(scene.fla1) * 0.1) : (float)(sin(scene.fla2) * 0.08);
+  float sway = f == 0 ? (float)(sin(scene.sway_phase0) * 0.1) : (float)(sin(scene.sway_phase1) * 0.08);
   screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
   if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
 }

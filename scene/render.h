@@ -150,7 +150,7 @@ struct scene_state {
   int gcount;              // sky progress 0..256 for sunrise and sunset
   int pl_r, pl_g;          // 24.8, ground colour channels
   int pl_rd, pl_gd;        // their steps per tick
-  float fla1, fla2;        // radians, sway phases of the two stalks
+  float sway_phase0, sway_phase1;        // radians, sway phases of the two stalks
   float bfbnc;             // pixels, butterfly bob height
   float deaddrop;          // 24.8 units per tick, fall step of a hit butterfly
   int nextfpet;            // next fpt slot, 0..31
