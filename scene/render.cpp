@@ -772,7 +772,7 @@ static void measure_box() {
   }
   if (now.shown) {
     now.scale = scene.tbsc;
-    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.tbauh = textbox.tbauh, now.tbw = font.tbw;
+    now.tbx = textbox.tbx, now.tby = textbox.tby, now.tbyo = textbox.tbyo, now.used_rows = textbox.used_rows, now.tbw = font.tbw;
     now.text = textbox.text, now.bitmap = textbox.tbab;
     now.pressed = textbox.tbpressed, now.hover = box_hover();
   }

@@ -103,7 +103,7 @@ struct box_look {
   int shown;                  // drawn at all
   screen_rect area;           // the pixels it covered
   float scale;                // opening
-  int tbx, tby, tbyo, tbauh, tbw;
+  int tbx, tby, tbyo, used_rows, tbw;
   const char *text;           // the text laid out
   const uint16_t *bitmap;     // where it was laid out
   int pressed, hover;         // control held; close button shown for the pointer
@@ -111,7 +111,7 @@ struct box_look {
   bool operator==(const box_look &o) const {
     return shown == o.shown && area.x == o.area.x && area.y == o.area.y && area.w == o.area.w &&
            area.h == o.area.h && scale == o.scale && tbx == o.tbx && tby == o.tby && tbyo == o.tbyo &&
-           tbauh == o.tbauh && tbw == o.tbw && text == o.text && bitmap == o.bitmap && pressed == o.pressed &&
+           used_rows == o.used_rows && tbw == o.tbw && text == o.text && bitmap == o.bitmap && pressed == o.pressed &&
            hover == o.hover;
   }
 };

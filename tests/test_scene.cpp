@@ -456,7 +456,7 @@ TEST_F(Scene, FingerAndWheelOnTheBox) {
   EXPECT_FALSE(close_shown()) << "a mouse away from the box hides the close button";
   shell.finger = 1;
   EXPECT_TRUE(close_shown()) << "a finger sees the close button before any touch";
-  ASSERT_GT(textbox.tbauh, textbox.tbvis + 40) << "the text must be longer than the box for this";
+  ASSERT_GT(textbox.used_rows, textbox.tbvis + 40) << "the text must be longer than the box for this";
 
   const int x = textbox.tbx + font.tbbrd + 20, text_y = textbox.tby + font.tbh / 2;
   struct {
@@ -554,8 +554,8 @@ TEST_F(Scene, BoxTouchTargetsOnEveryViewport) {
     user_interaction(hit_petal1);
     ticks(60);
     ASSERT_TRUE(scene.tbon && scene.tbsc >= 1.0f);
-    ASSERT_GT(textbox.tbauh, 2 * textbox.tbvis) << "a text long enough to put the knob mid-track";
-    textbox.tbyo = (textbox.tbauh - textbox.tbvis) / 2;
+    ASSERT_GT(textbox.used_rows, 2 * textbox.tbvis) << "a text long enough to put the knob mid-track";
+    textbox.tbyo = (textbox.used_rows - textbox.tbvis) / 2;
     render();
     EXPECT_GE(font.fontheight, 16 * v.ratio) << "a line of the box's text is " << font.fontheight / v.ratio << " CSS px";
 

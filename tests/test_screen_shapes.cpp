@@ -307,7 +307,7 @@ TEST(LiveResize, TheGardenFollowsTheScreen) {
     SCOPED_TRACE(when);
     const int part = scene.part.load(), tune = audio.ctune, song = tune_position() * 64 + tune_row();
     const char *text = textbox.text;
-    const double scrolled = (double)textbox.tbyo / textbox.tbauh;
+    const double scrolled = (double)textbox.tbyo / textbox.used_rows;
     rec_event e;
     ASSERT_TRUE(rec_parse_event(("resize@" + std::to_string(r.tick + 1) + ":" + when).c_str(), e, nullptr));
     rec_schedule(r, e);
@@ -322,7 +322,7 @@ TEST(LiveResize, TheGardenFollowsTheScreen) {
     EXPECT_GE(tune_position() * 64 + tune_row(), song) << "the tune started again";
     EXPECT_TRUE(scene.tbon);
     EXPECT_EQ(textbox.text, text);
-    EXPECT_NEAR((double)textbox.tbyo / textbox.tbauh, scrolled, 0.05) << "the scroll position";
+    EXPECT_NEAR((double)textbox.tbyo / textbox.used_rows, scrolled, 0.05) << "the scroll position";
     EXPECT_FALSE(scene.flwr[0].petals[1].attached) << "the plucked petal came back";
 
     expect_sky_and_ground(when.c_str());

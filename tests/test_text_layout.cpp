@@ -26,8 +26,8 @@ void expect_layout(const char *str, const std::vector<line> &want) {
   textbox_layout(str);
   ASSERT_NE(textbox.tbab, nullptr);
   EXPECT_EQ(textbox.tbyo, 0);
-  ASSERT_EQ(textbox.tbauh, (int)want.size() * font.fontheight) << "lines of \"" << str << "\"";
-  std::vector<uint16_t> ref((size_t)textbox.tbauh * font.tbaw, draw.pal[4]);
+  ASSERT_EQ(textbox.used_rows, (int)want.size() * font.fontheight) << "lines of \"" << str << "\"";
+  std::vector<uint16_t> ref((size_t)textbox.used_rows * font.tbaw, draw.pal[4]);
   uint16_t *laid = textbox.tbab;
   textbox.tbab = ref.data();
   for (size_t i = 0; i < want.size(); i++) textboxprint(want[i].x, (int)i * font.fontheight, want[i].text.c_str());
@@ -99,11 +99,11 @@ TEST(Layout, NullAndEmptyTexts) {
   std::vector<uint16_t> before(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * font.tbaw);
   textbox.tbyo = 5;
   textbox_layout(nullptr);
-  EXPECT_EQ(textbox.tbauh, 0);
+  EXPECT_EQ(textbox.used_rows, 0);
   EXPECT_EQ(textbox.tbyo, 0);
   EXPECT_EQ(before, std::vector<uint16_t>(textbox.tbab, textbox.tbab + (size_t)textbox.tbah * font.tbaw)) << "bitmap untouched";
   textbox_layout("");
-  EXPECT_EQ(textbox.tbauh, 0);
+  EXPECT_EQ(textbox.used_rows, 0);
 }
 
 int allocs_left;
@@ -125,7 +125,7 @@ TEST(Layout, AllocationFailuresShowACaption) {
     textbox_layout(k.text);
     text_alloc = malloc;
     EXPECT_EQ(textbox.tbab, nullptr) << k.allocs;
-    EXPECT_EQ(textbox.tbauh, 0);
+    EXPECT_EQ(textbox.used_rows, 0);
     ASSERT_NE(captions.fadetext, nullptr);
     EXPECT_STREQ(captions.fadetext, "out of memory !!!!");
     EXPECT_EQ(captions.fadepos, 0) << "shown at once";
@@ -133,7 +133,7 @@ TEST(Layout, AllocationFailuresShowACaption) {
     textbox_layout("again");
     ASSERT_NE(textbox.tbab, nullptr);
     EXPECT_EQ(textbox.tbah, 16 * font.fontheight);
-    EXPECT_EQ(textbox.tbauh, font.fontheight);
+    EXPECT_EQ(textbox.used_rows, font.fontheight);
   }
 }
 

@@ -142,7 +142,7 @@ TEST(ScrollBox, TextWindowFollowsTheOffset) {
   box_screen s(320, 240);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  ASSERT_EQ(textbox.tbauh, 40 * 12);
+  ASSERT_EQ(textbox.used_rows, 40 * 12);
   textbox.tbyo = 5;
   s.draw(1.0f);
   EXPECT_EQ(textbox.tbvis, 84) << "seven whole lines";
@@ -158,7 +158,7 @@ TEST(ScrollBox, KnobDragLimits) {
   textbox_layout(lt.t.c_str());
   s.draw(1.0f);
   ASSERT_EQ(textbox.tbsch, 54);
-  int range = textbox.tbauh + 24 - textbox.tbvis;
+  int range = textbox.used_rows + 24 - textbox.tbvis;
   struct {
     int dy, want;  // pointer row relative to tbstop
   } cases[] = {{-30, 0}, {0, 0}, {27, 27 * range / 54}, {53, 53 * range / 54},
@@ -186,7 +186,7 @@ TEST(ScrollBox, ArrowsScrollWithinRange) {
   box_screen s(320, 240);
   long_text lt;
   textbox_layout(lt.t.c_str());
-  int range = textbox.tbauh + 24 - 84;
+  int range = textbox.used_rows + 24 - 84;
   textbox.tbpressed = 3;
   s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 3) << "fontheight / 4 a tick";
@@ -200,7 +200,7 @@ TEST(ScrollBox, ArrowsScrollWithinRange) {
   for (int i = 0; i < 300; i++) s.tick_and_draw(1.0f);
   EXPECT_EQ(textbox.tbyo, 0);
   EXPECT_EQ(s.px(textbox.tbx + 162 + 7, textbox.tby + 5 + 6), draw.pal[A.sboxupp[12 * 28 + 14]]);
-  // A short text scrolls down by at most max(0, tbauh + 24 - tbvis).
+  // A short text scrolls down by at most max(0, used_rows + 24 - tbvis).
   textbox_layout("line\nline\nline\nline\nline\nline\nline");  // 84 rows
   textbox.tbpressed = 3;
   for (int i = 0; i < 100; i++) s.tick_and_draw(1.0f);
@@ -234,10 +234,10 @@ TEST(ScrollBox, WindowHoldsWholeLines) {
     int ox = textbox.tbx + inset, foot = textbox.tby + inset + textbox.tbvis;
     for (int y = foot; y < textbox.tbstop + textbox.tbsch - 1; y++)
       for (int x = ox; x < ox + font.tbaw; x++) ASSERT_EQ(s.px(x, y), draw.pal[4]) << "a part line at row " << y;
-    textbox.tbyo = textbox.tbauh - textbox.tbvis - font.fontheight / 2;  // near the end, off a line
+    textbox.tbyo = textbox.used_rows - textbox.tbvis - font.fontheight / 2;  // near the end, off a line
     textbox.tbpressed = press_down;
-    for (int i = 0; i < 200 && textbox.tbyo < textbox.tbauh; i++) s.tick_and_draw(1.0f);
-    EXPECT_GE(textbox.tbyo + textbox.tbvis, textbox.tbauh) << "the last line is never shown";
+    for (int i = 0; i < 200 && textbox.tbyo < textbox.used_rows; i++) s.tick_and_draw(1.0f);
+    EXPECT_GE(textbox.tbyo + textbox.tbvis, textbox.used_rows) << "the last line is never shown";
     EXPECT_EQ(textbox.tbyo % font.fontheight, 0) << "at the end the window starts on a whole line";
     textbox.tbpressed = press_none;
     textbox_reset();

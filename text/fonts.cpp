@@ -139,9 +139,9 @@ void text_resize() {
     textbox.tbah = 0;
   }
   if (!textbox.text) return;
-  double shown = textbox.tbauh ? (double)textbox.tbyo / textbox.tbauh : 0;
+  double shown = textbox.used_rows ? (double)textbox.tbyo / textbox.used_rows : 0;
   textbox_layout(textbox.text);
-  textbox.tbyo = (int)(textbox.tbauh * shown);
+  textbox.tbyo = (int)(textbox.used_rows * shown);
 }
 
 void choose_font() {

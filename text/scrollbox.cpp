@@ -105,7 +105,7 @@ static void blit(const box_layout &L, const uint8_t *img, int w, int h, int rows
 static int scroll_slack() { return 24 * layout_now().zoom; }
 
 static int scroll_max() {
-  int m = textbox.tbauh + scroll_slack() - textbox.tbvis;
+  int m = textbox.used_rows + scroll_slack() - textbox.tbvis;
   return m > 0 ? m : 0;
 }
 
@@ -133,13 +133,13 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   // stay white body.
   int whole = (L.H - L.border) / font.fontheight * font.fontheight;
   textbox.tbvis = n - L.border < whole ? n - L.border : whole;
-  if (textbox.tbab && textbox.tbauh > 0 && textbox.tbvis > 0) {
+  if (textbox.tbab && textbox.used_rows > 0 && textbox.tbvis > 0) {
     int ox = textbox.tbx + L.inset, oy = top + L.inset;
     // The text area may stick out of the screen: copy only its visible part.
     int c0 = ox < 0 ? -ox : 0;
     int c1 = ox + font.tbaw > the_screen().w ? the_screen().w - ox : font.tbaw;
     uint16_t *px = the_screen().pixels;
-    for (int i = textbox.tbyo; i < textbox.tbyo + textbox.tbvis && i < textbox.tbauh; i++) {
+    for (int i = textbox.tbyo; i < textbox.tbyo + textbox.tbvis && i < textbox.used_rows; i++) {
       int y = oy + i - textbox.tbyo;
       if ((unsigned)y >= (unsigned)the_screen().h) continue;
       const uint16_t *src = textbox.tbab + i * font.tbaw;
@@ -155,7 +155,7 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
     textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + font.tbw - 11;
     for (int r = 0; r < textbox.tbsch; r++)
       for (int c = 0; c < L.zoom; c++) box_pixel(textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
-    textbox.tbscy = textbox.tbvis < textbox.tbauh ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.tbauh + scroll_slack() - textbox.tbvis) : textbox.tbstop;
+    textbox.tbscy = textbox.tbvis < textbox.used_rows ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.used_rows + scroll_slack() - textbox.tbvis) : textbox.tbstop;
     circle(textbox.tbscx, textbox.tbscy, L.knob, draw.pal[11], layer, knobid);
   }
 
@@ -206,7 +206,7 @@ void textbox_scroll_to(int yo) {
 int textbox_title_rows() { return layout_now().E; }
 
 void textbox_drag(int y) {
-  if (textbox.tbvis >= textbox.tbauh || textbox.tbvis == 0) {
+  if (textbox.tbvis >= textbox.used_rows || textbox.tbvis == 0) {
     textbox.tbyo = 0;
     return;
   }
@@ -214,5 +214,5 @@ void textbox_drag(int y) {
   int a = y - textbox.tbstop;
   if (a < 0) a = 0;
   if (a >= textbox.tbsch) a = textbox.tbsch - 1;
-  textbox.tbyo = a * (textbox.tbauh + scroll_slack() - textbox.tbvis) / textbox.tbsch;
+  textbox.tbyo = a * (textbox.used_rows + scroll_slack() - textbox.tbvis) / textbox.tbsch;
 }

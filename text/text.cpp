@@ -125,7 +125,7 @@ static void layout_line(const char **pp, int y, int *align) {
 
 void textbox_layout(const char *str) {
   textbox.tbyo = 0;
-  textbox.tbauh = 0;
+  textbox.used_rows = 0;
   textbox.text = str;
   if (!str) return;
   if (!textbox.tbab) {
@@ -145,7 +145,7 @@ void textbox_layout(const char *str) {
     layout_line(&p, y, &align);
     y += font.fontheight;
   }
-  textbox.tbauh = y;
+  textbox.used_rows = y;
 }
 
 // ---- Captions -----------------------------------------------------------------

@@ -19,7 +19,7 @@ enum box_press {
 struct textbox_state {
   uint16_t *tbab;  // tbaw pixels a row, or null before the first layout / after a failed growth
   int tbah;        // rows allocated: a multiple of fontheight, 16 lines at first, +8 per growth
-  int tbauh;       // rows in use by the current text: whole lines x fontheight
+  int used_rows;       // rows in use by the current text: whole lines x fontheight
   int tbyo;        // scroll offset: first bitmap row shown
   int tbx, tby;    // pixels, top-left corner of the box at full size
   const char *text;  // the text laid out last, or null
@@ -42,9 +42,9 @@ extern void *(*text_alloc)(size_t bytes);
 // Lays str out into the bitmap from row 0 with the box markup:
 //   '{' left, '}' right, '|' centre (a mode, consumed anywhere, no width);
 //   newline ends a line; runs of spaces are one; words wrap at tbaw and a
-//   word wider than a line is broken. Sets tbauh, tbyo = 0 and text.
-// A null str only resets tbauh and tbyo. On allocation failure shows the
-// caption "out of memory !!!!" at once and leaves tbauh 0.
+//   word wider than a line is broken. Sets used_rows, tbyo = 0 and text.
+// A null str only resets used_rows and tbyo. On allocation failure shows the
+// caption "out of memory !!!!" at once and leaves used_rows 0.
 void textbox_layout(const char *str);
 
 // ---- Fading captions ------------------------------------------------------
