@@ -32,10 +32,11 @@ const std::set<std::string> exceptions = {
     "caption_mutex", "scene_lock",
     // The clock thread's own start and stop flags.
     "clock_running", "clock_stopping",
-    // The replayer's library-wide tables, built once by qbl_InitReplayer for
+    // The replayer's library-wide tables (the waves, their whole cycles of
+    // 128 bytes, the panning), built once by qbl_InitReplayer for
     // every tune; the output volume its C interface sets for every tune;
     // its last error, one per thread.
-    "qbl_waves", "qbl_panning_left", "qbl_panning_right", "qbl_InitReplayer::built",
+    "qbl_waves", "qbl_wide_waves", "qbl_panning_left", "qbl_panning_right", "qbl_InitReplayer::built",
     "output_volume", "last_code", "last_message",
 };
 
