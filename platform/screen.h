@@ -13,6 +13,11 @@
 
 // What the layers know of the screen: its size and pixels, and the stage
 // and text scales that the drawing module's layout derives from the size.
+// A rectangle of the screen in pixels.
+struct screen_rect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct screen_context {
   // Size in pixels, 320 x 240 unless the command line says otherwise; set
   // before the drawing module starts.
@@ -22,6 +27,14 @@ struct screen_context {
   // Set by the layout (render_init): the stage's width unit, its rows and
   // top row, and the integer zoom of fonts, box and titles.
   int stage_unit = 0, stage_rows = 0, stage_top = 0, text_scale = 1;
+  // What changed since the frame shown last, as the compositor tells it
+  // before show_screen: at most max_changed rectangles inside the screen.
+  // all_changed means the whole frame (so does a frame nobody described);
+  // show_screen sets it again once the frame is shown.
+  static constexpr int max_changed = 32;
+  screen_rect changed[max_changed];
+  int changed_count = 0;
+  bool all_changed = true;
 };
 
 // The screen context, the one record of it.

@@ -1,6 +1,7 @@
 // The screen on the desktop: SDL's own 16-bit video surface.
 #include "platform/screen.h"
 #include "platform/input.h"
+#include "platform/screen_push.h"
 #include "platform/screen_sdl.h"
 
 static SDL_Surface *surface;
@@ -49,9 +50,19 @@ int lock_screen() {
   return 1;
 }
 
+// Only what changed goes to the window. The mode is a single software
+// surface (never double-buffered), so updating all of it is what a flip
+// would do.
 void show_screen() {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_Flip(surface);
+  screen_rect changed[screen_context::max_changed];
+  SDL_Rect rects[screen_context::max_changed];
+  int n = take_changed_rects(changed);
+  for (int i = 0; i < n; i++) {
+    const screen_rect &r = changed[i];
+    rects[i] = SDL_Rect{(Sint16)r.x, (Sint16)r.y, (Uint16)r.w, (Uint16)r.h};
+  }
+  if (n) SDL_UpdateRects(surface, n, rects);
 }
 
 // Full screen takes the desktop's own size, and the window comes back at

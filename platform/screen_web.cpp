@@ -1,9 +1,11 @@
 // The screen in the browser. The browser's SDL has only 32-bit screens, so
 // the program draws into a 16-bit buffer of its own (5-6-5, the desktop's
-// format), and show_screen converts each frame into a buffer of canvas
-// pixels that it hands the canvas directly: SDL's own canvas surface would
-// copy the whole picture once more on every frame.
-#include "platform/screen.h"
+// format), and show_screen converts what changed of each frame into a
+// buffer of canvas pixels that it hands the canvas directly: SDL's own
+// canvas surface would copy the whole picture once more on every frame.
+#include "platform/screen_web.h"
+
+#include "platform/screen_push.h"
 
 #include <SDL/SDL.h>
 
@@ -42,22 +44,55 @@ uint16_t screen_colour(int r, int g, int b) {
 
 int lock_screen() { return 1; }  // our own buffer: nothing to lock
 
-void show_screen() {
-  // Each channel is widened by repeating its top bits, so white stays 255;
-  // the canvas blends by alpha, so every pixel is opaque.
-  const screen_context &c = the_screen();
-  const uint16_t *src = c.pixels;
-  size_t n = (size_t)c.w * c.h;
-  for (size_t i = 0; i < n; i++) {
-    uint32_t p = src[i], r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-    rgba[i] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (r << 3 | r >> 2);
+// Each channel is widened by repeating its top bits, so white stays 255;
+// the canvas blends by alpha, so every pixel is opaque.
+static void to_canvas_pixels(const screen_context &c, const screen_rect &r) {
+  for (int y = r.y; y < r.y + r.h; y++) {
+    const uint16_t *src = c.pixels + (size_t)y * c.pitch + r.x;
+    uint32_t *out = rgba + (size_t)y * c.w + r.x;
+    for (int x = 0; x < r.w; x++) {
+      uint32_t p = src[x], red = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      out[x] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (red << 3 | red >> 2);
+    }
   }
-  // An ImageData over the module's memory: putImageData copies it straight
-  // into the canvas. (Made afresh each frame: memory growth moves the heap.)
-  EM_ASM({
-    var pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
-    Module.canvas.getContext('2d').putImageData(new ImageData(pixels, $1, $2), 0, 0);
-  }, rgba, c.w, c.h);
+}
+
+static push_costs costs;
+
+const push_costs &last_push() { return costs; }
+
+// The canvas keeps what it was given: only the changed rectangles are
+// converted and handed over, the rest of rgba and of the canvas stays as
+// the frames before left it.
+void show_screen() {
+  screen_rect changed[screen_context::max_changed];
+  int n = take_changed_rects(changed);
+  const screen_context &c = the_screen();
+  double start = emscripten_get_now();
+  costs.pixels = 0;
+  for (int i = 0; i < n; i++) {
+    to_canvas_pixels(c, changed[i]);
+    costs.pixels += (long)changed[i].w * changed[i].h;
+  }
+  double converted = emscripten_get_now();
+  // An ImageData over the module's memory, whose dirty rectangle makes
+  // putImageData copy only that part into the canvas. (Made afresh each
+  // frame: memory growth moves the heap.)
+  // (No comma outside brackets in the script: it would end the macro's argument.)
+  if (n) {
+    EM_ASM({
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, $0, $1 * $2 * 4);
+      var image = new ImageData(pixels, $1, $2);
+      var canvas = Module.canvas.getContext('2d');
+      for (var i = 0; i < $4; i++) {
+        var r = ($3 >> 2) + 4 * i;
+        canvas.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
+      }
+    }, rgba, c.w, c.h, changed, n);
+  }
+  double put = emscripten_get_now();
+  costs.convert_ms = converted - start;
+  costs.put_ms = put - converted;
 }
 
 void toggle_full_screen() {
