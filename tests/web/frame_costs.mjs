@@ -10,7 +10,10 @@
 // parts (compositor, conversion to canvas pixels, putImageData), the
 // largest frame, the share of pixels pushed, and the main thread's busy
 // share with the part outside the page's script (the browser's style,
-// paint and composite work).
+// paint and composite work); then, from a 3 s trace, what the browser's
+// own work on the canvas costs per display frame: the copy of the canvas
+// it hands its compositor (Canvas2DResourceProvider::ProduceCanvasResource,
+// on the main thread) and its compositor threads.
 import * as common from './common.mjs';
 import { launch, openPage } from './common.mjs';
 
@@ -79,6 +82,7 @@ async function measure(size) {
   const displayFrames = await rafs;
   const end = await metrics(), wall = (Date.now() - startWall) / 1000;
   recording = false;
+  const traced = await trace(cdp, page, 3000);
   const s = await state();
   await browser.close();
 
@@ -92,7 +96,33 @@ async function measure(size) {
     drawnPerSecond: mean(4), meanMs: mean(5), compositorMs: mean(6), conversionMs: mean(7), putMs: mean(8),
     maxMs: Math.max(...garden.map((v) => v[9])), pushedPercent: mean(10),
     displayFramesPerSecond: displayFrames / seconds, mainBusyPercent: 100 * busy,
-    outsideScriptPercent: 100 * (busy - script), box: s.box, errors: page.errors.length,
+    outsideScriptPercent: 100 * (busy - script), box: s.box, errors: page.errors.length, traced,
+  };
+}
+
+// Sums of the trace's slices by thread and name over ms, per display frame.
+async function trace(cdp, page, ms) {
+  const events = [];
+  cdp.on('Tracing.dataCollected', (d) => events.push(...d.value));
+  const complete = new Promise((done) => cdp.once('Tracing.tracingComplete', done));
+  await cdp.send('Tracing.start', { categories: 'toplevel,blink,cc,viz', transferMode: 'ReportEvents' });
+  const displayFrames = await page.evaluate((span) => new Promise((done) => {
+    let n = 0;
+    const end = performance.now() + span;
+    const next = () => (performance.now() < end ? (n++, requestAnimationFrame(next)) : done(n));
+    requestAnimationFrame(next);
+  }), ms);
+  await cdp.send('Tracing.end');
+  await complete;
+  const threads = {};
+  for (const e of events) if (e.ph === 'M' && e.name === 'thread_name') threads[`${e.pid}:${e.tid}`] = e.args.name;
+  const sum = (thread, name) => events.filter((e) => e.ph === 'X' && e.name === name &&
+    threads[`${e.pid}:${e.tid}`] === thread).reduce((a, e) => a + (e.dur || 0) / 1000, 0) / displayFrames;
+  return {
+    canvasCopy: sum('CrRendererMain', 'Canvas2DResourceProvider::ProduceCanvasResource'),
+    frameCallbacks: sum('CrRendererMain', 'FrameRequestCallbackCollection::ExecuteFrameCallbacks'),
+    compositorThreads: sum('Compositor', 'ThreadControllerImpl::RunTask') +
+      sum('VizCompositorThread', 'ThreadControllerImpl::RunTask'),
   };
 }
 
@@ -105,4 +135,7 @@ for (const size of sizes) {
     `putImageData ${f(r.putMs)}; largest ${f(r.maxMs, 1)} ms; ${f(r.pushedPercent, 0)}% of the pixels pushed`);
   console.log(`  main thread busy ${f(r.mainBusyPercent, 0)}% of the time, ${f(r.outsideScriptPercent, 0)}% outside the page's script` +
     (r.errors ? `; ${r.errors} page errors` : ''));
+  const t = r.traced;
+  console.log(`  traced, per display frame: the page's frame callback ${f(t.frameCallbacks)} ms, the browser's ` +
+    `copy of the canvas ${f(t.canvasCopy)} ms (main thread), its compositor threads ${f(t.compositorThreads)} ms`);
 }
