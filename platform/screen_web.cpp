@@ -11,9 +11,6 @@
 
 #include <cstdlib>
 #include <emscripten.h>
-#ifdef __wasm_simd128__
-#include <wasm_simd128.h>
-#endif
 
 static uint16_t *pixels16;  // the frame the program draws into, 5-6-5
 static uint32_t *rgba;       // one frame of canvas pixels: bytes R, G, B, A
@@ -48,25 +45,10 @@ uint16_t screen_colour(int r, int g, int b) {
 int lock_screen() { return 1; }  // our own buffer: nothing to lock
 
 // Each channel is widened by repeating its top bits, so white stays 255;
-// the canvas blends by alpha, so every pixel is opaque. Eight pixels at a
-// time where the browser has vectors: the same sums on each 16-bit lane,
-// the two halves of each output pixel then interleaved.
+// the canvas blends by alpha, so every pixel is opaque. (Written out with
+// vector intrinsics the loop measured the same: it is bound by memory.)
 static void to_canvas_row(const uint16_t *src, uint32_t *out, int n) {
-  int x = 0;
-#ifdef __wasm_simd128__
-  const v128_t opaque = wasm_u16x8_splat(0xff00);
-  auto bits = [](v128_t v, uint16_t mask) { return wasm_v128_and(v, wasm_u16x8_splat(mask)); };
-  for (; x + 8 <= n; x += 8) {
-    v128_t p = wasm_v128_load(src + x);
-    v128_t red = wasm_v128_or(bits(wasm_u16x8_shr(p, 8), 0xf8), wasm_u16x8_shr(p, 13));
-    v128_t green = wasm_v128_or(bits(wasm_i16x8_shl(p, 5), 0xfc00), bits(wasm_u16x8_shr(p, 1), 0x0300));
-    v128_t blue = wasm_v128_or(bits(wasm_i16x8_shl(p, 3), 0xf8), bits(wasm_u16x8_shr(p, 2), 7));
-    v128_t low = wasm_v128_or(red, green), high = wasm_v128_or(blue, opaque);  // bytes R G, then B A
-    wasm_v128_store(out + x, wasm_i16x8_shuffle(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
-    wasm_v128_store(out + x + 4, wasm_i16x8_shuffle(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
-  }
-#endif
-  for (; x < n; x++) {
+  for (int x = 0; x < n; x++) {
     uint32_t p = src[x], red = p >> 11, g = (p >> 5) & 63, b = p & 31;
     out[x] = 0xff000000u | (b << 3 | b >> 2) << 16 | (g << 2 | g >> 4) << 8 | (red << 3 | red >> 2);
   }
