@@ -33,6 +33,19 @@ int open_screen(int w, int h, bool) {
   }
   c.w = w, c.h = h, c.pitch = w;
   c.pixels = pixels16;
+  // A canvas whose context the browser lost and gave back is blank, and
+  // frames that push only what changed would leave it so: rgba holds the
+  // whole picture shown, so the page puts all of it back.
+  EM_ASM({
+    Module.florisongShown = Array.of($0, $1, $2);
+    if (Module.florisongRestores) return;
+    Module.florisongRestores = true;
+    Module.canvas.addEventListener('contextrestored', function() {
+      var shown = Module.florisongShown;
+      var pixels = new Uint8ClampedArray(HEAPU8.buffer, shown[0], shown[1] * shown[2] * 4);
+      Module.canvas.getContext('2d').putImageData(new ImageData(pixels, shown[1], shown[2]), 0, 0);
+    });
+  }, rgba, w, h);
   return 1;
 }
 

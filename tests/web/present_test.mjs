@@ -6,7 +6,9 @@
 // channel. Then frames are pushed with lists of changed rectangles made
 // up by the test: inside each (cut to the screen) the canvas takes the new
 // frame, everywhere else it keeps the one before, so a rectangle dropped,
-// cut wrong or pushed beyond its list shows. Exits non-zero with what failed.
+// cut wrong or pushed beyond its list shows; and a canvas whose context was
+// lost and given back blank gets the whole picture again. Exits non-zero
+// with what failed.
 import * as common from './common.mjs';
 import { check, finish, launch, openPage } from './common.mjs';
 
@@ -19,9 +21,15 @@ const { page } = await openPage(browser, { viewport: { width: 800, height: 450 }
 const state = () => common.state(page);
 const waitFor = (what, test, ms) => common.waitFor(page, what, test, ms);
 
-// Pixels where the canvas differs from the program's screen, and the first.
-const canvasAgainstScreen = () => page.evaluate(() => {
+// Pixels where the canvas differs from the program's screen, and the first;
+// with blank set, right after the canvas's context is lost and given back
+// blank (in one go, so no frame of the show comes between).
+const canvasAgainstScreen = (blank) => page.evaluate((blank) => {
   const c = Module.canvas, w = c.width, h = c.height;
+  if (blank) {
+    c.getContext('2d').clearRect(0, 0, w, h);
+    c.dispatchEvent(new Event('contextrestored'));
+  }
   const seen = c.getContext('2d').getImageData(0, 0, w, h).data;
   const screen = new Uint16Array(HEAPU8.buffer, Module._florisong_test_pixels(), w * h);
   let wrong = 0, first = '';
@@ -36,10 +44,10 @@ const canvasAgainstScreen = () => page.evaluate(() => {
     }
   }
   return { wrong, first };
-});
+}, blank);
 
-const sameAsScreen = async (moment) => {
-  const d = await canvasAgainstScreen();
+const sameAsScreen = async (moment, blank = false) => {
+  const d = await canvasAgainstScreen(blank);
   check(d.wrong === 0, `${moment}: the canvas differs from the screen at ${d.wrong} pixels, ${d.first}`);
 };
 
@@ -70,6 +78,10 @@ check((await state()).box === 1, 'the text box is open');
 await page.mouse.move(400, 200);
 await common.frames(page, 10);
 await sameAsScreen('with the box open and the pointer over it');
+
+// A context the browser lost comes back blank: the page paints the whole
+// picture again at once, though the next frames may push only parts.
+await sameAsScreen('a canvas given back blank', true);
 
 // Frames pushed with made-up lists, each in one go between two display
 // frames: the canvas before, the push, the canvas after.
