@@ -234,6 +234,10 @@ EMSCRIPTEN_KEEPALIVE void florisong_test_change(int x, int y, int w, int h) {
   if (c.changed_count < screen_context::max_changed) c.changed[c.changed_count++] = screen_rect{x, y, w, h};
 }
 
+// Sets the screen's mode again at the size it has, as a resize to the same
+// size does (which blanks the canvas).
+EMSCRIPTEN_KEEPALIVE int florisong_test_reopen() { return resize_screen(the_screen().w, the_screen().h); }
+
 // Fills every pixel of the screen with a pattern of seed's and shows the
 // frame with the changes listed since the last (a whole frame if none).
 // The show's own frames no longer match the screen then: a test's last act.

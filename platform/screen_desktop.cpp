@@ -8,9 +8,11 @@ static SDL_Surface *surface;
 static Uint32 mode_flags;             // full screen, or a window the listener may resize
 static int display_w, display_h;      // the desktop's own size, 0 when SDL cannot tell
 static int window_w, window_h;        // the window's size, kept while full screen
+static bool window_fresh;             // a new mode: the window holds nothing of the frame yet
 
 void screen_use_surface(SDL_Surface *s) {
   surface = s;
+  window_fresh = true;
   screen_context &c = the_screen();
   c.pixels = s ? (uint16_t *)s->pixels : nullptr;
   c.pitch = s ? s->pitch / 2 : 0;
@@ -50,11 +52,13 @@ int lock_screen() {
   return 1;
 }
 
-// Only what changed goes to the window. The mode is a single software
+// Only what changed goes to the window; all of the first frame in a new
+// mode. The mode is a single software
 // surface (never double-buffered), so updating all of it is what a flip
 // would do.
 void show_screen() {
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (window_fresh) the_screen().all_changed = true, window_fresh = false;
   screen_rect changed[screen_context::max_changed];
   SDL_Rect rects[screen_context::max_changed];
   int n = take_changed_rects(changed);

@@ -15,14 +15,21 @@
 static uint16_t *pixels16;  // the frame the program draws into, 5-6-5
 static uint32_t *rgba;       // one frame of canvas pixels: bytes R, G, B, A
 
+// Set when the canvas is new or was sized again, which blanks it.
+static bool canvas_blank;
+
 int open_screen(int w, int h, bool) {
   // SDL sizes the canvas and takes the page's events; its surface is not drawn into.
   if (!SDL_SetVideoMode(w, h, 32, SDL_SWSURFACE)) return 0;
+  canvas_blank = true;
+  screen_context &c = the_screen();
+  // At the same size the pixels stay: the frame in them is still the one
+  // shown, as the compositor may count on.
+  if (pixels16 && c.pixels == pixels16 && c.w == w && c.h == h) return 1;
   free(pixels16);
   free(rgba);
   pixels16 = (uint16_t *)calloc((size_t)w * h, 2);
   rgba = (uint32_t *)malloc((size_t)w * h * 4);
-  screen_context &c = the_screen();
   if (!pixels16 || !rgba) {
     free(pixels16);
     free(rgba);
@@ -80,9 +87,10 @@ const push_costs &last_push() { return costs; }
 // converted and handed over, the rest of rgba and of the canvas stays as
 // the frames before left it.
 void show_screen() {
+  screen_context &c = the_screen();
+  if (canvas_blank) c.all_changed = true, canvas_blank = false;
   screen_rect changed[screen_context::max_changed];
   int n = take_changed_rects(changed);
-  const screen_context &c = the_screen();
   double start = emscripten_get_now();
   costs.pixels = 0;
   for (int i = 0; i < n; i++) {

@@ -1,7 +1,8 @@
 // What the presenter pushes of a frame: the list of changed rectangles made
 // safe to copy, and, in a real X window (tests/xvfb_push.sh runs that case
 // under Xvfb), that a frame pushed in parts reaches the window as the same
-// frame pushed whole would, and that only the parts are pushed.
+// frame pushed whole would, that only the parts are pushed, and that the
+// first frame in a new mode is pushed whole.
 #include "platform/screen_push.h"
 #include "platform/screen_sdl.h"
 #include "platform/system.h"
@@ -181,6 +182,11 @@ TEST_F(ScreenPushWindow, PartsReachTheWindowAsTheWholeFrameWould) {
   // And a frame nobody described is pushed whole again.
   frame(4, {}, {});
   EXPECT_TRUE(same_frame(window.read(w, h), surface_now(), w)) << "whole after parts";
+
+  // The first frame in a new mode goes whole to the window, whatever it says.
+  ASSERT_TRUE(resize_screen(w, h)) << platform_error();
+  frame(5, {}, {{10, 10, 5, 5}});
+  EXPECT_TRUE(same_frame(window.read(w, h), surface_now(), w)) << "the first frame of a new mode";
 }
 
 }  // namespace

@@ -83,10 +83,22 @@ await sameAsScreen('with the box open and the pointer over it');
 // picture again at once, though the next frames may push only parts.
 await sameAsScreen('a canvas given back blank', true);
 
+// The mode set again at the same size keeps the frame in the screen's
+// pixels (the compositor may repaint only what changes next).
+const kept = await page.evaluate(() => {
+  const c = Module.canvas, n = c.width * c.height, at = Module._florisong_test_pixels();
+  const before = new Uint16Array(HEAPU8.buffer, at, n).slice();
+  const ok = Module._florisong_test_reopen();
+  const after = new Uint16Array(HEAPU8.buffer, Module._florisong_test_pixels(), n);
+  return ok === 1 && Module._florisong_test_pixels() === at && after.every((v, i) => v === before[i]);
+});
+check(kept, 'the mode set again at the same size keeps the screen and its pixels');
+
 // Frames pushed with made-up lists, each in one go between two display
 // frames: the canvas before, the push, the canvas after.
 const cases = [
   { what: 'no list: the whole frame', rects: null },
+  { what: 'the first frame after the mode was set again is whole', reopen: true, rects: [[100, 50, 20, 20]], whole: true },
   { what: 'one rectangle inside', rects: [[100, 50, 200, 120]] },
   { what: 'two overlapping and a single pixel', rects: [[10, 10, 300, 40], [200, 30, 50, 300], [799, 449, 1, 1]] },
   { what: 'cut at every edge', rects: [[-20, -10, 60, 40], [760, 420, 100, 100], [-5, 200, 900, 3]] },
@@ -95,14 +107,15 @@ const cases = [
 ];
 let seed = 1;
 for (const t of cases) {
-  const d = await page.evaluate(({ rects, seed }) => {
+  const d = await page.evaluate(({ rects, seed, reopen, whole }) => {
     const c = Module.canvas, w = c.width, h = c.height, ctx = c.getContext('2d');
+    if (reopen) Module._florisong_test_reopen();
     const before = ctx.getImageData(0, 0, w, h).data;
     for (const r of rects || []) Module._florisong_test_change(r[0], r[1], r[2], r[3]);
     Module._florisong_test_show(seed);
     const after = ctx.getImageData(0, 0, w, h).data;
     const screen = new Uint16Array(HEAPU8.buffer, Module._florisong_test_pixels(), w * h);
-    const inside = (x, y) => !rects || rects.some((r) => x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]);
+    const inside = (x, y) => whole || !rects || rects.some((r) => x >= r[0] && x < r[0] + r[2] && y >= r[1] && y < r[1] + r[3]);
     let wrong = 0, first = '', pushed = 0;
     for (let y = 0; y < h; y++) {
       for (let x = 0; x < w; x++) {
@@ -119,7 +132,7 @@ for (const t of cases) {
       }
     }
     return { w, h, wrong, first, pushed };
-  }, { rects: t.rects, seed: seed++ });
+  }, { rects: t.rects, seed: seed++, reopen: !!t.reopen, whole: !!t.whole });
   check(d.w === 800 && d.h === 450, `${t.what}: the canvas is 800 x 450, not ${d.w} x ${d.h}`);
   check(d.wrong === 0, `${t.what}: ${d.wrong} pixels wrong, ${d.first}`);
 }
