@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 # The one list of Debian packages the project needs (CI installs through here too).
 packages=(cmake g++ make pkg-config libsdl1.2-dev libfreetype-dev libgtest-dev libbenchmark-dev libebur128-dev
   zlib1g-dev libflac-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev)
-test_packages=(xvfb xdotool x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core desktop-file-utils man-db
+test_packages=(xvfb xdotool libx11-dev x11-apps imagemagick clang libclang-rt-14-dev fonts-dejavu-core desktop-file-utils man-db
   dpkg-dev lintian appstream ffmpeg)
 # The replayer built for aarch64 and run under qemu: the same bytes on another machine.
 test_packages+=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user)

@@ -63,8 +63,12 @@ int modules_resize(int w, int h) {
     return 0;
   }
   // The same size in a new mode (full screen on or off): the frame is
-  // drawn afresh from bg, and everything else stays.
-  if (the_screen().w == before.w && the_screen().h == before.h && the_screen().pitch == draw.rs) return 1;
+  // drawn afresh from bg, and everything else stays; the new mode may
+  // have blanked the screen, so the whole of it.
+  if (the_screen().w == before.w && the_screen().h == before.h && the_screen().pitch == draw.rs) {
+    damage_forget();
+    return 1;
+  }
   if (!render_resize() || !shapes_init()) return 0;
   text_resize();
   scene_resize(before);

@@ -12,6 +12,7 @@
 #include "app/modules.h"
 #include "app/shell.h"
 #include "draw/render.h"
+#include "platform/screen_web.h"
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "scene/render.h"
@@ -25,31 +26,50 @@
 // ---------------------------------------------------------------- frames drawn
 
 // Frames drawn since the start (the test hook reports it). With ?stats the
-// page also asks for the cost of each (the compositor and the conversion
-// to the canvas), summed up and printed to the console every 2 s.
+// page also asks for the cost of each, split into the compositor, the
+// conversion into canvas pixels and putImageData, summed up and printed to
+// the console every 2 s with the frames drawn a second and the share of
+// the screen's pixels pushed.
 static int frames_drawn;
 static int stats_on;
-static int stats_frames;
-static double stats_sum, stats_max, stats_since;
+struct frame_stats {
+  int frames = 0;
+  double sum = 0, max = 0, convert = 0, put = 0, pixels = 0, since = 0;
+};
+static frame_stats stats;
 
 // Set when the last frame drawn was the end of the sunset: the show ended
 // by itself rather than by Escape.
 static int sunset_over;
+
+static void count_cost(double now, double ms) {
+  const push_costs &push = last_push();
+  stats.frames++;
+  stats.sum += ms;
+  stats.convert += push.convert_ms;
+  stats.put += push.put_ms;
+  stats.pixels += (double)push.pixels;
+  if (ms > stats.max) stats.max = ms;
+  double window = now - stats.since;
+  if (window < 2000) return;
+  int n = stats.frames;
+  double mean_convert = stats.convert / n, mean_put = stats.put / n;
+  printf("frames at %dx%d, scene part %d: %d drawn, %.1f a second, %.2f ms mean (compositor %.2f, conversion %.2f, "
+         "putImageData %.2f), %.2f ms max, %.0f%% of the pixels pushed\n",
+         the_screen().w, the_screen().h, scene.part.load(), n, n * 1000.0 / window, stats.sum / n,
+         stats.sum / n - mean_convert - mean_put, mean_convert, mean_put, stats.max,
+         100.0 * stats.pixels / n / ((double)the_screen().w * the_screen().h));
+  stats = frame_stats{};
+  stats.since = now;
+}
 
 static int compose() {
   frames_drawn++;
   if (!stats_on) return sunset_over = render();
   double start = emscripten_get_now();
   int done = sunset_over = render();
-  double now = emscripten_get_now(), ms = now - start;
-  stats_frames++;
-  stats_sum += ms;
-  if (ms > stats_max) stats_max = ms;
-  if (now - stats_since >= 2000) {
-    printf("frames at %dx%d, scene part %d: %d drawn, %.2f ms mean, %.2f ms max\n", the_screen().w, the_screen().h,
-           scene.part.load(), stats_frames, stats_sum / stats_frames, stats_max);
-    stats_frames = 0, stats_sum = stats_max = 0, stats_since = now;
-  }
+  double now = emscripten_get_now();
+  count_cost(now, now - start);
   return done;
 }
 
@@ -200,6 +220,33 @@ EMSCRIPTEN_KEEPALIVE int florisong_test_find(int id) {
         if (best < 0 || d < best) best = d, bx = x, by = y;
       }
   return (int)(bx * 65536 + by);
+}
+
+// The screen's own pixels (5-6-5, one row after the other), to hold the
+// canvas against.
+EMSCRIPTEN_KEEPALIVE const uint16_t *florisong_test_pixels() { return the_screen().pixels; }
+
+// Adds x, y, w, h to the frame's list of changes (any numbers: the
+// presenter cuts them to the screen), up to the list's length.
+EMSCRIPTEN_KEEPALIVE void florisong_test_change(int x, int y, int w, int h) {
+  screen_context &c = the_screen();
+  if (c.all_changed) c.all_changed = false, c.changed_count = 0;
+  if (c.changed_count < screen_context::max_changed) c.changed[c.changed_count++] = screen_rect{x, y, w, h};
+}
+
+// Sets the screen's mode again at the size it has, as a resize to the same
+// size does (which blanks the canvas).
+EMSCRIPTEN_KEEPALIVE int florisong_test_reopen() { return resize_screen(the_screen().w, the_screen().h); }
+
+// Fills every pixel of the screen with a pattern of seed's and shows the
+// frame with the changes listed since the last (a whole frame if none).
+// The show's own frames no longer match the screen then: a test's last act.
+EMSCRIPTEN_KEEPALIVE void florisong_test_show(int seed) {
+  screen_context &c = the_screen();
+  for (int y = 0; y < c.h; y++)
+    for (int x = 0; x < c.w; x++)
+      c.pixels[(size_t)y * c.pitch + x] = (uint16_t)(((uint32_t)(x * 7 + y * 131 + seed * 977) * 2654435761u) >> 16);
+  show_screen();
 }
 
 // The show's state as JSON: scene part, frames drawn, tune playing, pause,

@@ -662,6 +662,8 @@ void damage_measure_begin() {
 
 void damage_measure_end() { dmg().measuring = false; }
 
+void damage_forget() { dmg().known = false; }
+
 void damage_note(int x0, int y0, int x1, int y1) { mark_tiles(dmg().now, x0, y0, x1, y1); }
 
 void damage_add(int x0, int y0, int x1, int y1) { mark_tiles(dmg().mask, x0, y0, x1, y1); }

@@ -148,6 +148,10 @@ void damage_add(int x0, int y0, int x1, int y1);
 // damage_end. `before` becomes `now`.
 void damage_begin(bool whole);
 
+// The screen no longer shows the frame composed last (a new video mode at
+// the same size blanks it): the next frame repaints it whole.
+void damage_forget();
+
 // Ends the frame: lists the repainted rectangles for the presenter (at
 // most screen_context::max_changed of them, or all_changed) and stops
 // clipping.

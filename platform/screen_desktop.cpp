@@ -1,6 +1,7 @@
 // The screen on the desktop: SDL's own 16-bit video surface.
 #include "platform/screen.h"
 #include "platform/input.h"
+#include "platform/screen_push.h"
 #include "platform/screen_sdl.h"
 
 // The desktop half's state: SDL's video surface and the modes asked of it.
@@ -10,11 +11,13 @@ struct desktop_screen {
   Uint32 mode_flags;             // full screen, or a window the listener may resize
   int display_w, display_h;      // the desktop's own size, 0 when SDL cannot tell
   int window_w, window_h;        // the window's size, kept while full screen
+  bool window_fresh;             // a new mode: the window holds nothing of the frame yet
 };
 static desktop_screen desktop;
 
 void screen_use_surface(SDL_Surface *s) {
   desktop.surface = s;
+  desktop.window_fresh = true;
   screen_context &c = the_screen();
   c.pixels = s ? (uint16_t *)s->pixels : nullptr;
   c.pitch = s ? s->pitch / 2 : 0;
@@ -54,9 +57,21 @@ int lock_screen() {
   return 1;
 }
 
+// Only what changed goes to the window; all of the first frame in a new
+// mode. The mode is a single software
+// surface (never double-buffered), so updating all of it is what a flip
+// would do.
 void show_screen() {
   if (SDL_MUSTLOCK(desktop.surface)) SDL_UnlockSurface(desktop.surface);
-  SDL_Flip(desktop.surface);
+  if (desktop.window_fresh) the_screen().all_changed = true, desktop.window_fresh = false;
+  screen_rect changed[screen_context::max_changed];
+  SDL_Rect rects[screen_context::max_changed];
+  int n = take_changed_rects(changed);
+  for (int i = 0; i < n; i++) {
+    const screen_rect &r = changed[i];
+    rects[i] = SDL_Rect{(Sint16)r.x, (Sint16)r.y, (Uint16)r.w, (Uint16)r.h};
+  }
+  if (n) SDL_UpdateRects(desktop.surface, n, rects);
 }
 
 // Full screen takes the desktop's own size, and the window comes back at

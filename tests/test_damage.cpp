@@ -224,4 +224,27 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DamageIdentity, ::testing::ValuesIn(cases),
                            return std::to_string(param.param.w) + "x" + std::to_string(param.param.h);
                          });
 
+// A new video mode at the same size (full screen on or off) may keep the
+// pixel buffer and yet blank it: once told, the compositor repaints the
+// next frame whole, as a whole repaint of the same moment would.
+TEST(Damage, ANewModeAtTheSameSizeRepaintsWhole) {
+  recorder r;
+  rec_config cfg;
+  cfg.seed = 5;
+  ASSERT_TRUE(rec_start(r, cfg));
+  while (scene.part != part_garden && r.tick < 20000 && rec_step(r)) {
+  }
+  for (int i = 0; i < 30; i++) rec_step(r);
+  const screen_context &s = the_screen();
+  for (int y = 0; y < s.h; y++) std::fill(s.pixels + (size_t)y * s.pitch, s.pixels + (size_t)y * s.pitch + s.w, 0x5555);
+  damage_forget();
+  render();
+  const frame_digest after_mode = digest_frame();
+  draw.damage.full_repaint = true;
+  render();
+  draw.damage.full_repaint = false;
+  EXPECT_TRUE(after_mode == digest_frame()) << "the frame after a new mode kept pixels of the old screen";
+  rec_finish(r);
+}
+
 }  // namespace

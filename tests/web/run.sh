@@ -4,7 +4,9 @@
 # by touch; rotate_test.mjs (a phone turned from portrait to landscape and
 # back); pause_test.mjs (a pause holds the song); page_test.mjs (the
 # failures, the keyboard, the policy, offline, the build without SIMD);
-# touch_test.mjs (the text box under a finger, and the wheel).
+# touch_test.mjs (the text box under a finger, and the wheel);
+# present_test.mjs (the canvas takes only the changed rectangles, and
+# holds the program's own pixels).
 # Exits 77 (skipped) only when Chromium, Node or npm is missing.
 #   tests/web/run.sh SOURCE_DIR DESKTOP_QBLRENDER OUT_DIR
 set -eu
@@ -44,4 +46,5 @@ node rotate_test.mjs "$url" "$out" || status=1
 node pause_test.mjs "$url" "$out/tune0.wav" || status=1
 node page_test.mjs "$src/build-web" "$out" || status=1
 node touch_test.mjs "$url" "$out" || status=1
+node present_test.mjs "$url" || status=1
 exit $status
