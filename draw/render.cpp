@@ -829,6 +829,8 @@ void damage_end() {
     int n = list_changed(c.changed, screen_context::max_changed);
     if (n >= 0) c.all_changed = false, c.changed_count = n;
   }
+  d.told_all = c.all_changed, d.told_count = c.changed_count;
+  std::copy(c.changed, c.changed + c.changed_count, d.told);
   d.clipping = d.partial = false;
   d.whole = true;
 }

@@ -87,6 +87,11 @@ struct damage_state {
   bool known = false;      // `before` and the screen are the frame shown last
   uint16_t *pixels = nullptr;  // where that frame's pixels were
   bool full_repaint = false;   // always repaint everything (kept across restarts)
+  // What the frame composed last told the presenter, kept after showing it
+  // used up the screen's own list: for tests and measurements.
+  screen_rect told[screen_context::max_changed];
+  int told_count = 0;
+  bool told_all = true;
 };
 
 // The drawing module's state: the screen metrics, the full-screen buffers

@@ -74,18 +74,19 @@ std::vector<uint16_t> screen_pixels() {
 // pixel outside the changed rectangles is as it was.
 void check_changed(recording &out, std::vector<uint16_t> &before) {
   const screen_context &s = the_screen();
+  const damage_state &d = draw.damage;  // what the presenter was told
   std::vector<uint16_t> now = screen_pixels();
-  if (!s.all_changed && before.size() == now.size()) {
-    for (int i = 0; i < s.changed_count; i++) {
-      const screen_rect &r = s.changed[i];
+  if (!d.told_all && before.size() == now.size()) {
+    for (int i = 0; i < d.told_count; i++) {
+      const screen_rect &r = d.told[i];
       if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > s.w || r.y + r.h > s.h) out.bad_rects++;
     }
     bool same = true;
     for (int y = 0; y < s.h && same; y++) {
       // The columns of row y no rectangle holds, compared as runs.
       std::vector<std::pair<int, int>> told;
-      for (int i = 0; i < s.changed_count; i++) {
-        const screen_rect &r = s.changed[i];
+      for (int i = 0; i < d.told_count; i++) {
+        const screen_rect &r = d.told[i];
         if (y >= r.y && y < r.y + r.h) told.push_back({r.x, r.x + r.w});
       }
       std::sort(told.begin(), told.end());
@@ -103,9 +104,10 @@ void check_changed(recording &out, std::vector<uint16_t> &before) {
 
 double changed_share() {
   const screen_context &s = the_screen();
-  if (s.all_changed) return 1.0;
+  const damage_state &d = draw.damage;  // what the presenter was told
+  if (d.told_all) return 1.0;
   double area = 0;
-  for (int i = 0; i < s.changed_count; i++) area += (double)s.changed[i].w * s.changed[i].h;
+  for (int i = 0; i < d.told_count; i++) area += (double)d.told[i].w * d.told[i].h;
   return area / ((double)s.w * s.h);
 }
 
