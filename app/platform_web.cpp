@@ -30,44 +30,51 @@
 // conversion into canvas pixels and putImageData, summed up and printed to
 // the console every 2 s with the frames drawn a second and the share of
 // the screen's pixels pushed.
-static int frames_drawn;
-static int stats_on;
 struct frame_stats {
   int frames = 0;
   double sum = 0, max = 0, convert = 0, put = 0, pixels = 0, since = 0;
 };
-static frame_stats stats;
 
-// Set when the last frame drawn was the end of the sunset: the show ended
-// by itself rather than by Escape.
-static int sunset_over;
+// The page half's state. skip_ticks is the browser test's hook: ticks
+// still to run ahead of the clock (skip_ahead).
+struct page_state {
+  int frames_drawn;
+  int stats_on;
+  frame_stats stats;
+  int sunset_over;  // the last frame drawn was the end of the sunset, not Escape
+  int skip_ticks;
+  uint8_t sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz, decoded and dropped
+  int told_tune = -1, told_paused = -1;  // what the page was told last
+  std::string json;                      // florisong_test_state's answer
+};
+static page_state page;
 
 static void count_cost(double now, double ms) {
   const push_costs &push = last_push();
-  stats.frames++;
-  stats.sum += ms;
-  stats.convert += push.convert_ms;
-  stats.put += push.put_ms;
-  stats.pixels += (double)push.pixels;
-  if (ms > stats.max) stats.max = ms;
-  double window = now - stats.since;
+  page.stats.frames++;
+  page.stats.sum += ms;
+  page.stats.convert += push.convert_ms;
+  page.stats.put += push.put_ms;
+  page.stats.pixels += (double)push.pixels;
+  if (ms > page.stats.max) page.stats.max = ms;
+  double window = now - page.stats.since;
   if (window < 2000) return;
-  int n = stats.frames;
-  double mean_convert = stats.convert / n, mean_put = stats.put / n;
+  int n = page.stats.frames;
+  double mean_convert = page.stats.convert / n, mean_put = page.stats.put / n;
   printf("frames at %dx%d, scene part %d: %d drawn, %.1f a second, %.2f ms mean (compositor %.2f, conversion %.2f, "
          "putImageData %.2f), %.2f ms max, %.0f%% of the pixels pushed\n",
-         the_screen().w, the_screen().h, scene.part.load(), n, n * 1000.0 / window, stats.sum / n,
-         stats.sum / n - mean_convert - mean_put, mean_convert, mean_put, stats.max,
-         100.0 * stats.pixels / n / ((double)the_screen().w * the_screen().h));
-  stats = frame_stats{};
-  stats.since = now;
+         the_screen().w, the_screen().h, scene.part.load(), n, n * 1000.0 / window, page.stats.sum / n,
+         page.stats.sum / n - mean_convert - mean_put, mean_convert, mean_put, page.stats.max,
+         100.0 * page.stats.pixels / n / ((double)the_screen().w * the_screen().h));
+  page.stats = frame_stats{};
+  page.stats.since = now;
 }
 
 static int compose() {
-  frames_drawn++;
-  if (!stats_on) return sunset_over = render();
+  page.frames_drawn++;
+  if (!page.stats_on) return page.sunset_over = render();
   double start = emscripten_get_now();
-  int done = sunset_over = render();
+  int done = page.sunset_over = render();
   double now = emscripten_get_now();
   count_cost(now, now - start);
   return done;
@@ -80,23 +87,20 @@ static void end_show() {
   hold_audio(1);  // the browser's SDL goes on calling the callback
   // How it ended (0 the sunset was over, 1 Escape) and where, for the
   // end screen's words.
-  EM_ASM({ if (Module.florisongEnded) Module.florisongEnded($0, $1); }, sunset_over ? 0 : 1,
+  EM_ASM({ if (Module.florisongEnded) Module.florisongEnded($0, $1); }, page.sunset_over ? 0 : 1,
          scene.part.load());
-  sunset_over = 0;
+  page.sunset_over = 0;
 }
 
 // Test hook (only the browser test sets it): ticks still to run ahead of
 // the clock. Each runs with 22 ms of its tune decoded and dropped and one
 // frame drawn, so the show and the song move on together: the intro's
 // titles and cues follow the song. 100 a display frame at most.
-static int skip_ticks;
-
 static int skip_ahead() {
-  static uint8_t sound[970 * 4];  // 22 ms of 16-bit stereo at 44 100 Hz
-  for (int i = 0; i < 100 && skip_ticks > 0; i++, skip_ticks--) {
-    audio_callback(nullptr, sound, sizeof sound);
+  for (int i = 0; i < 100 && page.skip_ticks > 0; i++, page.skip_ticks--) {
+    audio_callback(nullptr, page.sound, sizeof page.sound);
     timing(22, nullptr);
-    if (answer_events(nullptr, compose)) return skip_ticks = 0, 1;
+    if (answer_events(nullptr, compose)) return page.skip_ticks = 0, 1;
   }
   return 0;
 }
@@ -105,17 +109,16 @@ static int skip_ahead() {
 // either changes: its control bar and the lock screen's media controls
 // show them.
 static void tell_page_now_playing() {
-  static int told_tune = -1, told_paused = -1;
   int n = audio.ctune, paused = shell.paused.load();
-  if (n == told_tune && paused == told_paused) return;
-  told_tune = n, told_paused = paused;
+  if (n == page.told_tune && paused == page.told_paused) return;
+  page.told_tune = n, page.told_paused = paused;
   EM_ASM({ if (Module.florisongNow) Module.florisongNow($0, $1, UTF8ToString($2), UTF8ToString($3)); },
          n, paused, tunename[n], author[n]);
 }
 
 static void frame() {
   clock_step();
-  if ((skip_ticks && skip_ahead()) || answer_events(nullptr, compose)) end_show();
+  if ((page.skip_ticks && skip_ahead()) || answer_events(nullptr, compose)) end_show();
   else tell_page_now_playing();
 }
 
@@ -139,7 +142,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_hidden(int hidden) {
   else emscripten_set_main_loop_timing(EM_TIMING_RAF, 1);
 }
 
-EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { stats_on = on; }
+EMSCRIPTEN_KEEPALIVE void florisong_stats(int on) { page.stats_on = on; }
 
 // The page's viewport changed (a resize, a phone turned, full screen on or
 // off): the show takes w x h device pixels with the next frame.
@@ -192,7 +195,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_play_again() {
   modules_reset();
   if (!modules_init()) return;
   show_pointer(false);
-  skip_ticks = 0;
+  page.skip_ticks = 0;
   reset_clock();
   start_tune(0);
   emscripten_set_main_loop(frame, 0, 0);
@@ -201,7 +204,7 @@ EMSCRIPTEN_KEEPALIVE void florisong_play_again() {
 // ---- test hooks: only the browser test (tests/web) calls these.
 
 // Runs n ticks ahead of the clock (see skip_ahead).
-EMSCRIPTEN_KEEPALIVE void florisong_test_skip(int n) { skip_ticks = n > 0 ? n : 0; }
+EMSCRIPTEN_KEEPALIVE void florisong_test_skip(int n) { page.skip_ticks = n > 0 ? n : 0; }
 
 // Where hit id (0..255) was drawn in the last frame: the pixel of that id
 // nearest the middle of all of them, as x * 65536 + y, or -1 if none.
@@ -253,7 +256,6 @@ EMSCRIPTEN_KEEPALIVE void florisong_test_show(int seed) {
 // volume, the text box (shown, corner, scroll offset, size), the text's
 // line height and the caption.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
-  static std::string json;
   std::string caption;
   for (const char *c = captions.fadetext; c && *c; c++) {
     if (*c == '"' || *c == '\\') caption += '\\';
@@ -262,10 +264,10 @@ EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   char head[240];
   snprintf(head, sizeof head,
            "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
-           scene.part.load(), frames_drawn, audio.ctune.load(), shell.paused.load(), shell.volume.load(), scene.tbon,
+           scene.part.load(), page.frames_drawn, audio.ctune.load(), shell.paused.load(), shell.volume.load(), scene.tbon,
            textbox.tbx, textbox.tby, textbox.tbyo, font.fontheight, font.tbw, font.tbh);
-  json = std::string(head) + "\"caption\":\"" + caption + "\"}";
-  return json.c_str();
+  page.json = std::string(head) + "\"caption\":\"" + caption + "\"}";
+  return page.json.c_str();
 }
 
 }  // extern "C"

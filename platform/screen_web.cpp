@@ -12,34 +12,37 @@
 #include <cstdlib>
 #include <emscripten.h>
 
-static uint16_t *pixels16;  // the frame the program draws into, 5-6-5
-static uint32_t *rgba;       // one frame of canvas pixels: bytes R, G, B, A
-
-// Set when the canvas is new or was sized again, which blanks it.
-static bool canvas_blank;
+// The browser half's state: the frames it keeps and what the last push cost.
+struct web_screen {
+  uint16_t *pixels16;  // the frame the program draws into, 5-6-5
+  uint32_t *rgba;      // one frame of canvas pixels: bytes R, G, B, A
+  bool canvas_blank;   // the canvas is new or was sized again, which blanks it
+  push_costs costs;    // the last push's conversion and putImageData
+};
+static web_screen web;
 
 int open_screen(int w, int h, bool) {
   // SDL sizes the canvas and takes the page's events; its surface is not drawn into.
   if (!SDL_SetVideoMode(w, h, 32, SDL_SWSURFACE)) return 0;
-  canvas_blank = true;
+  web.canvas_blank = true;
   screen_context &c = the_screen();
   // At the same size the pixels stay: the frame in them is still the one
   // shown, as the compositor may count on.
-  if (pixels16 && c.pixels == pixels16 && c.w == w && c.h == h) return 1;
-  free(pixels16);
-  free(rgba);
-  pixels16 = (uint16_t *)calloc((size_t)w * h, 2);
-  rgba = (uint32_t *)malloc((size_t)w * h * 4);
-  if (!pixels16 || !rgba) {
-    free(pixels16);
-    free(rgba);
-    pixels16 = nullptr, rgba = nullptr;
+  if (web.pixels16 && c.pixels == web.pixels16 && c.w == w && c.h == h) return 1;
+  free(web.pixels16);
+  free(web.rgba);
+  web.pixels16 = (uint16_t *)calloc((size_t)w * h, 2);
+  web.rgba = (uint32_t *)malloc((size_t)w * h * 4);
+  if (!web.pixels16 || !web.rgba) {
+    free(web.pixels16);
+    free(web.rgba);
+    web.pixels16 = nullptr, web.rgba = nullptr;
     c.pixels = nullptr;
     SDL_SetError("Out of memory");
     return 0;
   }
   c.w = w, c.h = h, c.pitch = w;
-  c.pixels = pixels16;
+  c.pixels = web.pixels16;
   // A canvas whose context the browser lost and gave back is blank, and
   // frames that push only what changed would leave it so: rgba holds the
   // whole picture shown, so the page puts all of it back.
@@ -52,7 +55,7 @@ int open_screen(int w, int h, bool) {
       var pixels = new Uint8ClampedArray(HEAPU8.buffer, shown[0], shown[1] * shown[2] * 4);
       Module.canvas.getContext('2d').putImageData(new ImageData(pixels, shown[1], shown[2]), 0, 0);
     });
-  }, rgba, w, h);
+  }, web.rgba, w, h);
   return 1;
 }
 
@@ -76,26 +79,24 @@ static void to_canvas_row(const uint16_t *src, uint32_t *out, int n) {
 
 static void to_canvas_pixels(const screen_context &c, const screen_rect &r) {
   for (int y = r.y; y < r.y + r.h; y++)
-    to_canvas_row(c.pixels + (size_t)y * c.pitch + r.x, rgba + (size_t)y * c.w + r.x, r.w);
+    to_canvas_row(c.pixels + (size_t)y * c.pitch + r.x, web.rgba + (size_t)y * c.w + r.x, r.w);
 }
 
-static push_costs costs;
-
-const push_costs &last_push() { return costs; }
+const push_costs &last_push() { return web.costs; }
 
 // The canvas keeps what it was given: only the changed rectangles are
 // converted and handed over, the rest of rgba and of the canvas stays as
 // the frames before left it.
 void show_screen() {
   screen_context &c = the_screen();
-  if (canvas_blank) c.all_changed = true, canvas_blank = false;
+  if (web.canvas_blank) c.all_changed = true, web.canvas_blank = false;
   screen_rect changed[screen_context::max_changed];
   int n = take_changed_rects(changed);
   double start = emscripten_get_now();
-  costs.pixels = 0;
+  web.costs.pixels = 0;
   for (int i = 0; i < n; i++) {
     to_canvas_pixels(c, changed[i]);
-    costs.pixels += (long)changed[i].w * changed[i].h;
+    web.costs.pixels += (long)changed[i].w * changed[i].h;
   }
   double converted = emscripten_get_now();
   // An ImageData over the module's memory, whose dirty rectangle makes
@@ -111,11 +112,11 @@ void show_screen() {
         var r = ($3 >> 2) + 4 * i;
         canvas.putImageData(image, 0, 0, HEAP32[r], HEAP32[r + 1], HEAP32[r + 2], HEAP32[r + 3]);
       }
-    }, rgba, c.w, c.h, changed, n);
+    }, web.rgba, c.w, c.h, changed, n);
   }
   double put = emscripten_get_now();
-  costs.convert_ms = converted - start;
-  costs.put_ms = put - converted;
+  web.costs.convert_ms = converted - start;
+  web.costs.put_ms = put - converted;
 }
 
 void toggle_full_screen() {
