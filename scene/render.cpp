@@ -149,7 +149,6 @@ static void enter_garden() {
   else
     fade_in(hint, 1);
   show_now_playing(0);
-  scene.fader = 0, scene.fadeadd = 1;
   place_box_to_open();
   scene.tbadd = 0.0222222f;
   scene.tbon = 0, scene.tbclos = 0;
@@ -316,7 +315,6 @@ static void close_box(float step) {
 
 static void garden_step() {
   sun_and_stalks_step();
-  scene.fader += scene.fadeadd;
   naturetiming();
   if (scene.antxtptr) {
     scene.notxttime = 0;
@@ -335,11 +333,13 @@ static void garden_step() {
   for (flower_rec &f : scene.flwr)
     for (petal_rec &p : f.petals)
       if (p.attached) petal_step(p, 0.00666667f, 0.166667f);
+  // Last, so that a caption this tick started or queued counts this tick,
+  // and the notes go on once the caption shown is done.
+  if (captions_step(1)) nextauthnote();
 }
 
 static void sunset_step() {
   sun_and_stalks_step();
-  scene.fader += scene.fadeadd;
   naturetiming();
   flying_petals_step();
   if (scene.tbon) {
@@ -348,6 +348,7 @@ static void sunset_step() {
     if (scene.gcount > 0) scene.gcount -= 2;
     if ((scene.suny >> 8) < scene.sunty) scene.suny -= scene.sundy;  // the sun sinks
   }
+  captions_step(1);  // the caption shown fades out; no notes follow it
 }
 
 static void advance(int p) {
@@ -666,10 +667,8 @@ static void draw_garden() {
   draw_sun();
   draw_clouds();
   damage_clip(true);  // a caption printed as before is not measured
-  int no_caption = do_fade(scene.fader);
+  draw_caption();
   damage_clip(false);
-  if (no_caption) nextauthnote();
-  scene.fader = 0;
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
@@ -685,8 +684,7 @@ static void draw_sunset() {
   sunset(scene.gcount);
   draw_sun();
   draw_clouds();
-  do_fade(scene.fader);  // the caption's fade-out, begun with the sunset
-  scene.fader = 0;
+  draw_caption();  // the caption's fade-out, begun with the sunset
   draw_big_butterflies();
   draw_planet(layer_dusk_ground);
   draw_ground_at_dusk();
@@ -803,7 +801,7 @@ static void measure_garden() {
     if (r.landed) measure_landed_petal(r);
   draw_sun();
   draw_clouds();
-  captions_note_damage(scene.fader);
+  captions_note_damage();
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);

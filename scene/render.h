@@ -154,7 +154,6 @@ struct scene_state {
   float bfbnc;             // pixels, butterfly bob height
   float deaddrop;          // 24.8 units per tick, fall step of a hit butterfly
   int nextfpet;            // next fpt slot, 0..31
-  int fader, fadeadd;      // caption clock, handed to do_fade each frame
   int notxttime;           // ticks since the author notes ran out
   int tbtxtnum;            // index of the next idle line in idle_captions
 

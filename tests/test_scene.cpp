@@ -671,17 +671,18 @@ TEST_F(Scene, TheTickAloneMovesTheShowOn) {
 // has ended are all left to the tick.
 TEST_F(Scene, DrawingAgainChangesNothing) {
   struct bytes {
-    std::vector<uint8_t> scene_rec, box, pointer, pixels, maps, bg;
+    std::vector<uint8_t> scene_rec, box, caption, pointer, pixels, maps, bg;
     bool operator==(const bytes &o) const {
-      return scene_rec == o.scene_rec && box == o.box && pointer == o.pointer && pixels == o.pixels &&
-             maps == o.maps && bg == o.bg;
+      return scene_rec == o.scene_rec && box == o.box && caption == o.caption && pointer == o.pointer &&
+             pixels == o.pixels && maps == o.maps && bg == o.bg;
     }
   };
   auto of = [](const void *p, size_t n) { return std::vector<uint8_t>((const uint8_t *)p, (const uint8_t *)p + n); };
   auto now = [&] {
     const pointer_state &in = shell;
-    return bytes{of(&scene, sizeof scene), of(&textbox, sizeof textbox), of(&in, sizeof in),
-                 of(the_screen().pixels, draw.bss), of(draw.layers, 2 * draw.se), of(draw.bg, draw.bss)};
+    return bytes{of(&scene, sizeof scene), of(&textbox, sizeof textbox), of(&captions, sizeof captions),
+                 of(&in, sizeof in), of(the_screen().pixels, draw.bss), of(draw.layers, 2 * draw.se),
+                 of(draw.bg, draw.bss)};
   };
   struct state {
     const char *what;
@@ -719,6 +720,13 @@ TEST_F(Scene, DrawingAgainChangesNothing) {
          scene.flwr[0].petals[7].opening = 0;
        },
        [] { return scene.part == part_garden; }},
+      {"a caption has faded out with another queued",
+       [this] {
+         garden();
+         fade_in("queued", 0);
+         captions.fadepos = captions.fadeend + 31;
+       },
+       [] { return captions.fadetext && !strcmp(captions.fadetext, "queued"); }},
   };
   for (const state &st : states) {
     SCOPED_TRACE(st.what);

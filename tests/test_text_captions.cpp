@@ -16,16 +16,24 @@
 
 namespace {
 
-// Runs do_fade(1) until it returns 1; the number of calls it took.
+// A frame of the garden: the tick moves the caption's clock by step, then
+// the frame prints it. Returns what the step returned.
+int step_and_draw(int step) {
+  int none = captions_step(step);
+  draw_caption();
+  return none;
+}
+
+// Runs step_and_draw(1) until it returns 1; the number of calls it took.
 int ticks_until_idle(int limit = 10000) {
   for (int n = 1; n <= limit; n++)
-    if (do_fade(1)) return n;
+    if (step_and_draw(1)) return n;
   return -1;
 }
 
 TEST(Captions, IdleDrawsNothing) {
   text_screen s(320, 240);
-  for (int i = 0; i < 3; i++) EXPECT_EQ(do_fade(1), 1);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(step_and_draw(1), 1);
   EXPECT_EQ(captions.fadepos, 0);
   for (int x = 0; x < 320; x++) ASSERT_EQ(s.px(x, 0), draw_screen::paper);
 }
@@ -51,15 +59,15 @@ TEST(Captions, PhasesPrintWhatTheyShould) {
   s.clear();
   fade_in(t, 1);
   EXPECT_EQ(captions.fadex, x);
-  EXPECT_EQ(do_fade(40), 0);  // holding
+  EXPECT_EQ(step_and_draw(40), 0);  // holding
   EXPECT_EQ(s.rows(0, caption_rows()), full);
   s.clear();
-  EXPECT_EQ(do_fade(0), 0) << "a step of 0 redraws";
+  EXPECT_EQ(step_and_draw(0), 0) << "a step of 0 redraws";
   EXPECT_EQ(s.rows(0, caption_rows()), full);
   s.clear();
-  EXPECT_EQ(do_fade(95 + 30 - 40), 0);  // fadepos 125 of 126: level 1, all paper
+  EXPECT_EQ(step_and_draw(95 + 30 - 40), 0);  // fadepos 125 of 126: level 1, all paper
   for (int c = 0; c < textlen(t); c++) ASSERT_EQ(s.px(x + c, top), draw.skytxtpal[4]);
-  EXPECT_EQ(do_fade(1), 1);
+  EXPECT_EQ(step_and_draw(1), 1);
 }
 
 // Both fonts have ink in their top glyph row: at every font size the
@@ -69,14 +77,14 @@ TEST(Captions, LettersNeverTouchTheTopRow) {
     text_screen s(w, h);
     s.clear();
     fade_in("\"held\" by little wren, lightly", 1);
-    do_fade(40);
+    step_and_draw(40);
     std::vector<uint16_t> top = s.rows(0, 1);
     for (int x = 0; x < w; x++) ASSERT_EQ(top[x], draw_screen::paper) << w << "x" << h << ", column " << x;
     EXPECT_GE(caption_top(), 1);
     std::vector<uint16_t> line = s.rows(caption_top(), caption_rows());
     EXPECT_GT(std::count_if(line.begin(), line.end(), [](uint16_t v) { return v != draw_screen::paper; }), 0)
         << w << "x" << h << ": the caption is drawn";
-    do_fade(1000);
+    step_and_draw(1000);
   }
 }
 
@@ -84,12 +92,12 @@ TEST(Captions, NowCutsOffAndRestartsAtStep) {
   text_screen s(320, 240);
   fade_in("first", 0);
   fade_in("queued", 0);
-  do_fade(50);
+  step_and_draw(50);
   fade_in("second", 1);
   EXPECT_STREQ(captions.fadetext, "second");
   EXPECT_EQ(captions.fadepos, 0);
   EXPECT_EQ(captions.nextfadetext, nullptr) << "the queue is dropped";
-  do_fade(3);
+  step_and_draw(3);
   EXPECT_EQ(captions.fadepos, 3) << "the new caption starts fading in at level step";
 }
 
@@ -102,9 +110,9 @@ TEST(Captions, QueueKeepsOnlyTheLast) {
   EXPECT_STREQ(captions.nextfadetext, "kept");
   EXPECT_EQ(captions.nextfadex, (320 - textlen("kept")) / 2);
   // "shown" ends: the hand-over frame promotes "kept" and prints nothing.
-  for (int i = 0; i < 5 + 120; i++) ASSERT_EQ(do_fade(1), 0);
+  for (int i = 0; i < 5 + 120; i++) ASSERT_EQ(step_and_draw(1), 0);
   s.clear();
-  EXPECT_EQ(do_fade(1), 0);
+  EXPECT_EQ(step_and_draw(1), 0);
   EXPECT_STREQ(captions.fadetext, "kept");
   EXPECT_EQ(captions.fadepos, 0);
   for (int x = 0; x < 320; x++) ASSERT_EQ(s.px(x, 0), draw_screen::paper) << "no caption this frame";
@@ -114,12 +122,12 @@ TEST(Captions, QueueKeepsOnlyTheLast) {
 TEST(Captions, LargeStepsSkipPhases) {
   text_screen s(320, 240);
   fade_in("skip", 0);
-  EXPECT_EQ(do_fade(94), 0);  // past the fade-in and the hold at once
+  EXPECT_EQ(step_and_draw(94), 0);  // past the fade-in and the hold at once
   EXPECT_EQ(captions.fadepos, 94);
-  EXPECT_EQ(do_fade(500), 1) << "a step past the fade-out ends the caption";
+  EXPECT_EQ(step_and_draw(500), 1) << "a step past the fade-out ends the caption";
   fade_in("wide ", 0);
   fade_in("next", 0);
-  EXPECT_EQ(do_fade(1000), 0) << "a queued caption is promoted";
+  EXPECT_EQ(step_and_draw(1000), 0) << "a queued caption is promoted";
   EXPECT_STREQ(captions.fadetext, "next");
 }
 
@@ -128,7 +136,7 @@ TEST(Captions, WideCaptionsGetANegativeEdge) {
   std::string wide(80, 'w');  // 800 pixels
   fade_in(wide.c_str(), 1);
   EXPECT_EQ(captions.fadex, (256 - 800) / 2);
-  do_fade(40);
+  step_and_draw(40);
   EXPECT_NE(s.px(0, caption_top()), draw_screen::paper);
   EXPECT_NE(s.px(255, caption_top()), draw_screen::paper);
 }
@@ -143,7 +151,7 @@ TEST(Captions, StartedFromAnotherThread) {
     for (int i = 0; i < 2000; i++) fade_in(i % 2 ? "one" : "two", i % 7 == 0);
     done = true;
   });
-  while (!done) do_fade(3);
+  while (!done) step_and_draw(3);
   timer.join();
   ASSERT_NE(captions.fadetext, nullptr);
   EXPECT_TRUE(!strcmp(captions.fadetext, "one") || !strcmp(captions.fadetext, "two"));

@@ -201,40 +201,46 @@ int caption_width() {
   return room < measure ? room : measure;
 }
 
-int do_fade(int step) {
+int captions_step(int step) {
   std::lock_guard<std::mutex> hold(caption_mutex);
   if (!captions.fadetext) {
     if (!captions.nextfadetext) {
-      captions.printed = nullptr;
       captions.fadepos = 0;
       return 1;
     }
     promote_queued();
   }
   captions.fadepos += step;
-  captions.printed = captions.fadetext, captions.printedx = captions.fadex, captions.printedtrue = 0;
-  if (captions.fadepos < 32) {
-    textprintfade(captions.fadex, caption_top(), captions.fadepos, captions.fadetext, draw.skytxtpal);
-    return 0;
-  }
-  if (captions.fadepos < captions.fadeend) {
-    textprint(captions.fadex, caption_top(), captions.fadetext, draw.skytxtpal);
-    captions.printedtrue = 1;
-    return 0;
-  }
-  int level = captions.fadeend + 31 - captions.fadepos;
-  if (level > 0) {
-    textprintfade(captions.fadex, caption_top(), level, captions.fadetext, draw.skytxtpal);
-    return 0;
-  }
-  captions.printed = nullptr;
+  if (captions.fadepos < captions.fadeend + 31) return 0;  // fading in, holding or fading out
   if (captions.nextfadetext) {
-    promote_queued();  // shown from the next call; this frame has no caption
+    promote_queued();  // at tick 0 it prints nothing: the hand-over frame has no caption
     return 0;
   }
   captions.fadetext = nullptr;
   captions.fadepos = 0;
   return 1;
+}
+
+// What draw_caption prints: the caption shown once its clock has started,
+// in the shade its tick gives; levels below 1 print nothing.
+static bool caption_printing(const captions_state &c) {
+  return c.fadetext && c.fadepos > 0 && c.fadepos < c.fadeend + 31;
+}
+
+void draw_caption() {
+  std::lock_guard<std::mutex> hold(caption_mutex);
+  captions.printed = nullptr, captions.printedtrue = 0;
+  if (!caption_printing(captions)) return;
+  captions.printed = captions.fadetext, captions.printedx = captions.fadex;
+  if (captions.fadepos < 32) {
+    textprintfade(captions.fadex, caption_top(), captions.fadepos, captions.fadetext, draw.skytxtpal);
+  } else if (captions.fadepos < captions.fadeend) {
+    textprint(captions.fadex, caption_top(), captions.fadetext, draw.skytxtpal);
+    captions.printedtrue = 1;
+  } else {
+    textprintfade(captions.fadex, caption_top(), captions.fadeend + 31 - captions.fadepos, captions.fadetext,
+                  draw.skytxtpal);
+  }
 }
 
 static void note_caption(const char *text, int x, bool now) {
@@ -245,19 +251,15 @@ static void note_caption(const char *text, int x, bool now) {
     damage_add(x, top, x1, y1);
 }
 
-void captions_note_damage(int step) {
+void captions_note_damage() {
   std::lock_guard<std::mutex> hold(caption_mutex);
   const captions_state &c = captions;
-  // What do_fade will print: the caption shown, or the queued one promoted.
-  const char *text = c.fadetext ? c.fadetext : c.nextfadetext;
-  int x = c.fadetext ? c.fadex : c.nextfadex;
-  int pos = (c.fadetext ? c.fadepos : 0) + step;
-  int end = text ? (c.fadetext ? c.fadeend : (int)strlen(text) + 90) : 0;
-  bool steady = text && pos >= 32 && pos < end;
-  if (steady && c.printedtrue && c.printed == text && c.printedx == x) return;
-  if (c.fadetext) note_caption(c.fadetext, c.fadex, true);
-  if (c.nextfadetext) note_caption(c.nextfadetext, c.nextfadex, true);
-  if (c.printed && c.printedtrue) note_caption(c.printed, c.printedx, false);  // not measured then
+  const bool printing = caption_printing(c);
+  const bool steady = printing && c.fadepos >= 32 && c.fadepos < c.fadeend;
+  if (steady && c.printedtrue && c.printed == c.fadetext && c.printedx == c.fadex) return;
+  if (printing) note_caption(c.fadetext, c.fadex, true);
+  // A fading print was measured in the frame before; a true one was not.
+  if (c.printed && c.printedtrue) note_caption(c.printed, c.printedx, false);
 }
 
 // ---- Intro titles -------------------------------------------------------------

@@ -65,7 +65,7 @@ struct captions_state {
   // scene relies on (and which would otherwise depend on how many frames
   // get drawn).
   uint32_t sparkle = 0x9e3779b9u;
-  // What do_fade printed in the frame before: the text and its left edge
+  // What draw_caption printed in the frame before: the text and its left edge
   // (null: nothing), and whether in true shades, which print the same
   // pixels again as long as text and place stay.
   const char *printed;
@@ -89,17 +89,23 @@ void fade_in(const char *str, int now);
 // end of its time, and drops the queued one: the show is ending.
 void captions_fade_out();
 
-// Advances the caption by step ticks and prints it on screen row
-// caption_top() with skytxtpal. Returns 1 when no caption is active after
-// the call, else 0.
-int do_fade(int step);
+// Advances the caption's clock by step ticks: a caption that has faded out
+// gives way to the queued one (which starts at tick 0, so the frame of the
+// hand-over shows none) or ends. Returns 1 when no caption is active after
+// the call, else 0. The tick calls it; drawing only prints.
+int captions_step(int step);
 
-// Marks in the compositor's damage (draw/render.h) the pixels do_fade(step)
+// Prints the caption as its clock stands on screen row caption_top() with
+// skytxtpal: fading in, in true shades, fading out, or nothing (no caption,
+// or one at tick 0). Drawing again prints the same.
+void draw_caption();
+
+// Marks in the compositor's damage (draw/render.h) the pixels draw_caption
 // will change in this frame: none when it prints the caption in true shades
-// where it printed it in the frame before (drawn clipped, as do_fade's
+// where it printed it in the frame before (drawn clipped, as draw_caption's
 // true shades always are while the compositor clips), else where the
-// captions shown and queued go and where the one before was.
-void captions_note_damage(int step);
+// caption goes and where the one before was.
+void captions_note_damage();
 
 // The caption line's first row: a twelfth of the font's height (one row of
 // the small font), because both fonts have ink in their top glyph row and

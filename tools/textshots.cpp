@@ -91,7 +91,8 @@ int main(int argc, char **argv) {
   fade_in(cap, 1);
   int pos = 0;
   for (int k = 0; k < 8; k++) {
-    do_fade(at[k] - pos);
+    captions_step(at[k] - pos);
+    draw_caption();
     pos = at[k];
     SDL_Rect from = {0, 0, (Uint16)the_screen().w, (Uint16)font.fontheight}, to = {0, (Sint16)(k * font.fontheight), 0, 0};
     SDL_BlitSurface(screen_surface(), &from, strip, &to);
