@@ -59,9 +59,16 @@ expect() {
   [ "$geometry" = "${w}x${h}" ] || fail "$name: the window is $geometry, not ${w}x${h}"
   sleep 1  # a few frames at the new size
   import -display "$display" -window "${src:-$win}" "$out/$name.png" 2>/dev/null
+  # A butterfly may cross one of the rows looked at: a column has sky if
+  # one of three rows under the caption line shows it.
+  local x y sky
   for x in 2 $((w / 2)) $((w - 3)); do
-    read -r r g b <<<"$(pixel "$x" $((h / 12 + 30)))"
-    [ -n "${b:-}" ] && [ "$b" -gt 150 ] && [ "$b" -ge "$r" ] || fail "$name: no sky at column $x ($r $g $b)"
+    sky=
+    for y in $((h / 12 + 30)) $((h / 12 + 60)) $((h / 12 + 90)); do
+      read -r r g b <<<"$(pixel "$x" "$y")"
+      if [ -n "${b:-}" ] && [ "$b" -gt 150 ] && [ "$b" -ge "$r" ]; then sky=1; break; fi
+    done
+    [ -n "$sky" ] || fail "$name: no sky at column $x ($r $g $b)"
   done
   for x in 2 $((w - 3)); do
     read -r r g b <<<"$(pixel "$x" $((h - 1)))"

@@ -187,7 +187,9 @@ const sky = await page.evaluate(() => {
   }
   return { star: star / (d.length / 4), dark: dark / (d.length / 4) };
 });
-check(sky.star > 0.005 && sky.dark > 0.5, `the canvas shows the star field (${JSON.stringify(sky)})`);
+// The stars' share of the pixels depends on the random field: about
+// 0.5 % to 1 %; a black or day canvas has none.
+check(sky.star > 0.002 && sky.dark > 0.5, `the canvas shows the star field (${JSON.stringify(sky)})`);
 const intro = await heard();
 const peak = intro.reduce((m, v) => Math.max(m, Math.abs(v)), 0);
 check(intro.length > 44100 && peak > 0.01, `the sound is not silent (${intro.length} samples, peak ${peak})`);
