@@ -73,4 +73,38 @@ TEST(OutputStage, PiecesMatchOneRunAndPeaksClipRatherThanWrap) {
   EXPECT_GT(clipped, 20);
 }
 
+// The stage's rule as written: y = x - x' + y' - y' * k / 65536 (C++'s
+// division, toward zero), in 1/65536 of a sample, rounded and clipped.
+int16_t by_the_rule(int64_t (&st)[4], int16_t sample) {
+  int64_t x = (int64_t)sample * 65536;
+  for (int k = 0; k < 2; k++) {
+    int64_t y = x - st[2 * k] + st[2 * k + 1] - st[2 * k + 1] * 187 / 65536;
+    st[2 * k] = x;
+    st[2 * k + 1] = y;
+    x = y;
+  }
+  int64_t v = (x + 32768) >> 16;
+  return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+TEST(OutputStage, EverySampleFollowsTheRule) {
+  // Noise, full-scale steps both ways and a slow offset: outputs of both
+  // signs, at rest and far from it, and clipping.
+  const int n = 200000;
+  std::vector<int16_t> l(n), r(n);
+  uint32_t seed = 1;
+  for (int i = 0; i < n; i++) {
+    seed = seed * 1664525 + 1013904223;
+    l[i] = (int16_t)(seed >> 16);
+    r[i] = i % 9000 < 4500 ? (i / 9000 % 3 ? 32767 : -32768) : (int16_t)(i / 40 - 2500);
+  }
+  int64_t sl[4] = {}, sr[4] = {};
+  std::vector<int16_t> want_l(n), want_r(n);
+  for (int i = 0; i < n; i++) want_l[i] = by_the_rule(sl, l[i]), want_r[i] = by_the_rule(sr, r[i]);
+  output_stage s{};
+  output_stage_run(s, l.data(), r.data(), n, 2);
+  EXPECT_EQ(l, want_l);
+  EXPECT_EQ(r, want_r);
+}
+
 }  // namespace
