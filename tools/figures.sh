@@ -111,28 +111,52 @@ echo
 
 echo "## qblrender"
 echo
-# Ten minutes of tune 2 into a file (105 MB, flushed to the disk before it
-# is renamed into place), whole process, against the decode alone
-# (bench_replayer's tune 2 above, median): x real time by the wall clock
-# and by the processor time the process used (user and system).
-for ((i = 0; i < 5; i++)); do
-  /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$build/qblrender" --tune 2 -l 600 -o "$tmp/render.wav"
-  awk '{ printf "%.1f %.1f\n", 600 / $1, 600 / ($2 + $3) }' "$tmp/time"
-done >"$tmp/render"
-render=$(cut -d' ' -f1 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-cpu=$(cut -d' ' -f2 "$tmp/render" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-decode=$(awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
-  $1 == "\"BM_Tune/2/manual_time_median\"" { print $col["x_realtime"] }' "$tmp/replayer.csv")
+# Ten minutes of tune 2 into a new file, whole process, against the decode
+# of the same ten minutes alone on one thread (bench_render; the replayer
+# table's tune 2 is its first 70 seconds, a lighter stretch): x real time
+# by the wall clock and by the processor time the process used (user and
+# system). The file is flushed to its disk before it is renamed into place,
+# so a render into the temporary directory waits for the disk; one into
+# /dev/shm (memory) shows the same work without it. Each run writes a new
+# file: renaming over the run before's would time freeing its blocks too.
+"$build/bench_render" --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null >"$tmp/render.csv"
+if grep -q ',true,' "$tmp/render.csv"; then
+  echo "figures: a render benchmark failed:" >&2
+  grep ',true,' "$tmp/render.csv" >&2
+  exit 1
+fi
+bench_x() { awk -F, -v n="\"$1/tune2/600s/iterations:1/manual_time_median\"" 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i }; next }
+  $1 == n { print $col["x_realtime"] }' "$tmp/render.csv"; }
+decode=$(bench_x decode_alone)
+in_memory=$(bench_x render_in_memory)
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v r="$1" -v d="$decode" 'BEGIN { printf "%.2f", r / d }'; }
-echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process (medians of 5): $render x real time by the wall clock" \
-  "($(ratio "$render") x the decode alone, $(printf %.0f "$decode") x), $cpu x by processor time ($(ratio "$cpu") x)"
+# render_to DIR: medians of five whole-process renders into DIR, as
+# "wall cpu" x real time.
+render_to() {
+  for ((i = 0; i < 5; i++)); do
+    rm -f "$1/florisong-figures-$$.wav"
+    /usr/bin/time -f '%e %U %S' -o "$tmp/time" "$build/qblrender" --tune 2 -l 600 -o "$1/florisong-figures-$$.wav"
+    awk '{ printf "%.1f %.1f\n", 600 / $1, 600 / ($2 + $3) }' "$tmp/time"
+  done >"$tmp/render"
+  rm -f "$1/florisong-figures-$$.wav"
+  echo "$(cut -d' ' -f1 "$tmp/render" | median) $(cut -d' ' -f2 "$tmp/render" | median)"
+}
+read -r disk disk_cpu < <(render_to "$tmp")
+echo "- the decode alone, the same ten minutes on one thread: $(printf %.0f "$decode") x real time; the render's three threads into memory (no file): $(printf %.0f "$in_memory") x ($(ratio "$in_memory") x the decode)"
+echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process, FILE in the temporary directory (flushed to the disk; medians of 5): $disk x real time by the wall clock ($(ratio "$disk") x the decode alone), $disk_cpu x by processor time ($(ratio "$disk_cpu") x)"
+shm=
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  read -r shm shm_cpu < <(render_to /dev/shm)
+  echo "- the same with FILE in /dev/shm (memory, no disk to wait for): $shm x real time by the wall clock ($(ratio "$shm") x the decode alone), $shm_cpu x by processor time ($(ratio "$shm_cpu") x)"
+fi
 echo
 
 echo "## Ratios against the goals"
 echo
 awk -F'|' '$2 ~ /^ tune / { v = $6 + 0; if (v > worst) worst = v } END { printf "- every tune <= 1.1 x the lean loop: the largest %.2f x\n", worst }' "$tmp/replayer.md"
 awk -F'|' '$2 ~ /worst case, 44100|ring-modulated/ { split($5, x, " "); gsub(/^ +| +$/, "", $2); printf "- %s: %.2f x the ring loop (<= 1.15), %s x real time (>= 1000)\n", $2, $7, x[1] }' "$tmp/replayer.md"
-echo "- qblrender whole process / decode alone (>= 0.75): $(ratio "$render") by the wall clock, $(ratio "$cpu") by processor time"
+echo "- qblrender whole process / decode alone (>= 0.75), by the wall clock: $(ratio "$disk") into a file on the disk${shm:+, $(ratio "$shm") into a file in memory}"
 sed -n 's/.*(\(-r[0-9x]*\), x11 video.*program \/ bare \([0-9.]*\) x/- first frame under Xvfb at \1 (<= 1.1 x the bare SDL window): \2 x/p' "$tmp/start.md"
 echo
 
