@@ -148,12 +148,14 @@ function letterbox() {
 }
 
 // The most pixels the show renders a frame. At 3840 x 2160 device pixels
-// (8.3 million) a frame costs about 20 ms and the show falls behind its
-// 45.5 frames a second; at this budget a frame measured under 8 ms there
-// and under 4 ms on a phone at x3 (tests/web/frame_costs.sh measures it),
-// and a laptop's 1920 x 1080 or less is drawn at every device pixel.
-// ?budget=N in the address sets another (0: none), for measuring.
-var renderBudget = 2100000;
+// (8.3 million) a frame cost 23 ms and the show fell behind its 45.5
+// frames a second; within this budget a frame measured 5.9 ms there and
+// 3.7 ms on a phone at x3 (1170 x 2532), under the 8 and 4 ms they may
+// take, where 2.1 million pixels took the phone to 4.4 ms. A 1920 x 1080
+// screen at x1 (2.07 million) is drawn at a scale of 0.93.
+// tests/web/frame_costs.sh measures budgets side by side; ?budget=N in the
+// address sets another (0: none).
+var renderBudget = 1800000;
 var budget = query.has('budget') ? Number(query.get('budget')) : renderBudget;
 
 // The size the show renders at: the window's device pixels, or where they
