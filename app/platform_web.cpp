@@ -28,8 +28,8 @@
 // Frames drawn since the start (the test hook reports it). With ?stats the
 // page also asks for the cost of each, split into the compositor, the
 // conversion into canvas pixels and putImageData, summed up and printed to
-// the console every 2 s with the frames drawn a second and the share of
-// the screen's pixels pushed.
+// the console every 2 s with the render size and its scale, the frames
+// drawn a second and the share of the screen's pixels pushed.
 struct frame_stats {
   int frames = 0;
   double sum = 0, max = 0, convert = 0, put = 0, pixels = 0, since = 0;
@@ -61,9 +61,15 @@ static void count_cost(double now, double ms) {
   if (window < 2000) return;
   int n = page.stats.frames;
   double mean_convert = page.stats.convert / n, mean_put = page.stats.put / n;
-  printf("frames at %dx%d, scene part %d: %d drawn, %.1f a second, %.2f ms mean (compositor %.2f, conversion %.2f, "
+  // Render pixels per device pixel of the canvas as shown: below 1 where
+  // the page capped the render size, and the browser scales the picture up.
+  double scale = EM_ASM_DOUBLE({
+    var shown = Module.canvas.getBoundingClientRect().width * devicePixelRatio;
+    return shown > 0 ? $0 / shown : 0;
+  }, the_screen().w);
+  printf("frames at %dx%d, scale %.3f, scene part %d: %d drawn, %.1f a second, %.2f ms mean (compositor %.2f, conversion %.2f, "
          "putImageData %.2f), %.2f ms max, %.0f%% of the pixels pushed\n",
-         the_screen().w, the_screen().h, scene.part.load(), n, n * 1000.0 / window, page.stats.sum / n,
+         the_screen().w, the_screen().h, scale, scene.part.load(), n, n * 1000.0 / window, page.stats.sum / n,
          page.stats.sum / n - mean_convert - mean_put, mean_convert, mean_put, page.stats.max,
          100.0 * page.stats.pixels / n / ((double)the_screen().w * the_screen().h));
   page.stats = frame_stats{};
@@ -254,18 +260,18 @@ EMSCRIPTEN_KEEPALIVE void florisong_test_show(int seed) {
 
 // The show's state as JSON: scene part, frames drawn, tune playing, pause,
 // volume, the text box (shown, corner, scroll offset, size), the text's
-// line height and the caption.
+// line height, the side of a finger's touch target and the caption.
 EMSCRIPTEN_KEEPALIVE const char *florisong_test_state() {
   std::string caption;
   for (const char *c = captions.fadetext; c && *c; c++) {
     if (*c == '"' || *c == '\\') caption += '\\';
     if ((unsigned char)*c >= 32) caption += *c;
   }
-  char head[240];
+  char head[320];
   snprintf(head, sizeof head,
-           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,",
+           "{\"part\":%d,\"frames\":%d,\"tune\":%d,\"paused\":%d,\"volume\":%d,\"box\":%d,\"boxx\":%d,\"boxy\":%d,\"scroll\":%d,\"line\":%d,\"boxw\":%d,\"boxh\":%d,\"target\":%d,",
            scene.part.load(), page.frames_drawn, audio.ctune.load(), shell.paused.load(), shell.volume.load(), scene.tbon,
-           textbox.tbx, textbox.tby, textbox.tbyo, font.fontheight, font.tbw, font.tbh);
+           textbox.tbx, textbox.tby, textbox.tbyo, font.fontheight, font.tbw, font.tbh, touch_target());
   page.json = std::string(head) + "\"caption\":\"" + caption + "\"}";
   return page.json.c_str();
 }

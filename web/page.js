@@ -1,8 +1,9 @@
 // The page around the show: it checks that this browser and this server
 // can run the disk before loading it, says in one sentence what to do when
 // they cannot, starts the program on the listener's first click, tap or key
-// (browsers allow sound only then), scales the canvas to the window, and
-// keeps the page's own buttons working from the keyboard.
+// (browsers allow sound only then), fits the show to the window within a
+// budget of pixels, and keeps the page's own buttons working from the
+// keyboard.
 'use strict';
 
 var query = new URLSearchParams(location.search);
@@ -146,21 +147,47 @@ function letterbox() {
   c.style.top = (innerHeight - h) / 2 + 'px';
 }
 
-// The window in device pixels.
-var deviceSize = function () {
-  return [Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)];
-};
+// The most pixels the show renders a frame. At 3840 x 2160 device pixels
+// (8.3 million) a frame cost 23 ms and the show fell behind its 45.5
+// frames a second; within this budget a frame measured 5.9 ms there and
+// 3.7 ms on a phone at x3 (1170 x 2532), under the 8 and 4 ms they may
+// take, where 2.1 million pixels took the phone to 4.4 ms. A 1920 x 1080
+// screen at x1 (2.07 million) is drawn at a scale of 0.93.
+// tests/web/frame_costs.sh measures budgets side by side; ?budget=N in the
+// address sets another (0: none).
+var renderBudget = 1800000;
+var budget = query.has('budget') ? Number(query.get('budget')) : renderBudget;
 
-// A program that can lay itself out again fills the window at device
-// pixels (unless ?r asked for a fixed size); otherwise the show keeps the
-// size it started at, scaled.
+// The size the show renders at: the window's device pixels, or where they
+// are more than the budget, the largest size of the window's shape within
+// it, which the browser scales up smoothly. scale is render pixels per
+// device pixel, on each axis.
+function renderSize() {
+  var w = Math.round(innerWidth * devicePixelRatio), h = Math.round(innerHeight * devicePixelRatio);
+  if (!(budget > 0) || w * h <= budget) return { w: w, h: h, scale: 1 };
+  var s = Math.sqrt(budget / (w * h));
+  return { w: Math.max(1, Math.floor(w * s)), h: Math.max(1, Math.floor(h * s)), scale: s };
+}
+
+// Text lines of 16 CSS pixels at least, whatever the screen's density and
+// the scale (the layout's touch targets of 44 CSS pixels follow from it).
+// Rounded up: at a scale of 0.842 on a phone at x3, 40.4 rounded to 40
+// would make lines of 15.8 CSS pixels.
+var textFloor = function (size) { return Math.ceil(16 * devicePixelRatio * size.scale); };
+
+// A program that can lay itself out again fills the window at its render
+// size (unless ?r asked for a fixed size); otherwise the show keeps the
+// size it started at, scaled. The browser's SDL maps the pointer and
+// touches by the canvas's size against the size it is shown at.
 function fit() {
   if (Module._florisong_resize && !query.has('r')) {
-    var d = deviceSize(), c = Module.canvas;
+    var size = renderSize(), c = Module.canvas;
     c.style.left = c.style.top = '0px';
     c.style.width = innerWidth + 'px';
     c.style.height = innerHeight + 'px';
-    Module._florisong_resize(d[0], d[1]);
+    c.classList.toggle('scaled', size.scale < 1);
+    Module._florisong_text_floor(textFloor(size));
+    Module._florisong_resize(size.w, size.h);
   } else {
     letterbox();
   }
@@ -171,13 +198,12 @@ addEventListener('orientationchange', function () { if (started && ready) fit();
 function begin() {
   if (failed) return;
   if (query.has('stats')) Module._florisong_stats(1);
-  // Text lines of 16 CSS pixels at least, whatever the screen's density
-  // (a size asked for with ?r keeps the desktop's choice).
-  if (!query.has('r')) Module._florisong_text_floor(Math.round(16 * devicePixelRatio));
-  // The show's size is the window's in device pixels when the page starts
-  // (?r=640x480 asks for a fixed one, as -r does); the program raises sizes
-  // below 256 x 192 itself.
-  Module.callMain(['-w', '-r' + (query.get('r') || deviceSize().join('x'))]);
+  // The show starts at the window's render size (?r=640x480 asks for a
+  // fixed one, as -r does, and keeps the desktop's text); the program
+  // raises sizes below 256 x 192 itself.
+  var size = renderSize();
+  if (!query.has('r')) Module._florisong_text_floor(textFloor(size));
+  Module.callMain(['-w', '-r' + (query.get('r') || size.w + 'x' + size.h)]);
   fit();
   document.addEventListener('visibilitychange', function () {
     Module._florisong_hidden(document.hidden ? 1 : 0);

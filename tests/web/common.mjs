@@ -109,3 +109,19 @@ export function wavLeft(path) {
 
 // Index of the first sample louder than the faintest hiss, or -1.
 export const firstLoud = (s) => s.findIndex((v) => Math.abs(v) > 0.01);
+
+// What is wrong with the canvas's size for the window, or '': it is shown
+// at the window's CSS size, and its pixels are the window's device pixels
+// or, where those are more than the page's budget (?budget), the largest
+// size of the window's shape within the budget (off by less than a pixel
+// on each axis).
+export const renderSizeFault = (page) => page.evaluate(() => {
+  const c = Module.canvas, r = c.getBoundingClientRect();
+  const dw = Math.round(innerWidth * devicePixelRatio), dh = Math.round(innerHeight * devicePixelRatio);
+  const w = c.width, h = c.height, said = JSON.stringify({ w, h, dw, dh, budget, shown: [r.width, r.height] });
+  if (Math.abs(r.width - innerWidth) >= 1 || Math.abs(r.height - innerHeight) >= 1) return 'not shown at the window\'s size ' + said;
+  if (!(budget > 0) || dw * dh <= budget) return w === dw && h === dh ? '' : 'not at device pixels ' + said;
+  if (w * h > budget) return 'over the budget ' + said;
+  if ((w + 1) * (h + 1) <= budget) return 'smaller than the budget allows ' + said;
+  return Math.abs(w * dh - h * dw) < dw + dh ? '' : 'not of the window\'s shape ' + said;
+});

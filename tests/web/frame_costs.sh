@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures the page's frame costs at 3840 x 2160 and at a x3 phone in
 # headless Chromium (tests/web/frame_costs.mjs says what it prints); the
-# page is built first (./build.sh web) and served from 127.0.0.1.
-#   tests/web/frame_costs.sh [SECONDS]
+# page is built first (./build.sh web) and served from 127.0.0.1. With
+# budgets of render pixels given, it measures each (0: every device pixel):
+#   tests/web/frame_costs.sh [SECONDS [BUDGET...]]
+#   tests/web/frame_costs.sh 16 0 2100000 3000000
 set -eu
 src=$(cd "$(dirname "$0")/../.." && pwd)
 [ -f "$src/build-web/index.html" ] || "$src/build.sh" web

@@ -1,9 +1,11 @@
 // A phone turned in the garden, in Debian's headless Chromium:
 //   node rotate_test.mjs URL OUT_DIR
-// At 390 x 844 CSS px (2 device pixels each) the show reaches the garden;
-// the phone turns to 844 x 390 and back. Each time the canvas fills the
-// viewport at device pixels, the show goes on where it was, and a tap on a
-// petal of the big flower plays its tune. Exits non-zero with what failed.
+// At 390 x 844 CSS px (3 device pixels each, more than the page renders:
+// its budget caps them) the show reaches the garden; the phone turns to
+// 844 x 390 and back. Each time the canvas fills the viewport at the
+// render size (the largest of the viewport's shape within the budget),
+// the show goes on where it was, and a tap on a petal of the big flower
+// plays its tune. Exits non-zero with what failed.
 import * as common from './common.mjs';
 import { check, finish, launch, openPage } from './common.mjs';
 
@@ -11,7 +13,7 @@ const [url, outDir] = process.argv.slice(2);
 
 const browser = await launch();
 const { context, page } = await openPage(browser,
-  { viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
 const errors = [];
 page.on('pageerror', (e) => errors.push(String(e)));
 const cdp = await context.newCDPSession(page);
@@ -63,14 +65,11 @@ const turns = [[390, 844, 1], [844, 390, 3], [390, 844, 5]];
 for (const [w, h, petal] of turns) {
   const name = `${w}x${h}`;
   await page.setViewportSize({ width: w, height: h });
-  const filled = await waitFor(`the canvas at ${2 * w}x${2 * h}`, async () => {
-    const c = await canvas();
-    return c.w === 2 * w && c.h === 2 * h;
-  }, 5000);
+  await waitFor(`the canvas at ${name}'s shape`, async () => (await common.renderSizeFault(page)) === '', 5000);
   await frames(4);
-  const c = await canvas();
-  check(filled && c.left === 0 && c.top === 0 && Math.abs(c.rw - w) < 1 && Math.abs(c.rh - h) < 1,
-    `${name}: the canvas fills the viewport at device pixels (${JSON.stringify(c)})`);
+  const c = await canvas(), fault = await common.renderSizeFault(page);
+  check(!fault && c.left === 0 && c.top === 0,
+    `${name}: the canvas fills the viewport at the render size (${fault || JSON.stringify(c)})`);
   const s = await state();
   check(s.part === 7, `${name}: still in the garden (part ${s.part})`);
   await page.screenshot({ path: `${outDir}/turned-${name}.png` });

@@ -4,7 +4,11 @@
 // the wheel scrolls it, a finger 21 CSS px off the middle of an arrow or of
 // the scroll column (inside their 44 CSS px targets) works that arrow or
 // grabs the knob, and a tap beside the close button, within its target,
-// closes the box. Screenshots of the open box go to OUT_DIR.
+// closes the box. The phone has more device pixels than the page renders
+// (portrait by the page's own budget, landscape by a budget of a million
+// pixels asked for): the canvas is the largest of the window's shape
+// within the budget, scaled to the window, and text, targets and touches
+// go by its pixels. Screenshots of the open box go to OUT_DIR.
 //   node touch_test.mjs URL OUT_DIR
 import { check, deadline, failures, finish, launch, openPage, state, waitFor } from './common.mjs';
 import * as common from './common.mjs';
@@ -13,7 +17,7 @@ const [url, outDir] = process.argv.slice(2);
 deadline(300, 'the box under a finger');
 const browser = await launch();
 
-for (const [width, height] of [[390, 844], [844, 390]]) {
+for (const [width, height, query] of [[390, 844, ''], [844, 390, '?budget=1000000']]) {
   const { context, page } = await openPage(browser,
     { viewport: { width, height }, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   const cdp = await context.newCDPSession(page);
@@ -23,7 +27,7 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
   const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
     { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
 
-  await page.goto(url);
+  await page.goto(url + query);
   await page.waitForFunction(() => typeof Module !== 'undefined' && Module.calledRun);
   await page.tap('#go');
   await waitFor(page, 'the first part', async () => (await state(page)).part === 1);
@@ -45,6 +49,10 @@ for (const [width, height] of [[390, 844], [844, 390]]) {
   check((await find(21)) !== null, `${width}x${height}: the close button shows before the box is touched`);
   const open = await state(page);
   const css = await page.evaluate(() => Module.canvas.getBoundingClientRect().width / Module.canvas.width);
+  const fault = await common.renderSizeFault(page);
+  // (The budget asked for caps the landscape phone whatever the page's own.)
+  check(!fault && (!query || css > 1 / 3), `${width}x${height}: the canvas is the largest within the budget, scaled (${fault || css})`);
+  check(open.target * css >= 44, `${width}x${height}: a finger's touch target is at least 44 CSS px (${open.target * css})`);
   console.log(`${width}x${height} x3: a text line is ${(open.line * css).toFixed(1)} CSS px, the box ${(open.boxw * css).toFixed(0)} x ${(open.boxh * css).toFixed(0)} CSS px`);
   check(open.line * css >= 16, `${width}x${height}: a line of the box's text is at least 16 CSS px (${open.line * css})`);
 
