@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+// x86-64 reads whole cycles with byte shuffles where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_SHUFFLE 1
+#include <immintrin.h>
+#endif
+
 // The mixer's read positions move through a loop of 640 bytes and wrap
 // there (a noise window is 640 bytes; 640 is a whole number of every cycle).
 static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
@@ -778,6 +784,82 @@ static void advance_voice(mix_reader &a, int samples) {
 static const int wide_shift = 9;
 static const int wide_index = 16 + wide_shift;  // 32 - 7: the top 7 bits
 
+// `samples` bytes of a 128-byte loop (ring modulated when ring is not
+// null) one by one, from 32-bit phases.
+static void read_wide_bytes(const int8_t *src, const int8_t *ring, uint32_t phase, uint32_t step,
+                            uint32_t rphase, uint32_t rstep, int samples, int16_t *out) {
+  if (!ring) {
+#pragma GCC unroll 4
+    for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> wide_index];
+  } else {
+#pragma GCC unroll 4
+    for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
+      out[i] = (int16_t)((ring[rphase >> wide_index] * src[phase >> wide_index]) >> 7);
+  }
+}
+
+#ifdef WIDE_SHUFFLE
+// Sixteen samples at a time with one byte shuffle per wave. While the
+// step is under a byte, the 16 bytes a block reads lie within the 16 from
+// its first one; the shuffle picks them by their offsets from it, which
+// the four vectors `offset` (j x step for j = 0..15) give from the phase's
+// fraction.
+struct wide_block {
+  __m128i offset[4];
+};
+
+__attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) {
+  wide_block b;
+  for (int k = 0; k < 4; k++)
+    b.offset[k] = _mm_setr_epi32((int)(4 * k * step), (int)((4 * k + 1) * step), (int)((4 * k + 2) * step),
+                                 (int)((4 * k + 3) * step));
+  return b;
+}
+
+// The block's 16 bytes of the loop, or false when they wrap past its end
+// (they then come from both ends, which one window does not hold). The
+// window stays inside the loop: near its end it starts earlier and the
+// offsets grow by as much.
+__attribute__((target("ssse3"), always_inline)) static inline bool block_bytes(const int8_t *loop, uint32_t phase, uint32_t step,
+                                                         const wide_block &b, __m128i *bytes) {
+  const uint32_t fraction = phase & ((1u << wide_index) - 1);
+  const int first = (int)(phase >> wide_index), span = (int)((fraction + 15 * step) >> wide_index);
+  if (first + span >= qbl_wide_length) return false;
+  const int start = first < qbl_wide_length - 16 ? first : qbl_wide_length - 16;
+  const __m128i f = _mm_set1_epi32((int)fraction);
+  auto at = [&](int k) { return _mm_srli_epi32(_mm_add_epi32(f, b.offset[k]), wide_index); };
+  __m128i index = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
+  index = _mm_add_epi8(index, _mm_set1_epi8((char)(first - start)));
+  *bytes = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(loop + start)), index);
+  return true;
+}
+
+// Steps under a byte only; a block that wraps is read byte by byte.
+__attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *src, const int8_t *ring,
+                                                                uint32_t phase, uint32_t step, uint32_t rphase,
+                                                                uint32_t rstep, int samples, int16_t *out) {
+  const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
+  int i = 0;
+  for (; i + 16 <= samples; i += 16, phase += 16 * step, rphase += 16 * rstep) {
+    __m128i s, r;
+    if (!block_bytes(src, phase, step, sb, &s) || (ring && !block_bytes(ring, rphase, rstep, rb, &r))) {
+      read_wide_bytes(src, ring, phase, step, rphase, rstep, 16, out + i);
+      continue;
+    }
+    // Sign-extended to 16 bits: each byte in the high half, shifted down.
+    __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), hi = _mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8);
+    if (ring) {
+      // The product of two bytes fits 16 bits.
+      lo = _mm_srai_epi16(_mm_mullo_epi16(lo, _mm_srai_epi16(_mm_unpacklo_epi8(r, r), 8)), 7);
+      hi = _mm_srai_epi16(_mm_mullo_epi16(hi, _mm_srai_epi16(_mm_unpackhi_epi8(r, r), 8)), 7);
+    }
+    _mm_storeu_si128((__m128i *)(out + i), lo);
+    _mm_storeu_si128((__m128i *)(out + i + 8), hi);
+  }
+  read_wide_bytes(src, ring, phase, step, rphase, rstep, samples - i, out + i);
+}
+#endif
+
 // The voice's next `samples` bytes as read by the mixer, ring modulated
 // ((ring x wave) >> 7, still within -128..128) when the ring is on. A
 // 128-byte loop needs no wrap test at all; a 640-byte wave (a noise window)
@@ -786,16 +868,15 @@ static const int wide_index = 16 + wide_shift;  // 32 - 7: the top 7 bits
 static void read_voice(mix_reader &a, int samples, int16_t *out) {
   const int8_t *src = a.src, *ring = a.ring;
   if (a.wide) {
-    uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
-    if (!ring) {
-#pragma GCC unroll 4
-      for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> wide_index];
-    } else {
-      uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
-#pragma GCC unroll 4
-      for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
-        out[i] = (int16_t)((ring[rphase >> wide_index] * src[phase >> wide_index]) >> 7);
-    }
+    const uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
+    const uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
+#ifdef WIDE_SHUFFLE
+    const uint32_t byte = 1u << wide_index;
+    if (step < byte && (!ring || rstep < byte) && __builtin_cpu_supports("ssse3"))
+      read_wide_shuffled(src, ring, phase, step, rphase, rstep, samples, out);
+    else
+#endif
+      read_wide_bytes(src, ring, phase, step, rphase, rstep, samples, out);
     advance_voice(a, samples);
     return;
   }
