@@ -834,16 +834,16 @@ __attribute__((target("ssse3"), always_inline)) static inline bool block_bytes(c
   return true;
 }
 
-// Steps under a byte only; a block that wraps is read byte by byte.
+// Steps under a byte only; a block that wraps is read byte by byte. The
+// last block is whole: out has room for 15 samples past `samples`.
 __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *src, const int8_t *ring,
                                                                 uint32_t phase, uint32_t step, uint32_t rphase,
                                                                 uint32_t rstep, int samples, int16_t *out) {
   const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
-  int i = 0;
-  for (; i + 16 <= samples; i += 16, phase += 16 * step, rphase += 16 * rstep) {
+  for (int i = 0; i < samples; i += 16, phase += 16 * step, rphase += 16 * rstep) {
     __m128i s, r;
     if (!block_bytes(src, phase, step, sb, &s) || (ring && !block_bytes(ring, rphase, rstep, rb, &r))) {
-      read_wide_bytes(src, ring, phase, step, rphase, rstep, 16, out + i);
+      read_wide_bytes(src, ring, phase, step, rphase, rstep, samples - i < 16 ? samples - i : 16, out + i);
       continue;
     }
     // Sign-extended to 16 bits: each byte in the high half, shifted down.
@@ -856,7 +856,6 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
     _mm_storeu_si128((__m128i *)(out + i), lo);
     _mm_storeu_si128((__m128i *)(out + i + 8), hi);
   }
-  read_wide_bytes(src, ring, phase, step, rphase, rstep, samples - i, out + i);
 }
 #endif
 
@@ -864,7 +863,7 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
 // ((ring x wave) >> 7, still within -128..128) when the ring is on. A
 // 128-byte loop needs no wrap test at all; a 640-byte wave (a noise window)
 // is read run by run, a run ending where it wraps, so its inner loop
-// carries no wrap test either.
+// carries no wrap test either. Writes up to 15 samples past `samples`.
 static void read_voice(mix_reader &a, int samples, int16_t *out) {
   const int8_t *src = a.src, *ring = a.ring;
   if (a.wide) {
@@ -985,7 +984,7 @@ static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -3
 // exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
   int32_t sum_l[mix_block], sum_r[mix_block];
-  int16_t voice_samples[mix_block];
+  int16_t voice_samples[mix_block + 15];  // read_voice may write 15 past a block
   mix_reader reader[16];
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {
