@@ -54,7 +54,10 @@ void qbl_succeed(void);
 
 // Asks GCC for vector instructions at -O2 in the mixer's whole-block loops;
 // the benchmarks build their reference loops with the same request.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define MIX_VECTORIZE \
+  __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default")))
+#elif defined(__GNUC__) && !defined(__clang__)
 #define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #else
 #define MIX_VECTORIZE
