@@ -816,40 +816,44 @@ __attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) 
   return b;
 }
 
-// The block's 16 bytes of the loop, or false when they wrap past its end
-// (they then come from both ends, which one window does not hold). The
-// window stays inside the loop: near its end it starts earlier and the
-// offsets grow by as much.
-__attribute__((target("ssse3"), always_inline)) static inline bool block_bytes(const int8_t *loop, uint32_t phase, uint32_t step,
-                                                         const wide_block &b, __m128i *bytes) {
+// The block's 16 bytes of the loop: one shuffle of the 16 from its first
+// byte, from a window that stays inside the loop (starting earlier near
+// its end, the offsets grown by as much). A block that runs past the end
+// takes those bytes from the loop's start with a second shuffle, each
+// shuffle leaving the other's bytes zero (a set top bit zeroes a byte).
+__attribute__((target("ssse3"), always_inline)) static inline __m128i block_bytes(const int8_t *loop, uint32_t phase,
+                                                                               uint32_t step, const wide_block &b) {
   const uint32_t fraction = phase & ((1u << wide_index) - 1);
   const int first = (int)(phase >> wide_index), span = (int)((fraction + 15 * step) >> wide_index);
-  if (first + span >= qbl_wide_length) return false;
   const int start = first < qbl_wide_length - 16 ? first : qbl_wide_length - 16;
   const __m128i f = _mm_set1_epi32((int)fraction);
   auto at = [&](int k) { return _mm_srli_epi32(_mm_add_epi32(f, b.offset[k]), wide_index); };
-  __m128i index = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
-  index = _mm_add_epi8(index, _mm_set1_epi8((char)(first - start)));
-  *bytes = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(loop + start)), index);
-  return true;
+  const __m128i offset = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
+  __m128i end_index = _mm_add_epi8(offset, _mm_set1_epi8((char)(first - start)));
+  const __m128i end = _mm_loadu_si128((const __m128i *)(loop + start));
+  if (first + span < qbl_wide_length) return _mm_shuffle_epi8(end, end_index);
+  // Offsets above 127 - first are past the end.
+  const __m128i past = _mm_cmpgt_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - 1 - first)));
+  end_index = _mm_or_si128(end_index, past);
+  const __m128i start_index = _mm_or_si128(_mm_sub_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - first))),
+                                           _mm_xor_si128(past, _mm_set1_epi8(-1)));
+  return _mm_or_si128(_mm_shuffle_epi8(end, end_index),
+                      _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)loop), start_index));
 }
 
-// Steps under a byte only; a block that wraps is read byte by byte. The
-// last block is whole: out has room for 15 samples past `samples`.
+// Steps under a byte only. The last block is whole: out has room for 15
+// samples past `samples`.
 __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *src, const int8_t *ring,
                                                                 uint32_t phase, uint32_t step, uint32_t rphase,
                                                                 uint32_t rstep, int samples, int16_t *out) {
   const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
   for (int i = 0; i < samples; i += 16, phase += 16 * step, rphase += 16 * rstep) {
-    __m128i s, r;
-    if (!block_bytes(src, phase, step, sb, &s) || (ring && !block_bytes(ring, rphase, rstep, rb, &r))) {
-      read_wide_bytes(src, ring, phase, step, rphase, rstep, samples - i < 16 ? samples - i : 16, out + i);
-      continue;
-    }
+    const __m128i s = block_bytes(src, phase, step, sb);
     // Sign-extended to 16 bits: each byte in the high half, shifted down.
     __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), hi = _mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8);
     if (ring) {
       // The product of two bytes fits 16 bits.
+      const __m128i r = block_bytes(ring, rphase, rstep, rb);
       lo = _mm_srai_epi16(_mm_mullo_epi16(lo, _mm_srai_epi16(_mm_unpacklo_epi8(r, r), 8)), 7);
       hi = _mm_srai_epi16(_mm_mullo_epi16(hi, _mm_srai_epi16(_mm_unpackhi_epi8(r, r), 8)), 7);
     }
