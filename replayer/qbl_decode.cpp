@@ -615,7 +615,11 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
   const int len = 4 << L;
   for (int i = 0; i < len; i++) v->square_buffer[i] = src[i * (32 >> L)];
-  for (int n = len; n < 128; n *= 2) memcpy(v->square_buffer + n, v->square_buffer, n);
+  // Sixteen bytes at a time once the first sixteen hold whole cycles (copies
+  // of a size the compiler knows are two moves; a length it does not know
+  // costs a call or a string move).
+  for (int i = len; i < 16; i++) v->square_buffer[i] = v->square_buffer[i - len];
+  for (int n = 16; n < 128; n += 16) memcpy(v->square_buffer + n, v->square_buffer + (n & (len - 1)), 16);
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
