@@ -11,6 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
+// x86-64 reads whole cycles with byte shuffles where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define WIDE_SHUFFLE 1
+#include <immintrin.h>
+#endif
+
 // The mixer's read positions move through a loop of 640 bytes and wrap
 // there (a noise window is 640 bytes; 640 is a whole number of every cycle).
 static const uint32_t buffer_wrap = 640u << 16;  // 0x2800000
@@ -609,7 +615,11 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
   const int len = 4 << L;
   for (int i = 0; i < len; i++) v->square_buffer[i] = src[i * (32 >> L)];
-  for (int n = len; n < 128; n *= 2) memcpy(v->square_buffer + n, v->square_buffer, n);
+  // Sixteen bytes at a time once the first sixteen hold whole cycles (copies
+  // of a size the compiler knows are two moves; a length it does not know
+  // costs a call or a string move).
+  for (int i = len; i < 16; i++) v->square_buffer[i] = v->square_buffer[i - len];
+  for (int n = 16; n < 128; n += 16) memcpy(v->square_buffer + n, v->square_buffer + (n & (len - 1)), 16);
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
@@ -778,24 +788,102 @@ static void advance_voice(mix_reader &a, int samples) {
 static const int wide_shift = 9;
 static const int wide_index = 16 + wide_shift;  // 32 - 7: the top 7 bits
 
+// `samples` bytes of a 128-byte loop (ring modulated when ring is not
+// null) one by one, from 32-bit phases.
+static void read_wide_bytes(const int8_t *src, const int8_t *ring, uint32_t phase, uint32_t step,
+                            uint32_t rphase, uint32_t rstep, int samples, int16_t *out) {
+  if (!ring) {
+#pragma GCC unroll 4
+    for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> wide_index];
+  } else {
+#pragma GCC unroll 4
+    for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
+      out[i] = (int16_t)((ring[rphase >> wide_index] * src[phase >> wide_index]) >> 7);
+  }
+}
+
+#ifdef WIDE_SHUFFLE
+// Sixteen samples at a time with one byte shuffle per wave. While the
+// step is under a byte, the 16 bytes a block reads lie within the 16 from
+// its first one; the shuffle picks them by their offsets from it, which
+// the four vectors `offset` (j x step for j = 0..15) give from the phase's
+// fraction.
+struct wide_block {
+  __m128i offset[4];
+};
+
+__attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) {
+  wide_block b;
+  for (int k = 0; k < 4; k++)
+    b.offset[k] = _mm_setr_epi32((int)(4 * k * step), (int)((4 * k + 1) * step), (int)((4 * k + 2) * step),
+                                 (int)((4 * k + 3) * step));
+  return b;
+}
+
+// The block's 16 bytes of the loop: one shuffle of the 16 from its first
+// byte, from a window that stays inside the loop (starting earlier near
+// its end, the offsets grown by as much). A block that runs past the end
+// takes those bytes from the loop's start with a second shuffle, each
+// shuffle leaving the other's bytes zero (a set top bit zeroes a byte).
+__attribute__((target("ssse3"), always_inline)) static inline __m128i block_bytes(const int8_t *loop, uint32_t phase,
+                                                                               uint32_t step, const wide_block &b) {
+  const uint32_t fraction = phase & ((1u << wide_index) - 1);
+  const int first = (int)(phase >> wide_index), span = (int)((fraction + 15 * step) >> wide_index);
+  const int start = first < qbl_wide_length - 16 ? first : qbl_wide_length - 16;
+  const __m128i f = _mm_set1_epi32((int)fraction);
+  auto at = [&](int k) { return _mm_srli_epi32(_mm_add_epi32(f, b.offset[k]), wide_index); };
+  const __m128i offset = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
+  __m128i end_index = _mm_add_epi8(offset, _mm_set1_epi8((char)(first - start)));
+  const __m128i end = _mm_loadu_si128((const __m128i *)(loop + start));
+  if (first + span < qbl_wide_length) return _mm_shuffle_epi8(end, end_index);
+  // Offsets above 127 - first are past the end.
+  const __m128i past = _mm_cmpgt_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - 1 - first)));
+  end_index = _mm_or_si128(end_index, past);
+  const __m128i start_index = _mm_or_si128(_mm_sub_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - first))),
+                                           _mm_xor_si128(past, _mm_set1_epi8(-1)));
+  return _mm_or_si128(_mm_shuffle_epi8(end, end_index),
+                      _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)loop), start_index));
+}
+
+// Steps under a byte only. The last block is whole: out has room for 15
+// samples past `samples`.
+__attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *src, const int8_t *ring,
+                                                                uint32_t phase, uint32_t step, uint32_t rphase,
+                                                                uint32_t rstep, int samples, int16_t *out) {
+  const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
+  for (int i = 0; i < samples; i += 16, phase += 16 * step, rphase += 16 * rstep) {
+    const __m128i s = block_bytes(src, phase, step, sb);
+    // Sign-extended to 16 bits: each byte in the high half, shifted down.
+    __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(s, s), 8), hi = _mm_srai_epi16(_mm_unpackhi_epi8(s, s), 8);
+    if (ring) {
+      // The product of two bytes fits 16 bits.
+      const __m128i r = block_bytes(ring, rphase, rstep, rb);
+      lo = _mm_srai_epi16(_mm_mullo_epi16(lo, _mm_srai_epi16(_mm_unpacklo_epi8(r, r), 8)), 7);
+      hi = _mm_srai_epi16(_mm_mullo_epi16(hi, _mm_srai_epi16(_mm_unpackhi_epi8(r, r), 8)), 7);
+    }
+    _mm_storeu_si128((__m128i *)(out + i), lo);
+    _mm_storeu_si128((__m128i *)(out + i + 8), hi);
+  }
+}
+#endif
+
 // The voice's next `samples` bytes as read by the mixer, ring modulated
 // ((ring x wave) >> 7, still within -128..128) when the ring is on. A
 // 128-byte loop needs no wrap test at all; a 640-byte wave (a noise window)
 // is read run by run, a run ending where it wraps, so its inner loop
-// carries no wrap test either.
+// carries no wrap test either. Writes up to 15 samples past `samples`.
 static void read_voice(mix_reader &a, int samples, int16_t *out) {
   const int8_t *src = a.src, *ring = a.ring;
   if (a.wide) {
-    uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
-    if (!ring) {
-#pragma GCC unroll 4
-      for (int i = 0; i < samples; i++, phase += step) out[i] = src[phase >> wide_index];
-    } else {
-      uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
-#pragma GCC unroll 4
-      for (int i = 0; i < samples; i++, phase += step, rphase += rstep)
-        out[i] = (int16_t)((ring[rphase >> wide_index] * src[phase >> wide_index]) >> 7);
-    }
+    const uint32_t phase = a.pos << wide_shift, step = a.step << wide_shift;
+    const uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
+#ifdef WIDE_SHUFFLE
+    const uint32_t byte = 1u << wide_index;
+    if (step < byte && (!ring || rstep < byte) && __builtin_cpu_supports("ssse3"))
+      read_wide_shuffled(src, ring, phase, step, rphase, rstep, samples, out);
+    else
+#endif
+      read_wide_bytes(src, ring, phase, step, rphase, rstep, samples, out);
     advance_voice(a, samples);
     return;
   }
@@ -904,7 +992,7 @@ static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -3
 // exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
   int32_t sum_l[mix_block], sum_r[mix_block];
-  int16_t voice_samples[mix_block];
+  int16_t voice_samples[mix_block + 15];  // read_voice may write 15 past a block
   mix_reader reader[16];
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {

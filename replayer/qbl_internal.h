@@ -53,8 +53,15 @@ int qbl_fail(int code, const char *message);
 void qbl_succeed(void);
 
 // Asks GCC for vector instructions at -O2 in the mixer's whole-block loops;
-// the benchmarks build their reference loops with the same request.
-#if defined(__GNUC__) && !defined(__clang__)
+// the benchmarks build their reference loops with the same request. On
+// x86-64 each such loop is made twice, for AVX2 and for the baseline, and
+// the loader picks one by the processor (the integer results are the same).
+// Not under the thread sanitizer: it instruments the functions that pick,
+// which the loader runs before the sanitizer has started.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define MIX_VECTORIZE \
+  __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic"), target_clones("avx2", "default")))
+#elif defined(__GNUC__) && !defined(__clang__)
 #define MIX_VECTORIZE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
 #else
 #define MIX_VECTORIZE
