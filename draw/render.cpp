@@ -632,8 +632,8 @@ static void partial_wide_edges() {
   const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
   const to_mask mask{draw.edgebits, n};
   wide_ring g = make_ring();
-  static std::vector<int32_t> cols, reach, paint;  // column, mask word and union word ranges
-  static std::vector<uint64_t> keys;                // column ranges as first << 32 | last, to sort
+  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach, &paint = draw.edge_paint;
+  std::vector<uint64_t> &keys = draw.edge_keys;  // column ranges as first << 32 | last, to sort
   int reach_count = 0, from_band = -1, to_band = -1;
   // Mask row v, marked and grown for the bands within r rows of it.
   auto fill = [&](int v) {
