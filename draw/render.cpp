@@ -495,59 +495,85 @@ static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int
   }
 }
 
-// Paints the wide outline of mask rows m0..m1 onto screen rows y0..y1,
-// columns x0..x1 (all on screen, y0..y1 inside m0..m1). A ring slot holds
-// the grown copies of one mask row in its words first..last only: the
-// row's own words that hold bits and one either side, as far as a spread
-// of at most 15 columns can reach.
-static void paint_wide(int m0, int m1, int y0, int y1, int x0, int x1) {
-  const int n = draw.edge_words, r = draw.layout.outline - 1, slots = 2 * r + 1;
-  uint64_t *mask = draw.edgebits, *ring = mask + (size_t)the_screen().h * n;
-  uint64_t *acc = ring + (size_t)slots * (r + 1) * n;
-  int first[2 * 16 + 1], last[2 * 16 + 1];  // outline <= 16; first > last: nothing
-  int half[16];
-  for (int d = 0; d <= r; d++) half[d] = disc_half_width(r, d);
-  auto slot_of = [&](int s) { return ring + (size_t)s * (r + 1) * n; };
-  auto fill = [&](int y) {
-    const uint64_t *row = mask + (size_t)y * n;
-    int lo = 0, hi = n - 1;
-    while (lo < n && !row[lo]) lo++;
-    while (hi > lo && !row[hi]) hi--;
-    const int s = y % slots;
-    int &a = first[s], &b = last[s];
-    a = lo > 0 ? lo - 1 : 0, b = hi + 1 < n ? hi + 1 : n - 1;
-    if (lo == n) a = 1, b = 0;
-    else grow_row(slot_of(s) + a, row + a, b - a + 1, n, r, half);
-  };
-  int filled = y0 - r - 1 > m0 - 1 ? y0 - r - 1 : m0 - 1;  // last mask row in the ring
-  uint16_t *px = screen_pixels();
-  for (int y = y0; y <= y1; y++) {
-    const int lo = y - r > m0 ? y - r : m0, hi = y + r < m1 ? y + r : m1;
-    while (filled < hi) fill(++filled);
-    const int s0 = lo % slots;
-    int ua = n, ub = -1;  // the words of the union
-    for (int v = lo, s = s0; v <= hi; v++, s = s + 1 < slots ? s + 1 : 0)
-      if (first[s] <= last[s]) {
-        if (first[s] < ua) ua = first[s];
-        if (last[s] > ub) ub = last[s];
-      }
-    if (ua > ub) continue;
-    memset(acc + ua, 0, (size_t)(ub - ua + 1) * 8);
-    for (int v = lo, s = s0; v <= hi; v++, s = s + 1 < slots ? s + 1 : 0) {
-      const uint64_t *g = slot_of(s) + (size_t)(v > y ? v - y : y - v) * n;
-      for (int j = first[s], b = last[s]; j <= b; j++) acc[j] |= g[j];
+// The ring of grown mask rows: 2 r + 1 slots of r + 1 rows each (slot row
+// d grown by the half width of disc row d), one slot for each of the mask
+// rows within r of the screen row being painted, then the union row. A
+// slot holds its grown rows in a few word ranges only, the words that hold
+// bits and one either side: every other word counts as zero.
+enum { wide_max_r = 15, slot_ranges = 8 };
+struct wide_ring {
+  int r, n, slots;
+  int half[wide_max_r + 1];
+  uint64_t *ring, *acc;
+  int count[2 * wide_max_r + 1];
+  int range[2 * wide_max_r + 1][slot_ranges][2];
+};
+
+static wide_ring make_ring() {
+  wide_ring g;
+  g.r = draw.layout.outline - 1, g.n = draw.edge_words, g.slots = 2 * g.r + 1;
+  for (int d = 0; d <= g.r; d++) g.half[d] = disc_half_width(g.r, d);
+  g.ring = draw.edgebits + (size_t)the_screen().h * g.n;
+  g.acc = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  return g;
+}
+
+// Grows mask row v into its slot over the word ranges words[0..count-1]
+// (pairs, in order, apart). Bits of the row outside them may be left out:
+// they lie more than r columns from any pixel painted from this slot. Past
+// slot_ranges ranges the last one is stretched over the gap, which grows
+// the words between too.
+static void ring_fill(wide_ring &g, int v, const int32_t *words, int count) {
+  const uint64_t *row = draw.edgebits + (size_t)v * g.n;
+  const int s = v % g.slots;
+  int(*range)[2] = g.range[s];
+  int &have = g.count[s];
+  have = 0;
+  for (int i = 0; i < count; i++) {
+    int a = words[2 * i], b = words[2 * i + 1];
+    int lo = a, hi = b;
+    while (lo <= b && !row[lo]) lo++;
+    if (lo > b) continue;
+    while (!row[hi]) hi--;
+    a = lo > a ? lo - 1 : a, b = hi < b ? hi + 1 : b;
+    if (have == slot_ranges) {
+      range[have - 1][1] = b;
+    } else {
+      range[have][0] = a, range[have][1] = b;
+      have++;
     }
-    uint16_t *row = px + (size_t)y * draw.rs;
-    const int ja = ua > x0 >> 6 ? ua : x0 >> 6, jb = ub < x1 >> 6 ? ub : x1 >> 6;
-    for (int j = ja; j <= jb; j++) {
-      uint64_t bits = acc[j];
-      if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
-      if (j == x1 >> 6 && (x1 & 63) != 63) bits &= (1ull << ((x1 & 63) + 1)) - 1;
-      while (bits) {  // runs of set bits, as wide outlines make them
-        const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
-        fill16(row + j * 64 + at, run, 0);
-        bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
-      }
+  }
+  uint64_t *slot = g.ring + (size_t)s * (g.r + 1) * g.n;
+  for (int k = 0; k < have; k++)
+    grow_row(slot + range[k][0], row + range[k][0], range[k][1] - range[k][0] + 1, g.n, g.r, g.half);
+}
+
+// Words ja..jb of the union for screen row y: every mask row lo..hi (those
+// within r of y, all in the ring) grown by the half width of its distance.
+static void ring_union(wide_ring &g, int y, int lo, int hi, int ja, int jb) {
+  uint64_t *acc = g.acc;
+  memset(acc + ja, 0, (size_t)(jb - ja + 1) * 8);
+  for (int v = lo, s = lo % g.slots; v <= hi; v++, s = s + 1 < g.slots ? s + 1 : 0) {
+    const uint64_t *grown = g.ring + ((size_t)s * (g.r + 1) + (v > y ? v - y : y - v)) * g.n;
+    for (int k = 0; k < g.count[s]; k++) {
+      const int a = g.range[s][k][0] > ja ? g.range[s][k][0] : ja;
+      const int b = g.range[s][k][1] < jb ? g.range[s][k][1] : jb;
+      for (int j = a; j <= b; j++) acc[j] |= grown[j];
+    }
+  }
+}
+
+// Paints the union's set bits in columns x0..x1 of screen row y.
+static void paint_union(const wide_ring &g, int y, int x0, int x1) {
+  uint16_t *row = screen_pixels() + (size_t)y * draw.rs;
+  for (int j = x0 >> 6; j <= x1 >> 6; j++) {
+    uint64_t bits = g.acc[j];
+    if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
+    if (j == x1 >> 6 && (x1 & 63) != 63) bits &= (1ull << ((x1 & 63) + 1)) - 1;
+    while (bits) {  // runs of set bits, as wide outlines make them
+      const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
+      fill16(row + j * 64 + at, run, 0);
+      bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
     }
   }
 }
@@ -559,30 +585,97 @@ static void wide_edges(int y0, int y1, int x0, int x1) {
   const int m0 = y0 - r > 0 ? y0 - r : 0, m1 = y1 + r < h - 1 ? y1 + r : h - 1;
   memset(draw.edgebits + (size_t)m0 * n, 0, (size_t)(m1 - m0 + 1) * n * 8);
   outline_map(draw.layers, w, h, to_mask{draw.edgebits, n}, m0, m1);
-  paint_wide(m0, m1, y0, y1, x0, x1);
+  wide_ring g = make_ring();
+  const int32_t reach[2] = {(x0 - r > 0 ? x0 - r : 0) >> 6, (x1 + r < w - 1 ? x1 + r : w - 1) >> 6};
+  int filled = y0 - r - 1 > m0 - 1 ? y0 - r - 1 : m0 - 1;  // last mask row in the ring
+  for (int y = y0; y <= y1; y++) {
+    const int lo = y - r > m0 ? y - r : m0, hi = y + r < m1 ? y + r : m1;
+    while (filled < hi) ring_fill(g, ++filled, reach, 1);
+    ring_union(g, y, lo, hi, x0 >> 6, x1 >> 6);
+    paint_union(g, y, x0, x1);
+  }
+}
+
+// Merges column ranges (pairs, sorted by their first column) in place:
+// those that overlap, or touch when touching, become one. Returns how many
+// are left.
+static int merge_ranges(int32_t *p, int count, bool touching) {
+  int out = 0;
+  for (int i = 0; i < count; i++) {
+    if (out && p[2 * i] <= p[2 * out - 1] + (touching ? 1 : 0)) {
+      if (p[2 * i + 1] > p[2 * out - 1]) p[2 * out - 1] = p[2 * i + 1];
+    } else {
+      p[2 * out] = p[2 * i], p[2 * out + 1] = p[2 * i + 1];
+      out++;
+    }
+  }
+  return out;
+}
+
+// Pairs of column ranges turned into the word ranges that hold them,
+// merged where they share a word.
+static int word_ranges(const int32_t *cols, int count, std::vector<int32_t> &words) {
+  words.resize(2 * (size_t)count);
+  for (int i = 0; i < 2 * count; i++) words[i] = cols[i] >> 6;
+  return merge_ranges(words.data(), count, false);
 }
 
 // While a frame repaints only some tiles, only their pixels are outlined;
 // a pixel compares its neighbours whatever tile they are in, and those
 // outside the repainted tiles hold what they held in the frame before,
 // which is what this frame has there too. A wide outline reaches r = k - 1
-// pixels from the one-pixel outline, so for a band of tiles the one-pixel
-// outline is marked r rows above and below it and r columns beside each
-// run, and only the run is painted.
+// pixels from the one-pixel outline, so each mask row is marked in the
+// columns within r of the runs of the bands of tiles within r rows of it
+// (up to three bands), and grown there, once, as the painting goes down
+// the screen; only the runs are painted.
 static void partial_wide_edges() {
   const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
   const to_mask mask{draw.edgebits, n};
+  wide_ring g = make_ring();
+  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach, &paint = draw.edge_paint;
+  std::vector<uint64_t> &keys = draw.edge_keys;  // column ranges as first << 32 | last, to sort
+  int reach_count = 0, from_band = -1, to_band = -1;
+  // Mask row v, marked and grown for the bands within r rows of it.
+  auto fill = [&](int v) {
+    const int ta = (v - r > 0 ? v - r : 0) / damage_tile, tb = (v + r < h - 1 ? v + r : h - 1) / damage_tile;
+    if (ta != from_band || tb != to_band) {
+      from_band = ta, to_band = tb;
+      cols.clear();
+      for (int t = ta; t <= tb; t++) {
+        const int32_t *runs;
+        const int count = damage_row_runs(t * damage_tile, &runs);
+        for (int i = 0; i < count; i++) {
+          cols.push_back(runs[2 * i] - r > 0 ? runs[2 * i] - r : 0);
+          cols.push_back(runs[2 * i + 1] + r < w - 1 ? runs[2 * i + 1] + r : w - 1);
+        }
+      }
+      // Each band's runs are in order, the bands' together are not.
+      const int count = (int)cols.size() / 2;
+      keys.resize(count);
+      for (int i = 0; i < count; i++) keys[i] = (uint64_t)cols[2 * i] << 32 | (uint32_t)cols[2 * i + 1];
+      if (tb > ta) std::sort(keys.begin(), keys.end());
+      for (int i = 0; i < count; i++) cols[2 * i] = (int32_t)(keys[i] >> 32), cols[2 * i + 1] = (int32_t)keys[i];
+      cols.resize(2 * (size_t)merge_ranges(cols.data(), count, true));
+      reach_count = word_ranges(cols.data(), (int)cols.size() / 2, reach);
+    }
+    memset(draw.edgebits + (size_t)v * n, 0, (size_t)n * 8);
+    for (size_t i = 0; i < cols.size(); i += 2) outline_row_part(draw.layers, w, h, mask, v, cols[i], cols[i + 1]);
+    ring_fill(g, v, reach.data(), reach_count);
+  };
+  int filled = -1;  // last mask row in the ring
   for (int y0 = 0; y0 < h; y0 += damage_tile) {
     const int32_t *runs;
     const int count = damage_row_runs(y0, &runs);
     if (!count) continue;
     const int y1 = std::min(y0 + damage_tile - 1, h - 1);
-    const int m0 = std::max(y0 - r, 0), m1 = std::min(y1 + r, h - 1);
-    memset(draw.edgebits + (size_t)m0 * n, 0, (size_t)(m1 - m0 + 1) * n * 8);
-    for (int i = 0; i < count; i++)
-      for (int y = m0; y <= m1; y++)
-        outline_row_part(draw.layers, w, h, mask, y, std::max(runs[2 * i] - r, 0), std::min(runs[2 * i + 1] + r, w - 1));
-    for (int i = 0; i < count; i++) paint_wide(m0, m1, y0, y1, runs[2 * i], runs[2 * i + 1]);
+    const int paint_count = word_ranges(runs, count, paint);
+    for (int y = y0; y <= y1; y++) {
+      const int lo = y - r > 0 ? y - r : 0, hi = y + r < h - 1 ? y + r : h - 1;
+      if (filled < lo - 1) filled = lo - 1;
+      while (filled < hi) fill(++filled);
+      for (int i = 0; i < paint_count; i++) ring_union(g, y, lo, hi, paint[2 * i], paint[2 * i + 1]);
+      for (int i = 0; i < count; i++) paint_union(g, y, runs[2 * i], runs[2 * i + 1]);
+    }
   }
 }
 

@@ -671,6 +671,60 @@ TEST(WideOutline, MatchesReference) {
   }
 }
 
+// A frame that repaints only some tiles outlines exactly their pixels, as
+// the whole pass does there (which the reference above pins), and leaves
+// every other pixel alone: random runs of tiles, many to a band, at
+// outlines that reach into one band beside (k = 4, 9) and into two (k = 10,
+// wider than a band).
+TEST(WideOutline, PartialMatchesTheWholePassInItsTiles) {
+  struct size_case {
+    int w, h, k;
+  } sizes[] = {{1920, 1080, 4}, {3840, 2160, 9}, {3200, 2400, 10}};
+  std::mt19937 rng(11);
+  for (const auto &z : sizes) {
+    draw_screen s(z.w, z.h);
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(draw.layout.outline, z.k);
+    std::uniform_int_distribution<int> x(-40, z.w + 40), y(-40, z.h + 40), lay(0, 4), rad(0, z.w / 24), len(1, 6);
+    s.clear();
+    for (int n = 0; n < 24; n++) {
+      int layer = lay(rng);
+      if (n % 3 == 0) circle(x(rng), y(rng), rad(rng), 0x5555, layer, n);
+      else tri(x(rng), y(rng), x(rng), y(rng), x(rng), y(rng), layer, n);
+    }
+    const std::vector<uint16_t> drawn = s.pixels;
+    render_edges();
+    const std::vector<uint16_t> want = s.pixels;
+    s.pixels = drawn;
+    // Tile runs of random lengths and gaps; every third band left out.
+    damage_state &d = draw.damage;
+    d.tw = (z.w + damage_tile - 1) / damage_tile, d.th = (z.h + damage_tile - 1) / damage_tile;
+    d.runs.clear(), d.run_first.assign(d.th, 0), d.run_count.assign(d.th, 0);
+    std::vector<uint8_t> repainted((size_t)z.w * z.h, 0);
+    for (int ty = 0; ty < d.th; ty++) {
+      d.run_first[ty] = (int32_t)d.runs.size() / 2;
+      if (ty % 3 == 2) continue;
+      for (int tx = len(rng) - 1; tx < d.tw; tx += len(rng) + 1) {
+        const int x0 = tx * damage_tile;
+        tx = std::min(tx + len(rng) - 1, d.tw - 1);
+        const int x1 = std::min((tx + 1) * damage_tile - 1, z.w - 1);
+        d.runs.push_back(x0), d.runs.push_back(x1), d.run_count[ty]++;
+        for (int py = ty * damage_tile; py < std::min((ty + 1) * damage_tile, z.h); py++)
+          memset(&repainted[(size_t)py * z.w + x0], 1, x1 - x0 + 1);
+      }
+    }
+    d.partial = true;
+    render_edges();
+    d.partial = false;
+    for (int py = 0; py < z.h; py++)
+      for (int px = 0; px < z.w; px++) {
+        const size_t at = (size_t)py * s.stride + px;
+        if (s.pixels[at] != (repainted[(size_t)py * z.w + px] ? want[at] : drawn[at]))
+          FAIL() << z.w << "x" << z.h << " differs at " << px << "," << py;
+      }
+  }
+}
+
 // A zone outlines only inside itself (and the row under it), but as wide as
 // the whole pass does there: edges up to k - 1 pixels outside it reach in.
 TEST(WideOutline, ZoneMatchesTheWholePassInsideIt) {
