@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 
@@ -71,7 +72,8 @@ static inline void fill_span(int y, int x0, int x1, uint16_t colour, uint8_t lay
   memset(draw.click + cell, id, n);
 }
 
-static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1);
+static void measure_mark(int x0, int y0, int x1, int y1);
+static void measure_call(std::initializer_list<int32_t> args);
 static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id);
 
 // Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
@@ -81,7 +83,7 @@ static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
                         uint8_t id) {
   if (draw.damage.measuring) {
     const int k = draw.layout.outline;
-    return mark_tiles(draw.damage.now, x0 - k, y - k, x1 + k, y + k);
+    return measure_mark(x0 - k, y - k, x1 + k, y + k);
   }
   if (draw.damage.clipping) return clipped_span(y, x0, x1, colour, layer, id);
   fill_span(y, x0, x1, colour, layer, id);
@@ -109,6 +111,7 @@ static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
 
 void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
              uint16_t colour, int layer, int id) {
+  if (draw.damage.measuring) measure_call({0, a->sx, a->sy, b->sx, b->sy, c->sx, c->sy, colour, layer, id});
   if (a->sy == b->sy && b->sy == c->sy) return;
   if (a->sx == b->sx && b->sx == c->sx) return;
   const shape_point *t = a, *m = b, *bt = c;
@@ -182,6 +185,7 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
 // bottom over the visible range gives the same pixels as pairing each upper
 // row with its lower twin, and skips the rows off screen.
 void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
+  if (draw.damage.measuring) measure_call({1, cx, cy, r, colour, layer, id});
   if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= the_screen().h) return;
   int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
   if (y0 < 0) y0 = 0;
@@ -626,15 +630,99 @@ void render_edge_zone(int32_t *box) {
 
 static damage_state &dmg() { return draw.damage; }
 
+// Tiles rows ty0..ty1, n tiles from t0 in each.
+struct tile_quad {
+  int32_t ty0, ty1, t0, n;
+};
+
+// The tiles under pixels x0..x1, y0..y1 (inclusive, clipped to the
+// screen); false when none are.
+static bool tiles_under(int x0, int y0, int x1, int y1, tile_quad &q) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, draw.sxe), y1 = std::min(y1, draw.sye);
+  if (x0 > x1 || y0 > y1) return false;
+  q.ty0 = y0 / damage_tile, q.ty1 = y1 / damage_tile;
+  q.t0 = x0 / damage_tile, q.n = x1 / damage_tile - q.t0 + 1;
+  return true;
+}
+
+static void mark_quad(std::vector<uint8_t> &tiles, const tile_quad &q) {
+  if (tiles.empty()) return;
+  for (int ty = q.ty0; ty <= q.ty1; ty++) memset(&tiles[(size_t)ty * dmg().tw + q.t0], 1, q.n);
+}
+
 // Marks the tiles under pixels x0..x1, y0..y1 (inclusive, clipped to the
 // screen).
 static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1) {
+  tile_quad q;
+  if (tiles_under(x0, y0, x1, y1, q)) mark_quad(tiles, q);
+}
+
+// Marks the quads of a list (object::tiles).
+static void mark_quads(std::vector<uint8_t> &tiles, const std::vector<int32_t> &quads) {
+  for (size_t i = 0; i + 4 <= quads.size(); i += 4)
+    mark_quad(tiles, {quads[i], quads[i + 1], quads[i + 2], quads[i + 3]});
+}
+
+// What a measured span covers: the open object's tiles, else `now`. The
+// spans of one object mostly repeat the quad before (rows of one tile row).
+static void measure_mark(int x0, int y0, int x1, int y1) {
+  damage_state &d = dmg();
+  if (d.object_open < 0) return mark_tiles(d.now, x0, y0, x1, y1);
+  tile_quad q;
+  if (!tiles_under(x0, y0, x1, y1, q)) return;
+  std::vector<int32_t> &t = d.objects[d.object_open].tiles;
+  const size_t e = t.size();
+  if (e >= 4 && t[e - 4] == q.ty0 && t[e - 3] == q.ty1 && t[e - 2] == q.t0 && t[e - 1] == q.n) return;
+  t.insert(t.end(), {q.ty0, q.ty1, q.t0, q.n});
+}
+
+static void measure_call(std::initializer_list<int32_t> args) {
+  damage_state &d = dmg();
+  if (d.object_open >= 0) d.objects[d.object_open].calls.insert(d.objects[d.object_open].calls.end(), args);
+}
+
+bool damage_measuring() { return dmg().measuring; }
+
+void damage_object_begin(int slot) {
+  damage_state &d = dmg();
+  if ((size_t)slot >= d.objects.size()) d.objects.resize(slot + 1);
+  damage_state::object &o = d.objects[slot];
+  std::swap(o.calls, o.calls_before);
+  std::swap(o.tiles, o.tiles_before);
+  o.calls.clear(), o.tiles.clear();
+  o.frame_before = o.frame, o.frame = d.frame;
+  d.object_open = slot;
+}
+
+// A changed object repaints where it is and, when the frame before drew it,
+// where it was.
+void damage_object_end() {
+  damage_state &d = dmg();
+  damage_state::object &o = d.objects[d.object_open];
+  d.object_open = -1;
+  const bool drawn_before = o.frame_before != 0 && o.frame_before + 1 == d.frame;
+  if (drawn_before && o.calls == o.calls_before) return;
+  mark_quads(d.mask, o.tiles);
+  if (drawn_before) mark_quads(d.mask, o.tiles_before);
+}
+
+// Objects the frame before measured and this one did not: where they were.
+static void mark_objects_gone() {
+  damage_state &d = dmg();
+  for (const damage_state::object &o : d.objects)
+    if (o.frame != 0 && o.frame + 1 == d.frame) mark_quads(d.mask, o.tiles);
+}
+
+bool damage_object_shows(int slot) {
   const damage_state &d = dmg();
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, draw.sxe), y1 = std::min(y1, draw.sye);
-  if (x0 > x1 || y0 > y1 || tiles.empty()) return;
-  const int t0 = x0 / damage_tile, n = x1 / damage_tile - t0 + 1;
-  for (int ty = y0 / damage_tile; ty <= y1 / damage_tile; ty++) memset(&tiles[(size_t)ty * d.tw + t0], 1, n);
+  if (!d.partial) return true;
+  if ((size_t)slot >= d.objects.size() || d.objects[slot].frame != d.frame) return true;  // not measured: clipped
+  const std::vector<int32_t> &q = d.objects[slot].tiles;
+  for (size_t i = 0; i + 4 <= q.size(); i += 4)
+    for (int ty = q[i]; ty <= q[i + 1]; ty++)
+      if (memchr(&d.mask[(size_t)ty * d.tw + q[i + 2]], 1, q[i + 3])) return true;
+  return false;
 }
 
 static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
@@ -653,8 +741,10 @@ void damage_measure_begin() {
   if (tw != d.tw || th != d.th || d.before.size() != (size_t)tw * th) {
     d.tw = tw, d.th = th;
     d.before.assign((size_t)tw * th, 0);
+    d.objects.clear();  // their tiles are of the old size
     d.known = false;
   }
+  d.frame++;
   d.now.assign((size_t)tw * th, 0);
   d.mask.assign((size_t)tw * th, 0);
   d.measuring = true;
@@ -713,6 +803,7 @@ void damage_begin(bool whole) {
     memset(draw.layers, 0, 2 * draw.se);
     memcpy(the_screen().pixels, draw.bg, draw.bss);
   } else {
+    mark_objects_gone();
     for (size_t i = 0; i < d.mask.size(); i++) d.mask[i] |= d.now[i] | d.before[i];
     build_runs();
     d.partial = true;
