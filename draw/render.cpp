@@ -64,29 +64,52 @@ static inline void fill16(uint16_t *p, int n, uint16_t colour) {
   for (; i < n; i++) p[i] = colour;
 }
 
-static inline void fill_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
+// Stores v into n bytes from p: eight to a store where a call to memset
+// would cost more than the span (most spans are short).
+static inline void fill8(uint8_t *p, int n, uint8_t v) {
+  if (n >= 64) return (void)memset(p, v, n);
+  const uint64_t eight = v * 0x0101010101010101ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) memcpy(p + i, &eight, 8);
+  for (; i < n; i++) p[i] = v;
+}
+
+// What one primitive paints with: the screen as it stands when it starts,
+// and its colour, layer and identifier.
+struct paint {
+  uint16_t *px;
+  int w;
+  uint16_t colour;
+  uint8_t layer, id;
+};
+
+static paint paint_of(uint16_t colour, int layer, int id) {
+  const screen_context &s = the_screen();
+  return {s.pixels, s.w, colour, (uint8_t)layer, (uint8_t)id};
+}
+
+static inline void fill_span(const paint &p, int y, int x0, int x1) {
   int n = x1 - x0 + 1;
-  fill16(screen_pixels() + (size_t)y * draw.rs + x0, n, colour);
-  size_t cell = (size_t)y * the_screen().w + x0;
-  memset(draw.layers + cell, layer, n);
-  memset(draw.click + cell, id, n);
+  fill16(p.px + (size_t)y * draw.rs + x0, n, p.colour);
+  size_t cell = (size_t)y * p.w + x0;
+  fill8(draw.layers + cell, n, p.layer);
+  fill8(draw.click + cell, n, p.id);
 }
 
 static void measure_mark(int x0, int y0, int x1, int y1);
 static void measure_call(std::initializer_list<int32_t> args);
-static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id);
+static void clipped_span(const paint &p, int y, int x0, int x1);
 
 // Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
 // and identifier. While measuring it marks the tiles instead, with the
 // pixels around the span where an outline may fall (its width on each side).
-static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
-                        uint8_t id) {
+static inline void span(const paint &p, int y, int x0, int x1) {
   if (draw.damage.measuring) {
     const int k = draw.layout.outline;
     return measure_mark(x0 - k, y - k, x1 + k, y + k);
   }
-  if (draw.damage.clipping) return clipped_span(y, x0, x1, colour, layer, id);
-  fill_span(y, x0, x1, colour, layer, id);
+  if (draw.damage.clipping) return clipped_span(p, y, x0, x1);
+  fill_span(p, y, x0, x1);
 }
 
 // ---------------------------------------------------------------- triangle
@@ -101,12 +124,11 @@ static fix slope(const shape_point *p, const shape_point *q) {
   return ((fix)q->sx - p->sx) * 256 / ((fix)q->sy - p->sy);
 }
 
-static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
-                            uint8_t id) {
+static inline void poly_row(const paint &p, int y, fix l, fix r) {
   fix x0 = l >> 8, x1 = r >> 8;
   if (x0 < 0) x0 = 0;
   if (x1 > draw.sxe) x1 = draw.sxe;
-  if (x0 <= x1) span(y, (int)x0, (int)x1, colour, layer, id);
+  if (x0 <= x1) span(p, y, (int)x0, (int)x1);
 }
 
 void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
@@ -118,9 +140,10 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
   if (m->sy < t->sy) std::swap(t, m);
   if (bt->sy < m->sy) std::swap(m, bt);
   if (m->sy < t->sy) std::swap(t, m);
-  if (bt->sy < 0 || t->sy >= the_screen().h) return;
+  const paint pt = paint_of(colour, layer, id);
+  const int h = the_screen().h;
+  if (bt->sy < 0 || t->sy >= h) return;
 
-  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   fix l, r, ls, rsl;
   int64_t y;
   if (t->sy == m->sy) {
@@ -149,11 +172,11 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
         y = 0;
       }
       while (y < m->sy) {
-        poly_row((int)y, l, r, colour, lay, hid);
+        poly_row(pt, (int)y, l, r);
         y++;
         l += ls;
         r += rsl;
-        if (y >= the_screen().h) return;
+        if (y >= h) return;
       }
     }
     if (m->sy == bt->sy) return;
@@ -171,9 +194,9 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     r += rsl * -y;
     y = 0;
   }
-  int64_t yend = bt->sy < the_screen().h ? bt->sy : the_screen().h;
+  int64_t yend = bt->sy < h ? bt->sy : h;
   for (; y < yend; y++) {
-    poly_row((int)y, l, r, colour, lay, hid);
+    poly_row(pt, (int)y, l, r);
     l += ls;
     r += rsl;
   }
@@ -186,20 +209,20 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
 // row with its lower twin, and skips the rows off screen.
 void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
   if (draw.damage.measuring) measure_call({1, cx, cy, r, colour, layer, id});
+  const paint pt = paint_of(colour, layer, id);
   if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= the_screen().h) return;
   int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
   if (y0 < 0) y0 = 0;
   if (y1 > draw.sye) y1 = draw.sye;
   int64_t rr = (int64_t)r * r;
-  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   for (int64_t y = y0; y <= y1; y++) {
     int64_t d = y - cy;
     int64_t n = rr - d * d;
     int64_t w = n < 32768 ? isqrt[n] : (int64_t)std::sqrt((double)n);
     int64_t x0 = cx - w, x1 = cx + w;
     if (x0 < 0) x0 = 0;
-    if (x1 > the_screen().w) x1 = the_screen().w;
-    if (x0 < x1) span((int)y, (int)x0, (int)(x1 - 1), colour, lay, hid);
+    if (x1 > pt.w) x1 = pt.w;
+    if (x0 < x1) span(pt, (int)y, (int)x0, (int)(x1 - 1));
   }
 }
 
@@ -725,12 +748,12 @@ bool damage_object_shows(int slot) {
   return false;
 }
 
-static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
+static void clipped_span(const paint &p, int y, int x0, int x1) {
   const int32_t *runs;
   int n = damage_row_runs(y, &runs);
   for (int i = 0; i < n && runs[2 * i] <= x1; i++) {
     int a = std::max(x0, runs[2 * i]), b = std::min(x1, runs[2 * i + 1]);
-    if (a <= b) fill_span(y, a, b, colour, layer, id);
+    if (a <= b) fill_span(p, y, a, b);
   }
 }
 
@@ -784,13 +807,13 @@ static void build_runs() {
 
 // Copies bg into the screen over the repainted pixels of row y and clears
 // the maps there (maps only when !image).
-static void restore_row(int y, bool image) {
+static void restore_row(const screen_context &s, int y, bool image) {
   const int32_t *runs;
   int n = damage_row_runs(y, &runs);
   for (int i = 0; i < n; i++) {
     const int a = runs[2 * i], len = runs[2 * i + 1] - a + 1;
-    if (image) memcpy(screen_pixels() + (size_t)y * draw.rs + a, draw.bg + (size_t)y * draw.rs + a, (size_t)len * 2);
-    size_t cell = (size_t)y * the_screen().w + a;
+    if (image) memcpy(s.pixels + (size_t)y * draw.rs + a, draw.bg + (size_t)y * draw.rs + a, (size_t)len * 2);
+    size_t cell = (size_t)y * s.w + a;
     memset(draw.layers + cell, 0, len);
     memset(draw.click + cell, 0, len);
   }
@@ -807,7 +830,8 @@ void damage_begin(bool whole) {
     for (size_t i = 0; i < d.mask.size(); i++) d.mask[i] |= d.now[i] | d.before[i];
     build_runs();
     d.partial = true;
-    for (int y = 0; y < the_screen().h; y++) restore_row(y, true);
+    const screen_context &s = the_screen();
+    for (int y = 0; y < s.h; y++) restore_row(s, y, true);
   }
   d.before = d.now;
   d.known = !d.now.empty();
@@ -819,7 +843,8 @@ void damage_clear_maps() {
     memset(draw.layers, 0, 2 * draw.se);
     return;
   }
-  for (int y = 0; y < the_screen().h; y++) restore_row(y, false);
+  const screen_context &s = the_screen();
+  for (int y = 0; y < s.h; y++) restore_row(s, y, false);
 }
 
 int damage_row_runs(int y, const int32_t **runs) {
