@@ -737,6 +737,16 @@ static void mark_objects_gone() {
     if (o.frame != 0 && o.frame + 1 == d.frame) mark_quads(d.mask, o.tiles);
 }
 
+bool damage_touches(int x0, int y0, int x1, int y1) {
+  const damage_state &d = dmg();
+  if (!d.clipping) return true;
+  tile_quad q;
+  if (!tiles_under(x0, y0, x1, y1, q)) return false;
+  for (int ty = q.ty0; ty <= q.ty1; ty++)
+    if (memchr(&d.mask[(size_t)ty * d.tw + q.t0], 1, q.n)) return true;
+  return false;
+}
+
 bool damage_object_shows(int slot) {
   const damage_state &d = dmg();
   if (!d.partial) return true;

@@ -188,6 +188,10 @@ int damage_row_runs(int y, const int32_t **runs);
 // Whether pixel (x, y) is repainted in this frame (always outside a frame).
 bool damage_covers(int x, int y);
 
+// Whether clipped drawing inside pixels x0..x1, y0..y1 (inclusive) could
+// change anything: some tile under them is repainted, or nothing clips.
+bool damage_touches(int x0, int y0, int x1, int y1);
+
 // Objects: what object slot draws between damage_object_begin(slot) and
 // damage_object_end while measuring is compared call by call with what it
 // drew in the frame before. Only when that differs (or it was not drawn

@@ -695,7 +695,9 @@ static void draw_sun() {
 static void draw_box() {
   const pointer_state &in = *host.pointer;
   damage_clip(true);  // a box that looks as before is not measured
-  render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
+  const screen_rect a = scrollbox_area(scene.tbsc);
+  if (damage_touches(a.x, a.y, a.x + a.w - 1, a.y + a.h - 1))  // else it is on screen as it stands
+    render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
   damage_clip(false);
 }
