@@ -725,7 +725,8 @@ void damage_object_end() {
   damage_state::object &o = d.objects[d.object_open];
   d.object_open = -1;
   const bool drawn_before = o.frame_before != 0 && o.frame_before + 1 == d.frame;
-  if (drawn_before && o.calls == o.calls_before) return;
+  o.changed = !drawn_before || o.calls != o.calls_before;
+  if (!o.changed) return;
   mark_quads(d.mask, o.tiles);
   if (drawn_before) mark_quads(d.mask, o.tiles_before);
 }
@@ -745,6 +746,12 @@ bool damage_touches(int x0, int y0, int x1, int y1) {
   for (int ty = q.ty0; ty <= q.ty1; ty++)
     if (memchr(&d.mask[(size_t)ty * d.tw + q.t0], 1, q.n)) return true;
   return false;
+}
+
+bool damage_object_changed(int slot) {
+  const damage_state &d = dmg();
+  if (!d.partial || (size_t)slot >= d.objects.size() || d.objects[slot].frame != d.frame) return true;
+  return d.objects[slot].changed;
 }
 
 bool damage_object_shows(int slot) {

@@ -93,6 +93,7 @@ struct damage_state {
     std::vector<int32_t> calls, calls_before;  // the drawing calls' arguments, in order
     std::vector<int32_t> tiles, tiles_before;  // quads: tile rows ty0..ty1, tiles t0.. of n
     unsigned frame = 0, frame_before = 0;      // the measures that took them (0: none)
+    bool changed = true;                       // its tiles are repainted: it draws inside them
   };
   std::vector<object> objects;
   int object_open = -1;   // the object being measured, or -1
@@ -202,9 +203,11 @@ void damage_object_begin(int slot);
 void damage_object_end();
 
 // While composing: whether object slot is to be drawn (some tile of it is
-// repainted, or the frame repaints everything). Drawn, it is clipped to
-// the repainted tiles (damage_clip).
+// repainted, or the frame repaints everything), and whether it changed: a
+// changed object draws only inside its repainted tiles, an unchanged one
+// is drawn clipped to the repainted tiles (damage_clip).
 bool damage_object_shows(int slot);
+bool damage_object_changed(int slot);
 
 // Whether the calls that follow are being measured, not drawn.
 bool damage_measuring();

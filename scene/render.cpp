@@ -555,18 +555,21 @@ enum {
   obj_petal = obj_flower + nflwrs,
 };
 
-// Measures draw() as object slot, or draws it if its tiles are repainted.
+// Measures paint() as object slot, or paints it if its tiles are
+// repainted: clipped to them when it drew the same in the frame before.
 template <class F>
 static void as_object(int slot, const F &paint) {
   if (damage_measuring()) {
     damage_object_begin(slot);
     paint();
     damage_object_end();
-  } else if (damage_object_shows(slot)) {
-    damage_clip(true);
-    paint();
-    damage_clip(false);
+    return;
   }
+  if (!damage_object_shows(slot)) return;
+  const bool clip = !damage_object_changed(slot);
+  if (clip) damage_clip(true);
+  paint();
+  if (clip) damage_clip(false);
 }
 
 static void draw_stars() {
