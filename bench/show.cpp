@@ -111,8 +111,10 @@ void frame_in_part(benchmark::State &state, int w, int h, int p, bool whole) {
 // 20 s of garden (909 ticks) with a listener who plucks tune petals, opens
 // a text and drags and scrolls its box, knocks both butterflies down and
 // regrows a flower.
-// The busy case is the one the listener sees while playing; part 7 above is
-// the quiet garden, nothing touched. The frames are the recorder's own, timed inside it.
+// The busy case is the one the listener sees while playing; the quiet one
+// is the same 20 s with nothing touched (part 7 above draws a single moment
+// of it again and again, as a display faster than the tick does). The
+// frames are the recorder's own, timed inside it.
 const int garden_ticks = 909;
 
 void schedule_listener(recorder &r, int w, int h) {
@@ -139,10 +141,11 @@ void schedule_listener(recorder &r, int w, int h) {
   }
 }
 
-// Mean seconds per frame over the busy 20 s, continuing the garden the
-// recorder stands in (later runs find the box open and some petals gone).
-double busy_garden_frame(recorder &r, int w, int h) {
-  schedule_listener(r, w, h);
+// Mean seconds per frame over 20 s, continuing the garden the recorder
+// stands in (later busy runs find the box open and some petals gone): busy
+// with the listener above, or quiet, the garden left alone while it sways.
+double garden_frame(recorder &r, int w, int h, bool busy) {
+  if (busy) schedule_listener(r, w, h);
   const double before = r.render_seconds;
   const int frames = r.frames;
   for (int i = 0; i < garden_ticks; i++)
@@ -150,7 +153,7 @@ double busy_garden_frame(recorder &r, int w, int h) {
   return (r.render_seconds - before) / (r.frames - frames);
 }
 
-void frame_busy_garden(benchmark::State &state, int w, int h, bool whole) {
+void frame_garden(benchmark::State &state, int w, int h, bool whole, bool busy) {
   repaint_whole mode(whole);
   if (!reach_part(w, h, 7)) {
     state.SkipWithError("the show did not reach the garden");
@@ -160,7 +163,7 @@ void frame_busy_garden(benchmark::State &state, int w, int h, bool whole) {
   double reference = mean_seconds([&] { least.frame(); }, 0.02);
   double frames = 0;
   for (auto _ : state) {
-    const double d = busy_garden_frame(*rec, w, h);
+    const double d = garden_frame(*rec, w, h, busy);
     if (d < 0) {
       state.SkipWithError("the show left the garden");
       return;
@@ -200,11 +203,18 @@ int register_all() {
     char name[64];
     for (bool whole : {false, true}) {
       snprintf(name, sizeof name, "busy_garden%s/%dx%d", whole ? "_whole" : "", s.w, s.h);
-      benchmark::RegisterBenchmark(name, frame_busy_garden, s.w, s.h, whole)
+      benchmark::RegisterBenchmark(name, frame_garden, s.w, s.h, whole, true)
           ->Unit(benchmark::kMicrosecond)
           ->Iterations(1)
           ->UseManualTime();
     }
+    // The garden ticking on with nothing touched; frame/.../part7 below
+    // draws one moment of it again and again.
+    snprintf(name, sizeof name, "quiet_garden/%dx%d", s.w, s.h);
+    benchmark::RegisterBenchmark(name, frame_garden, s.w, s.h, false, false)
+        ->Unit(benchmark::kMicrosecond)
+        ->Iterations(1)
+        ->UseManualTime();
   }
   for (const screen_size &s : sizes)
     for (int p = 1; p <= 8; p++) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <utility>
 
 
@@ -63,28 +64,52 @@ static inline void fill16(uint16_t *p, int n, uint16_t colour) {
   for (; i < n; i++) p[i] = colour;
 }
 
-static inline void fill_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
-  int n = x1 - x0 + 1;
-  fill16(screen_pixels() + (size_t)y * draw.rs + x0, n, colour);
-  size_t cell = (size_t)y * the_screen().w + x0;
-  memset(draw.layers + cell, layer, n);
-  memset(draw.click + cell, id, n);
+// Stores v into n bytes from p: eight to a store where a call to memset
+// would cost more than the span (most spans are short).
+static inline void fill8(uint8_t *p, int n, uint8_t v) {
+  if (n >= 64) return (void)memset(p, v, n);
+  const uint64_t eight = v * 0x0101010101010101ull;
+  int i = 0;
+  for (; i + 8 <= n; i += 8) memcpy(p + i, &eight, 8);
+  for (; i < n; i++) p[i] = v;
 }
 
-static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1);
-static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id);
+// What one primitive paints with: the screen as it stands when it starts,
+// and its colour, layer and identifier.
+struct paint {
+  uint16_t *px;
+  int w;
+  uint16_t colour;
+  uint8_t layer, id;
+};
+
+static paint paint_of(uint16_t colour, int layer, int id) {
+  const screen_context &s = the_screen();
+  return {s.pixels, s.w, colour, (uint8_t)layer, (uint8_t)id};
+}
+
+static inline void fill_span(const paint &p, int y, int x0, int x1) {
+  int n = x1 - x0 + 1;
+  fill16(p.px + (size_t)y * draw.rs + x0, n, p.colour);
+  size_t cell = (size_t)y * p.w + x0;
+  fill8(draw.layers + cell, n, p.layer);
+  fill8(draw.click + cell, n, p.id);
+}
+
+static void measure_mark(int x0, int y0, int x1, int y1);
+static void measure_call(std::initializer_list<int32_t> args);
+static void clipped_span(const paint &p, int y, int x0, int x1);
 
 // Fills columns x0..x1 (already clipped, x0 <= x1) of row y: colour, layer
 // and identifier. While measuring it marks the tiles instead, with the
 // pixels around the span where an outline may fall (its width on each side).
-static inline void span(int y, int x0, int x1, uint16_t colour, uint8_t layer,
-                        uint8_t id) {
+static inline void span(const paint &p, int y, int x0, int x1) {
   if (draw.damage.measuring) {
     const int k = draw.layout.outline;
-    return mark_tiles(draw.damage.now, x0 - k, y - k, x1 + k, y + k);
+    return measure_mark(x0 - k, y - k, x1 + k, y + k);
   }
-  if (draw.damage.clipping) return clipped_span(y, x0, x1, colour, layer, id);
-  fill_span(y, x0, x1, colour, layer, id);
+  if (draw.damage.clipping) return clipped_span(p, y, x0, x1);
+  fill_span(p, y, x0, x1);
 }
 
 // ---------------------------------------------------------------- triangle
@@ -99,25 +124,26 @@ static fix slope(const shape_point *p, const shape_point *q) {
   return ((fix)q->sx - p->sx) * 256 / ((fix)q->sy - p->sy);
 }
 
-static inline void poly_row(int y, fix l, fix r, uint16_t colour, uint8_t layer,
-                            uint8_t id) {
+static inline void poly_row(const paint &p, int y, fix l, fix r) {
   fix x0 = l >> 8, x1 = r >> 8;
   if (x0 < 0) x0 = 0;
   if (x1 > draw.sxe) x1 = draw.sxe;
-  if (x0 <= x1) span(y, (int)x0, (int)x1, colour, layer, id);
+  if (x0 <= x1) span(p, y, (int)x0, (int)x1);
 }
 
 void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
              uint16_t colour, int layer, int id) {
+  if (draw.damage.measuring) measure_call({0, a->sx, a->sy, b->sx, b->sy, c->sx, c->sy, colour, layer, id});
   if (a->sy == b->sy && b->sy == c->sy) return;
   if (a->sx == b->sx && b->sx == c->sx) return;
   const shape_point *t = a, *m = b, *bt = c;
   if (m->sy < t->sy) std::swap(t, m);
   if (bt->sy < m->sy) std::swap(m, bt);
   if (m->sy < t->sy) std::swap(t, m);
-  if (bt->sy < 0 || t->sy >= the_screen().h) return;
+  const paint pt = paint_of(colour, layer, id);
+  const int h = the_screen().h;
+  if (bt->sy < 0 || t->sy >= h) return;
 
-  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   fix l, r, ls, rsl;
   int64_t y;
   if (t->sy == m->sy) {
@@ -146,11 +172,11 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
         y = 0;
       }
       while (y < m->sy) {
-        poly_row((int)y, l, r, colour, lay, hid);
+        poly_row(pt, (int)y, l, r);
         y++;
         l += ls;
         r += rsl;
-        if (y >= the_screen().h) return;
+        if (y >= h) return;
       }
     }
     if (m->sy == bt->sy) return;
@@ -168,9 +194,9 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     r += rsl * -y;
     y = 0;
   }
-  int64_t yend = bt->sy < the_screen().h ? bt->sy : the_screen().h;
+  int64_t yend = bt->sy < h ? bt->sy : h;
   for (; y < yend; y++) {
-    poly_row((int)y, l, r, colour, lay, hid);
+    poly_row(pt, (int)y, l, r);
     l += ls;
     r += rsl;
   }
@@ -182,20 +208,21 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
 // bottom over the visible range gives the same pixels as pairing each upper
 // row with its lower twin, and skips the rows off screen.
 void circle(int cx, int cy, int r, uint16_t colour, int layer, int id) {
+  if (draw.damage.measuring) measure_call({1, cx, cy, r, colour, layer, id});
+  const paint pt = paint_of(colour, layer, id);
   if (r < 0 || (int64_t)cy + r < 0 || (int64_t)cy - r >= the_screen().h) return;
   int64_t y0 = (int64_t)cy - r + 1, y1 = (int64_t)cy + r - 1;
   if (y0 < 0) y0 = 0;
   if (y1 > draw.sye) y1 = draw.sye;
   int64_t rr = (int64_t)r * r;
-  uint8_t lay = (uint8_t)layer, hid = (uint8_t)id;
   for (int64_t y = y0; y <= y1; y++) {
     int64_t d = y - cy;
     int64_t n = rr - d * d;
     int64_t w = n < 32768 ? isqrt[n] : (int64_t)std::sqrt((double)n);
     int64_t x0 = cx - w, x1 = cx + w;
     if (x0 < 0) x0 = 0;
-    if (x1 > the_screen().w) x1 = the_screen().w;
-    if (x0 < x1) span((int)y, (int)x0, (int)(x1 - 1), colour, lay, hid);
+    if (x1 > pt.w) x1 = pt.w;
+    if (x0 < x1) span(pt, (int)y, (int)x0, (int)(x1 - 1));
   }
 }
 
@@ -719,23 +746,124 @@ void render_edge_zone(int32_t *box) {
 
 static damage_state &dmg() { return draw.damage; }
 
+// Tiles rows ty0..ty1, n tiles from t0 in each.
+struct tile_quad {
+  int32_t ty0, ty1, t0, n;
+};
+
+// The tiles under pixels x0..x1, y0..y1 (inclusive, clipped to the
+// screen); false when none are.
+static bool tiles_under(int x0, int y0, int x1, int y1, tile_quad &q) {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, draw.sxe), y1 = std::min(y1, draw.sye);
+  if (x0 > x1 || y0 > y1) return false;
+  q.ty0 = y0 / damage_tile, q.ty1 = y1 / damage_tile;
+  q.t0 = x0 / damage_tile, q.n = x1 / damage_tile - q.t0 + 1;
+  return true;
+}
+
+static void mark_quad(std::vector<uint8_t> &tiles, const tile_quad &q) {
+  if (tiles.empty()) return;
+  for (int ty = q.ty0; ty <= q.ty1; ty++) memset(&tiles[(size_t)ty * dmg().tw + q.t0], 1, q.n);
+}
+
 // Marks the tiles under pixels x0..x1, y0..y1 (inclusive, clipped to the
 // screen).
 static void mark_tiles(std::vector<uint8_t> &tiles, int x0, int y0, int x1, int y1) {
-  const damage_state &d = dmg();
-  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-  x1 = std::min(x1, draw.sxe), y1 = std::min(y1, draw.sye);
-  if (x0 > x1 || y0 > y1 || tiles.empty()) return;
-  const int t0 = x0 / damage_tile, n = x1 / damage_tile - t0 + 1;
-  for (int ty = y0 / damage_tile; ty <= y1 / damage_tile; ty++) memset(&tiles[(size_t)ty * d.tw + t0], 1, n);
+  tile_quad q;
+  if (tiles_under(x0, y0, x1, y1, q)) mark_quad(tiles, q);
 }
 
-static void clipped_span(int y, int x0, int x1, uint16_t colour, uint8_t layer, uint8_t id) {
+// Marks the quads of a list (object::tiles).
+static void mark_quads(std::vector<uint8_t> &tiles, const std::vector<int32_t> &quads) {
+  for (size_t i = 0; i + 4 <= quads.size(); i += 4)
+    mark_quad(tiles, {quads[i], quads[i + 1], quads[i + 2], quads[i + 3]});
+}
+
+// What a measured span covers: the open object's tiles, else `now`. The
+// spans of one object mostly repeat the quad before (rows of one tile row).
+static void measure_mark(int x0, int y0, int x1, int y1) {
+  damage_state &d = dmg();
+  if (d.object_open < 0) return mark_tiles(d.now, x0, y0, x1, y1);
+  tile_quad q;
+  if (!tiles_under(x0, y0, x1, y1, q)) return;
+  std::vector<int32_t> &t = d.objects[d.object_open].tiles;
+  const size_t e = t.size();
+  if (e >= 4 && t[e - 4] == q.ty0 && t[e - 3] == q.ty1 && t[e - 2] == q.t0 && t[e - 1] == q.n) return;
+  t.insert(t.end(), {q.ty0, q.ty1, q.t0, q.n});
+}
+
+static void measure_call(std::initializer_list<int32_t> args) {
+  damage_state &d = dmg();
+  if (d.object_open >= 0) d.objects[d.object_open].calls.insert(d.objects[d.object_open].calls.end(), args);
+}
+
+bool damage_measuring() { return dmg().measuring; }
+
+void damage_object_begin(int slot) {
+  damage_state &d = dmg();
+  if ((size_t)slot >= d.objects.size()) d.objects.resize(slot + 1);
+  damage_state::object &o = d.objects[slot];
+  std::swap(o.calls, o.calls_before);
+  std::swap(o.tiles, o.tiles_before);
+  o.calls.clear(), o.tiles.clear();
+  o.frame_before = o.frame, o.frame = d.frame;
+  d.object_open = slot;
+}
+
+// A changed object repaints where it is and, when the frame before drew it,
+// where it was.
+void damage_object_end() {
+  damage_state &d = dmg();
+  damage_state::object &o = d.objects[d.object_open];
+  d.object_open = -1;
+  const bool drawn_before = o.frame_before != 0 && o.frame_before + 1 == d.frame;
+  o.changed = !drawn_before || o.calls != o.calls_before;
+  if (!o.changed) return;
+  mark_quads(d.mask, o.tiles);
+  if (drawn_before) mark_quads(d.mask, o.tiles_before);
+}
+
+// Objects the frame before measured and this one did not: where they were.
+static void mark_objects_gone() {
+  damage_state &d = dmg();
+  for (const damage_state::object &o : d.objects)
+    if (o.frame != 0 && o.frame + 1 == d.frame) mark_quads(d.mask, o.tiles);
+}
+
+bool damage_touches(int x0, int y0, int x1, int y1) {
+  const damage_state &d = dmg();
+  if (!d.clipping) return true;
+  tile_quad q;
+  if (!tiles_under(x0, y0, x1, y1, q)) return false;
+  for (int ty = q.ty0; ty <= q.ty1; ty++)
+    if (memchr(&d.mask[(size_t)ty * d.tw + q.t0], 1, q.n)) return true;
+  return false;
+}
+
+bool damage_object_changed(int slot) {
+  const damage_state &d = dmg();
+  if (!d.partial || (size_t)slot >= d.objects.size() || d.objects[slot].frame != d.frame) return true;
+  return d.objects[slot].changed;
+}
+
+bool damage_object_shows(int slot) {
+  const damage_state &d = dmg();
+  if (!d.partial) return true;
+  if ((size_t)slot >= d.objects.size() || d.objects[slot].frame != d.frame) return true;  // not measured: clipped
+  const std::vector<int32_t> &q = d.objects[slot].tiles;
+  for (size_t i = 0; i + 4 <= q.size(); i += 4)
+    for (int ty = q[i]; ty <= q[i + 1]; ty++)
+      if (memchr(&d.mask[(size_t)ty * d.tw + q[i + 2]], 1, q[i + 3])) return true;
+  return false;
+}
+
+static void clipped_span(const paint &p, int y, int x0, int x1) {
   const int32_t *runs;
   int n = damage_row_runs(y, &runs);
   for (int i = 0; i < n && runs[2 * i] <= x1; i++) {
     int a = std::max(x0, runs[2 * i]), b = std::min(x1, runs[2 * i + 1]);
-    if (a <= b) fill_span(y, a, b, colour, layer, id);
+    if (a <= b) fill_span(p, y, a, b);
   }
 }
 
@@ -746,8 +874,10 @@ void damage_measure_begin() {
   if (tw != d.tw || th != d.th || d.before.size() != (size_t)tw * th) {
     d.tw = tw, d.th = th;
     d.before.assign((size_t)tw * th, 0);
+    d.objects.clear();  // their tiles are of the old size
     d.known = false;
   }
+  d.frame++;
   d.now.assign((size_t)tw * th, 0);
   d.mask.assign((size_t)tw * th, 0);
   d.measuring = true;
@@ -787,13 +917,13 @@ static void build_runs() {
 
 // Copies bg into the screen over the repainted pixels of row y and clears
 // the maps there (maps only when !image).
-static void restore_row(int y, bool image) {
+static void restore_row(const screen_context &s, int y, bool image) {
   const int32_t *runs;
   int n = damage_row_runs(y, &runs);
   for (int i = 0; i < n; i++) {
     const int a = runs[2 * i], len = runs[2 * i + 1] - a + 1;
-    if (image) memcpy(screen_pixels() + (size_t)y * draw.rs + a, draw.bg + (size_t)y * draw.rs + a, (size_t)len * 2);
-    size_t cell = (size_t)y * the_screen().w + a;
+    if (image) memcpy(s.pixels + (size_t)y * draw.rs + a, draw.bg + (size_t)y * draw.rs + a, (size_t)len * 2);
+    size_t cell = (size_t)y * s.w + a;
     memset(draw.layers + cell, 0, len);
     memset(draw.click + cell, 0, len);
   }
@@ -806,10 +936,12 @@ void damage_begin(bool whole) {
     memset(draw.layers, 0, 2 * draw.se);
     memcpy(the_screen().pixels, draw.bg, draw.bss);
   } else {
+    mark_objects_gone();
     for (size_t i = 0; i < d.mask.size(); i++) d.mask[i] |= d.now[i] | d.before[i];
     build_runs();
     d.partial = true;
-    for (int y = 0; y < the_screen().h; y++) restore_row(y, true);
+    const screen_context &s = the_screen();
+    for (int y = 0; y < s.h; y++) restore_row(s, y, true);
   }
   d.before = d.now;
   d.known = !d.now.empty();
@@ -821,7 +953,8 @@ void damage_clear_maps() {
     memset(draw.layers, 0, 2 * draw.se);
     return;
   }
-  for (int y = 0; y < the_screen().h; y++) restore_row(y, false);
+  const screen_context &s = the_screen();
+  for (int y = 0; y < s.h; y++) restore_row(s, y, false);
 }
 
 int damage_row_runs(int y, const int32_t **runs) {

@@ -87,6 +87,17 @@ struct damage_state {
   bool known = false;      // `before` and the screen are the frame shown last
   uint16_t *pixels = nullptr;  // where that frame's pixels were
   bool full_repaint = false;   // always repaint everything (kept across restarts)
+  // Objects (damage_object_begin): each keeps what it drew and the tiles it
+  // covered, in the frame measured last and in the one before.
+  struct object {
+    std::vector<int32_t> calls, calls_before;  // the drawing calls' arguments, in order
+    std::vector<int32_t> tiles, tiles_before;  // quads: tile rows ty0..ty1, tiles t0.. of n
+    unsigned frame = 0, frame_before = 0;      // the measures that took them (0: none)
+    bool changed = true;                       // its tiles are repainted: it draws inside them
+  };
+  std::vector<object> objects;
+  int object_open = -1;   // the object being measured, or -1
+  unsigned frame = 0;     // counts the measures
   // What the frame composed last told the presenter, kept after showing it
   // used up the screen's own list: for tests and measurements.
   screen_rect told[screen_context::max_changed];
@@ -181,6 +192,29 @@ int damage_row_runs(int y, const int32_t **runs);
 
 // Whether pixel (x, y) is repainted in this frame (always outside a frame).
 bool damage_covers(int x, int y);
+
+// Whether clipped drawing inside pixels x0..x1, y0..y1 (inclusive) could
+// change anything: some tile under them is repainted, or nothing clips.
+bool damage_touches(int x0, int y0, int x1, int y1);
+
+// Objects: what object slot draws between damage_object_begin(slot) and
+// damage_object_end while measuring is compared call by call with what it
+// drew in the frame before. Only when that differs (or it was not drawn
+// then) are its tiles of both frames repainted; an object that drew the
+// same as before leaves the screen as it is. One not measured this frame
+// but the frame before has its old tiles repainted.
+void damage_object_begin(int slot);
+void damage_object_end();
+
+// While composing: whether object slot is to be drawn (some tile of it is
+// repainted, or the frame repaints everything), and whether it changed: a
+// changed object draws only inside its repainted tiles, an unchanged one
+// is drawn clipped to the repainted tiles (damage_clip).
+bool damage_object_shows(int slot);
+bool damage_object_changed(int slot);
+
+// Whether the calls that follow are being measured, not drawn.
+bool damage_measuring();
 
 // Frees the buffers and returns the drawing state to its start-up values
 // (no metrics, no buffers, spal the source palette).

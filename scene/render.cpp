@@ -544,6 +544,34 @@ static void volume_step() {
   if (scene.frame_volume >= 0) draw_volume(scene.frame_volume, caption_rows());  // under the caption line
 }
 
+// The objects that repaint only when their drawing changed (draw/render.h,
+// damage objects), one slot each.
+enum {
+  obj_sun,
+  obj_cloud,
+  obj_big_bfly = obj_cloud + nclouds,
+  obj_small_bfly = obj_big_bfly + nbflys,
+  obj_flower = obj_small_bfly + nbflys,
+  obj_petal = obj_flower + nflwrs,
+};
+
+// Measures paint() as object slot, or paints it if its tiles are
+// repainted: clipped to them when it drew the same in the frame before.
+template <class F>
+static void as_object(int slot, const F &paint) {
+  if (damage_measuring()) {
+    damage_object_begin(slot);
+    paint();
+    damage_object_end();
+    return;
+  }
+  if (!damage_object_shows(slot)) return;
+  const bool clip = !damage_object_changed(slot);
+  if (clip) damage_clip(true);
+  paint();
+  if (clip) damage_clip(false);
+}
+
 static void draw_stars() {
   for (const star_rec &s : scene.stars) draw_star(s.size, s.angle, s.x >> 8, s.y, draw.pal[2], layer_plain);
 }
@@ -555,8 +583,10 @@ static void draw_planet(int layer) {
 static void draw_flower_at(int f, int headid, bool with_head) {
   flower_rec &fl = scene.flwr[f];
   float sway = f == 0 ? (float)(sin(scene.sway_phase0) * 0.1) : (float)(sin(scene.sway_phase1) * 0.08);
-  screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
-  if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
+  as_object(obj_flower + f, [&] {
+    screen_pos top = draw_stalk(sway, fl.scale, fl.x, fl.y, draw.pal[3], layer_plain, 0, fl.count / 3);
+    if (with_head) draw_flower(&fl, top.x, top.y, layer_flower, headid, draw.pal[4], draw.pal[2]);
+  });
 }
 
 // A cloud's angle is kept as on a 4:3 screen; on the wider, flatter ground
@@ -565,24 +595,30 @@ static void draw_flower_at(int f, int headid, bool with_head) {
 static void draw_clouds() {
   for (int i = 0; i < nclouds; i++) {
     const cloud_rec &c = scene.clouds[i];
-    draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
-               draw.pal[4], layer_cloud + i, hit_cloud + i);
+    as_object(obj_cloud + i, [&] {
+      draw_cloud(c.angle * lay().cloudturn, scene.plx >> 8, scene.ply >> 8, c.dist, (c.angle + 1.5f) * 0.6666667f,
+                 draw.pal[4], layer_cloud + i, hit_cloud + i);
+    });
   }
 }
 
 static void draw_big_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bbflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
-                   layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
+    as_object(obj_big_bfly + k, [&] {
+      draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc * 0.6f),
+                     layer_big_bfly + k, layer_big_wing + k, 0, draw.pal[22], draw.pal[23], draw.pal[24], 1);
+    });
   }
 }
 
 static void draw_small_butterflies() {
   for (int k = 0; k < nbflys; k++) {
     const bfly_rec &b = scene.bflys[k];
-    draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
-                   layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+    as_object(obj_small_bfly + k, [&] {
+      draw_butterfly(b.tilt, b.wing, b.x >> 8, (b.y >> 8) - (int)(b.wing * scene.bfbnc), layer_small_bfly + k,
+                     layer_small_wing + k, hit_bfly + k, draw.pal[22], draw.pal[23], draw.pal[24], 0);
+    });
   }
 }
 
@@ -590,6 +626,19 @@ static void draw_fpet(fpet_rec &r) {
   int sway = (int)((lay().unit / 10) * sin(r.swayph));
   draw_petal(&r.bx0, (float)cos(r.angle), (float)sin(r.angle), r.len, r.wid, r.x + sway,
              r.y >> 8, draw.pal[4], layer_falling, 0);
+}
+
+// The flying petals. Measured, a petal's own box is left as it was.
+static void draw_flying_petals() {
+  for (int i = 0; i < nfpets; i++) {
+    fpet_rec &r = scene.fpt[i];
+    if (!r.flying) continue;
+    as_object(obj_petal + i, [&] {
+      if (!damage_measuring()) return draw_fpet(r);
+      fpet_rec copy = r;
+      draw_fpet(copy);
+    });
+  }
 }
 
 // A petal that landed this tick is remembered among the petals on the
@@ -641,7 +690,7 @@ static void draw_ground_at_dusk() {
 }
 
 static void draw_sun() {
-  render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang);
+  as_object(obj_sun, [] { render_sun(scene.sunrays, scene.sunx, scene.suny >> 8, scene.sunr, scene.sunang); });
 }
 
 // A finger has no hover: for it the close button is always shown (the
@@ -649,7 +698,9 @@ static void draw_sun() {
 static void draw_box() {
   const pointer_state &in = *host.pointer;
   damage_clip(true);  // a box that looks as before is not measured
-  render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
+  const screen_rect a = scrollbox_area(scene.tbsc);
+  if (damage_touches(a.x, a.y, a.x + a.w - 1, a.y + a.h - 1))  // else it is on screen as it stands
+    render_scrollbox(scene.tbsc, layer_box, hit_box_close, hit_box_knob, hit_box_body,
                    in.finger ? textbox.tbx : in.dragx, in.finger ? textbox.tby : in.dragy);
   damage_clip(false);
 }
@@ -672,8 +723,7 @@ static void draw_garden() {
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
-  for (fpet_rec &r : scene.fpt)
-    if (r.flying) draw_fpet(r);
+  draw_flying_petals();
   if (scene.tbon) draw_box();  // above the flowers and flying petals, below the small butterflies
   draw_small_butterflies();
   render_edges();
@@ -805,11 +855,7 @@ static void measure_garden() {
   draw_big_butterflies();
   draw_flower_at(0, hit_head0, true);
   draw_flower_at(1, hit_head1, true);
-  for (const fpet_rec &r : scene.fpt)
-    if (r.flying) {
-      fpet_rec copy = r;
-      draw_fpet(copy);
-    }
+  draw_flying_petals();
   measure_box();
   draw_small_butterflies();
 }

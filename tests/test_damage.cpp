@@ -249,4 +249,41 @@ TEST(Damage, ANewModeAtTheSameSizeRepaintsWhole) {
   rec_finish(r);
 }
 
+// An object the frame before did not draw is drawn again in full, even
+// where it draws just as it did two frames ago (the frame between erased
+// it). Frames of one disc as an object, on the garden's screen.
+TEST(Damage, AnObjectBackAfterAFrameAwayIsDrawnAgain) {
+  recorder r;
+  rec_config cfg;
+  cfg.seed = 5;
+  ASSERT_TRUE(rec_start(r, cfg));
+  while (scene.part != part_garden && r.tick < 20000 && rec_step(r)) {
+  }
+  render();
+  const int slot = 60, x = the_screen().w / 2, y = the_screen().h / 4;
+  const uint16_t colour = 0x1234;
+  auto frame = [&](bool whole, bool with_disc) {
+    damage_measure_begin();
+    if (with_disc) {
+      damage_object_begin(slot);
+      circle(x, y, 10, colour, 1, 0);
+      damage_object_end();
+    }
+    damage_measure_end();
+    damage_begin(whole);
+    if (with_disc && damage_object_shows(slot)) {
+      damage_clip(true);
+      circle(x, y, 10, colour, 1, 0);
+      damage_clip(false);
+    }
+    damage_end();
+    return the_screen().pixels[(size_t)y * the_screen().pitch + x];
+  };
+  EXPECT_EQ(frame(true, true), colour);
+  EXPECT_EQ(frame(false, true), colour) << "drawn as before: left as it is";
+  EXPECT_NE(frame(false, false), colour) << "gone: where it was is repainted";
+  EXPECT_EQ(frame(false, true), colour) << "back: drawn again";
+  rec_finish(r);
+}
+
 }  // namespace

@@ -78,6 +78,7 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
                       const char *str, const uint16_t *palette, int level) {
   if (x > D) return;
   const bool clip = level < 0 && dst == the_screen().pixels && draw.damage.clipping;
+  if (clip && !damage_touches(x, y, D - 1, y + font.fontheight - 1)) return;  // every pixel would be clipped
   int lo = 0, range = 0;
   if (level >= 0) {
     lo = level > 16 ? level - 16 : 0;
