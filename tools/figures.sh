@@ -49,7 +49,7 @@ awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); col[$i] = i };
 echo
 
 # Separate runs: a CSV report wants the same counters in every benchmark.
-"$build/bench_show" --benchmark_filter='^(frame|frame_whole|busy_garden|busy_garden_whole)/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
+"$build/bench_show" --benchmark_filter='^(frame|frame_whole|busy_garden|busy_garden_whole|quiet_garden)/' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/show.csv"
 "$build/bench_show" --benchmark_filter='^start_up' --benchmark_min_time=0.2 "${reps[@]}" 2>/dev/null >"$tmp/start.csv"
 echo "## Compositor against clearing and copying a frame"
 echo
@@ -73,25 +73,28 @@ for p in 1 2 3 4 5 6 7 8; do
 done
 echo
 echo "The busy garden: the mean frame over 20 s of garden with a listener (tune petals plucked, a text box"
-echo "opened, dragged and scrolled, the butterflies knocked down, a flower regrown), beside the quiet garden"
-echo "above (part 7, nothing touched); \"whole\" is the same with every frame repainted whole, as the"
-echo "frame after a part change or a resize is."
+echo "opened, dragged and scrolled, the butterflies knocked down, a flower regrown), and the quiet garden:"
+echo "the mean frame over 20 s of garden ticking on with nothing touched (the sun turns, the stalks sway,"
+echo "clouds and butterflies fly). \"frozen\" is part 7 above, one moment drawn again and again, where"
+echo "only what changes by itself (the caption fading in) repaints; \"whole\" is the same with every frame"
+echo "repainted whole, as the frame after a part change or a resize is."
 echo
 echo "| garden | 1920 x 1080 | 3840 x 2160 |"
 echo "|---|---|---|"
-for kind in busy "busy, whole" quiet "quiet, whole"; do
+for kind in busy "busy, whole" quiet frozen "frozen, whole"; do
   row="| $kind |"
   for s in 1920x1080 3840x2160; do
     case $kind in
       busy) n="\"busy_garden/$s/iterations:1/manual_time_median\"" ;;
       "busy, whole") n="\"busy_garden_whole/$s/iterations:1/manual_time_median\"" ;;
-      quiet) n="\"frame/$s/part7/manual_time_median\"" ;;
+      quiet) n="\"quiet_garden/$s/iterations:1/manual_time_median\"" ;;
+      frozen) n="\"frame/$s/part7/manual_time_median\"" ;;
       *) n="\"frame_whole/$s/part7/manual_time_median\"" ;;
     esac
     t=$(awk -F, -v n="$n" '$1 == n { printf "%.2f ms (%.1f x)", $3 / 1000, $NF }' "$tmp/show.csv")
     row="$row ${t:-n/a} |"
   done
-  echo "$row"
+  echo "$row" | tee -a "$tmp/garden.md"
 done
 echo
 
@@ -157,6 +160,8 @@ echo
 awk -F'|' '$2 ~ /^ tune / { v = $6 + 0; if (v > worst) worst = v } END { printf "- every tune <= 1.1 x the lean loop: the largest %.2f x\n", worst }' "$tmp/replayer.md"
 awk -F'|' '$2 ~ /worst case, 44100|ring-modulated/ { split($5, x, " "); gsub(/^ +| +$/, "", $2); printf "- %s: %.2f x the ring loop (<= 1.15), %s x real time (>= 1000)\n", $2, $7, x[1] }' "$tmp/replayer.md"
 echo "- qblrender whole process / decode alone (>= 0.75), by the wall clock: $(ratio "$disk") into a file on the disk${shm:+, $(ratio "$shm") into a file in memory}"
+awk -F'|' '$2 == " busy " || $2 == " quiet " { gsub(/ /, "", $2); split($3, a, "[()]"); split($4, b, "[()]")
+  printf "- %s garden (<= %s the clear-and-copy): %s at 1920 x 1080, %s at 3840 x 2160\n", $2, $2 == "busy" ? "1.0 x" : "0.5 x", a[2], b[2] }' "$tmp/garden.md"
 sed -n 's/.*(\(-r[0-9x]*\), x11 video.*program \/ bare \([0-9.]*\) x/- first frame under Xvfb at \1 (<= 1.1 x the bare SDL window): \2 x/p' "$tmp/start.md"
 echo
 
