@@ -21,6 +21,11 @@ static int16_t run_one(output_channel &c, int16_t sample) {
   return (int16_t)(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
 }
 
+void output_channel_run(output_channel &c, int16_t *samples, int n, int stride) {
+  char *p = (char *)samples;
+  for (int i = 0; i < n; i++, p += stride) *(int16_t *)p = run_one(c, *(int16_t *)p);
+}
+
 void output_stage_run(output_stage &s, int16_t *left, int16_t *right, int n, int stride) {
   char *l = (char *)left, *r = (char *)right;
   for (int i = 0; i < n; i++, l += stride, r += stride) {

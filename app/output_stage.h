@@ -30,3 +30,7 @@ struct output_stage {
 // number of bytes from one sample to the next (2 for two separate arrays,
 // 4 for the two channels of one interleaved buffer), as for qbl_DecodeFrame.
 void output_stage_run(output_stage &s, int16_t *left, int16_t *right, int n, int stride);
+
+// The same for one channel alone: the two are independent, so a tool may
+// run them on two threads.
+void output_channel_run(output_channel &c, int16_t *samples, int n, int stride);

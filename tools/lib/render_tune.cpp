@@ -93,10 +93,10 @@ static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long lo
 
 // ---- Decoding beside the writing
 //
-// A render to a file runs in three steps at once, each on a thread of its
-// own: the decode (the calling thread), the output stage, and the
-// resampling, fade and writing of the file, so that they overlap instead
-// of taking turns. Between two steps go blocks of 1/50 s pieces; the next
+// A render to a file runs in four steps at once, each on a thread of its
+// own: the decode (the calling thread), the output stage's left channel,
+// its right channel, and the resampling, fade and writing of the file, so
+// that they overlap instead of taking turns. Between two steps go blocks of 1/50 s pieces; the next
 // step takes each block's pieces one by one, exactly as a single thread
 // would have, so the file is the same byte for byte.
 
@@ -225,15 +225,25 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
     }
     return piece.size() < block_values || emit();
   };
-  std::vector<int16_t> staged;
+  // The output stage's two channels are independent: each runs on a thread
+  // of its own, the left between the decode and the right, the right
+  // between the left and the writing.
+  std::vector<int16_t> staged_left, staged_right;
+  auto channel_step = [](output_channel &c, std::vector<int16_t> &staged, int offset, const render_sink &next) {
+    return [&c, &staged, offset, &next](const int16_t *s, size_t n) {
+      staged.assign(s, s + 2 * n);
+      output_channel_run(c, staged.data() + offset, (int)n, 4);
+      return next(staged.data(), n);
+    };
+  };
   bool ok = beside([&](const render_sink &to_write) {
     const render_step decode = [&](const render_sink &feed) { return render_tune(t, sample_frames, feed, true); };
     if (o.raw) return decode(to_write);
-    return beside(decode, [&](const int16_t *raw, size_t n) {
-      staged.assign(raw, raw + 2 * n);
-      output_stage_run(stage, staged.data(), staged.data() + 1, (int)n, 4);
-      return to_write(staged.data(), n);
-    });
+    const render_sink right = channel_step(stage.right, staged_right, 1, to_write);
+    return beside([&](const render_sink &to_right) {
+      const render_sink left = channel_step(stage.left, staged_left, 0, to_right);
+      return beside(decode, left);
+    }, right);
   }, write);
   if (ok && resampling) resampler_finish(rs, piece);
   if (ok && !piece.empty()) ok = emit();
