@@ -226,16 +226,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, DamageIdentity, ::testing::ValuesIn(cases),
                            return std::to_string(param.param.w) + "x" + std::to_string(param.param.h);
                          });
 
+// Starts the recorded show (seed 5) and runs it into the garden.
+bool start_in_garden(recorder &r) {
+  rec_config cfg;
+  cfg.seed = 5;
+  if (!rec_start(r, cfg)) return false;
+  while (scene.part != part_garden && r.tick < 20000 && rec_step(r)) {
+  }
+  return scene.part == part_garden;
+}
+
 // A new video mode at the same size (full screen on or off) may keep the
 // pixel buffer and yet blank it: once told, the compositor repaints the
 // next frame whole, as a whole repaint of the same moment would.
 TEST(Damage, ANewModeAtTheSameSizeRepaintsWhole) {
   recorder r;
-  rec_config cfg;
-  cfg.seed = 5;
-  ASSERT_TRUE(rec_start(r, cfg));
-  while (scene.part != part_garden && r.tick < 20000 && rec_step(r)) {
-  }
+  ASSERT_TRUE(start_in_garden(r));
   for (int i = 0; i < 30; i++) rec_step(r);
   const screen_context &s = the_screen();
   for (int y = 0; y < s.h; y++) std::fill(s.pixels + (size_t)y * s.pitch, s.pixels + (size_t)y * s.pitch + s.w, 0x5555);
@@ -254,11 +260,7 @@ TEST(Damage, ANewModeAtTheSameSizeRepaintsWhole) {
 // it). Frames of one disc as an object, on the garden's screen.
 TEST(Damage, AnObjectBackAfterAFrameAwayIsDrawnAgain) {
   recorder r;
-  rec_config cfg;
-  cfg.seed = 5;
-  ASSERT_TRUE(rec_start(r, cfg));
-  while (scene.part != part_garden && r.tick < 20000 && rec_step(r)) {
-  }
+  ASSERT_TRUE(start_in_garden(r));
   render();
   const int slot = 60, x = the_screen().w / 2, y = the_screen().h / 4;
   const uint16_t colour = 0x1234;
