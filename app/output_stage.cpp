@@ -27,9 +27,6 @@ void output_channel_run(output_channel &c, int16_t *samples, int n, int stride) 
 }
 
 void output_stage_run(output_stage &s, int16_t *left, int16_t *right, int n, int stride) {
-  char *l = (char *)left, *r = (char *)right;
-  for (int i = 0; i < n; i++, l += stride, r += stride) {
-    *(int16_t *)l = run_one(s.left, *(int16_t *)l);
-    *(int16_t *)r = run_one(s.right, *(int16_t *)r);
-  }
+  output_channel_run(s.left, left, n, stride);
+  output_channel_run(s.right, right, n, stride);
 }
