@@ -831,14 +831,18 @@ static void mark_objects_gone() {
     if (o.frame != 0 && o.frame + 1 == d.frame) mark_quads(d.mask, o.tiles);
 }
 
-bool damage_touches(int x0, int y0, int x1, int y1) {
+// Whether the frame repaints a tile of the quad.
+static bool quad_repainted(const tile_quad &q) {
   const damage_state &d = dmg();
-  if (!d.clipping) return true;
-  tile_quad q;
-  if (!tiles_under(x0, y0, x1, y1, q)) return false;
   for (int ty = q.ty0; ty <= q.ty1; ty++)
     if (memchr(&d.mask[(size_t)ty * d.tw + q.t0], 1, q.n)) return true;
   return false;
+}
+
+bool damage_touches(int x0, int y0, int x1, int y1) {
+  if (!dmg().clipping) return true;
+  tile_quad q;
+  return tiles_under(x0, y0, x1, y1, q) && quad_repainted(q);
 }
 
 bool damage_object_changed(int slot) {
@@ -853,8 +857,7 @@ bool damage_object_shows(int slot) {
   if ((size_t)slot >= d.objects.size() || d.objects[slot].frame != d.frame) return true;  // not measured: clipped
   const std::vector<int32_t> &q = d.objects[slot].tiles;
   for (size_t i = 0; i + 4 <= q.size(); i += 4)
-    for (int ty = q[i]; ty <= q[i + 1]; ty++)
-      if (memchr(&d.mask[(size_t)ty * d.tw + q[i + 2]], 1, q[i + 3])) return true;
+    if (quad_repainted({q[i], q[i + 1], q[i + 2], q[i + 3]})) return true;
   return false;
 }
 

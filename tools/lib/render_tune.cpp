@@ -96,9 +96,10 @@ static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long lo
 // A render to a file runs in four steps at once, each on a thread of its
 // own: the decode (the calling thread), the output stage's left channel,
 // its right channel, and the resampling, fade and writing of the file, so
-// that they overlap instead of taking turns. Between two steps go blocks of 1/50 s pieces; the next
-// step takes each block's pieces one by one, exactly as a single thread
-// would have, so the file is the same byte for byte.
+// that they overlap instead of taking turns. Between two steps go blocks
+// of 1/50 s pieces; the next step takes each block's pieces one by one,
+// exactly as a single thread would have, so the file is the same byte for
+// byte.
 
 // A block of pieces: the values and where each piece ends.
 struct piece_block {
