@@ -600,6 +600,25 @@ static void filter_sweep(qbl_voice *v) {
   v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
 }
 
+// One cycle of a square of length 128 / Stride: every Stride-th byte of its
+// 128. A stride the compiler knows turns into vector packs of the bytes (a
+// stride it does not know is a byte loop, a sixth of a worst-case frame).
+template <int Stride>
+MIX_VECTORIZE static void every_nth(const int8_t *__restrict src, int8_t *__restrict out) {
+  for (int i = 0; i < 128 / Stride; i++) out[i] = src[i * Stride];
+}
+
+static void square_cycle(const int8_t *src, int wave_length, int8_t *out) {
+  switch (wave_length) {
+    case 0: every_nth<32>(src, out); break;
+    case 1: every_nth<16>(src, out); break;
+    case 2: every_nth<8>(src, out); break;
+    case 3: every_nth<4>(src, out); break;
+    case 4: every_nth<2>(src, out); break;
+    default: memcpy(out, src, 128); break;
+  }
+}
+
 // A square voice, or one whose pulse width changed, samples its square
 // anew into square_buffer.
 static void square_rebuild(qbl_tune *t, qbl_voice *v) {
@@ -614,7 +633,7 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   t->waveforms[2] = v->square_buffer;
   // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
   const int len = 4 << L;
-  for (int i = 0; i < len; i++) v->square_buffer[i] = src[i * (32 >> L)];
+  square_cycle(src, L, v->square_buffer);
   // Sixteen bytes at a time once the first sixteen hold whole cycles (copies
   // of a size the compiler knows are two moves; a length it does not know
   // costs a call or a string move).
