@@ -832,10 +832,12 @@ struct wide_block {
 };
 
 __attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) {
+  // Each vector is the one before plus 4 x step (a loop of products here
+  // cost as much as a tenth of a worst-case voice's reading).
   wide_block b;
-  for (int k = 0; k < 4; k++)
-    b.offset[k] = _mm_setr_epi32((int)(4 * k * step), (int)((4 * k + 1) * step), (int)((4 * k + 2) * step),
-                                 (int)((4 * k + 3) * step));
+  const __m128i four = _mm_set1_epi32((int)(4 * step));
+  b.offset[0] = _mm_setr_epi32(0, (int)step, (int)(2 * step), (int)(3 * step));
+  for (int k = 1; k < 4; k++) b.offset[k] = _mm_add_epi32(b.offset[k - 1], four);
   return b;
 }
 
@@ -884,6 +886,91 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
     _mm_storeu_si128((__m128i *)(out + i + 8), hi);
   }
 }
+
+// Two blocks at once with AVX2, one in each 128-bit half (its byte shuffle
+// picks within each half), from a 16-byte window of its own. The halves'
+// phases stay in one vector, so the fractions, each half's offsets and how
+// far its window had to start before its first byte are all vector work;
+// only the windows' starts and the test for a block that runs past the
+// loop's end are taken one half at a time.
+struct wide_pair {
+  __m256i offset[4];  // j x step for j = 0..15, in both halves
+  __m256i phases;     // the two blocks' phases, each in all four words of its half
+  __m256i advance;    // 32 x step: from one pair of blocks to the next
+  uint32_t last_whole;  // the last phase whose block stays inside the loop
+};
+
+__attribute__((target("avx2"))) static wide_pair pair_start(uint32_t phase, uint32_t step) {
+  wide_pair p;
+  const wide_block b = block_offsets(step);
+  for (int k = 0; k < 4; k++) p.offset[k] = _mm256_broadcastsi128_si256(b.offset[k]);
+  p.phases = _mm256_setr_epi32((int)phase, (int)phase, (int)phase, (int)phase, (int)(phase + 16 * step),
+                               (int)(phase + 16 * step), (int)(phase + 16 * step), (int)(phase + 16 * step));
+  p.advance = _mm256_set1_epi32((int)(32 * step));
+  // A block's last byte is (phase + 15 x step) >> 25, past the loop's end
+  // exactly when that sum overflows 32 bits.
+  p.last_whole = 0xFFFFFFFFu - 15 * step;
+  return p;
+}
+
+// Four bytes' offsets into their windows, as 32-bit words.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_offsets(__m256i fraction, __m256i offset,
+                                                                                 __m256i early) {
+  return _mm256_add_epi32(_mm256_srli_epi32(_mm256_add_epi32(fraction, offset), wide_index), early);
+}
+
+// The 32 bytes of the pair of blocks at p.phases (phase, and phase + 16 x
+// step); block_bytes for a block that runs past the loop's end.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_bytes(const int8_t *loop, uint32_t phase,
+                                                                               uint32_t step, const wide_pair &p,
+                                                                               const wide_block &b) {
+  const uint32_t next = phase + 16 * step;
+  if (phase > p.last_whole || next > p.last_whole)
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(block_bytes(loop, phase, step, b)),
+                                   block_bytes(loop, next, step, b), 1);
+  const int first = (int)(phase >> wide_index), second = (int)(next >> wide_index);
+  const int last_start = qbl_wide_length - 16;
+  const __m128i low = _mm_loadu_si128((const __m128i *)(loop + (first < last_start ? first : last_start)));
+  const __m128i high = _mm_loadu_si128((const __m128i *)(loop + (second < last_start ? second : last_start)));
+  // A window that starts before the block's first byte moves its offsets up
+  // by as much: first - 112 where that is positive.
+  const __m256i early =
+      _mm256_max_epi32(_mm256_sub_epi32(_mm256_srli_epi32(p.phases, wide_index), _mm256_set1_epi32(last_start)),
+                       _mm256_setzero_si256());
+  const __m256i fraction = _mm256_and_si256(p.phases, _mm256_set1_epi32((1 << wide_index) - 1));
+  const __m256i index = _mm256_packus_epi16(_mm256_packs_epi32(pair_offsets(fraction, p.offset[0], early),
+                                                                 pair_offsets(fraction, p.offset[1], early)),
+                                             _mm256_packs_epi32(pair_offsets(fraction, p.offset[2], early),
+                                                                 pair_offsets(fraction, p.offset[3], early)));
+  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), index);
+}
+
+// read_wide_shuffled two blocks at a time; the same bytes.
+__attribute__((target("avx2"))) static void read_wide_paired(const int8_t *src, const int8_t *ring, uint32_t phase,
+                                                             uint32_t step, uint32_t rphase, uint32_t rstep,
+                                                             int samples, int16_t *out) {
+  const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
+  wide_pair sp = pair_start(phase, step), rp = pair_start(rphase, rstep);
+  int i = 0;
+  for (; i + 16 < samples; i += 32, phase += 32 * step, rphase += 32 * rstep) {
+    const __m256i s = pair_bytes(src, phase, step, sp, sb);
+    __m256i lo = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(s)), hi = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(s, 1));
+    if (ring) {
+      const __m256i r = pair_bytes(ring, rphase, rstep, rp, rb);
+      lo = _mm256_srai_epi16(_mm256_mullo_epi16(lo, _mm256_cvtepi8_epi16(_mm256_castsi256_si128(r))), 7);
+      hi = _mm256_srai_epi16(_mm256_mullo_epi16(hi, _mm256_cvtepi8_epi16(_mm256_extracti128_si256(r, 1))), 7);
+      rp.phases = _mm256_add_epi32(rp.phases, rp.advance);
+    }
+    sp.phases = _mm256_add_epi32(sp.phases, sp.advance);
+    _mm256_storeu_si256((__m256i *)(out + i), lo);
+    _mm256_storeu_si256((__m256i *)(out + i + 16), hi);
+  }
+  if (i < samples) {
+    __m256i s = _mm256_cvtepi8_epi16(block_bytes(src, phase, step, sb));
+    if (ring) s = _mm256_srai_epi16(_mm256_mullo_epi16(s, _mm256_cvtepi8_epi16(block_bytes(ring, rphase, rstep, rb))), 7);
+    _mm256_storeu_si256((__m256i *)(out + i), s);
+  }
+}
 #endif
 
 // The voice's next `samples` bytes as read by the mixer, ring modulated
@@ -898,7 +985,10 @@ static void read_voice(mix_reader &a, int samples, int16_t *out) {
     const uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
 #ifdef WIDE_SHUFFLE
     const uint32_t byte = 1u << wide_index;
-    if (step < byte && (!ring || rstep < byte) && __builtin_cpu_supports("ssse3"))
+    const bool shuffled = step < byte && (!ring || rstep < byte);
+    if (shuffled && __builtin_cpu_supports("avx2"))
+      read_wide_paired(src, ring, phase, step, rphase, rstep, samples, out);
+    else if (shuffled && __builtin_cpu_supports("ssse3"))
       read_wide_shuffled(src, ring, phase, step, rphase, rstep, samples, out);
     else
 #endif
