@@ -888,61 +888,59 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
 }
 
 // Two blocks at once with AVX2, one in each 128-bit half (its byte shuffle
-// picks within each half), from a 16-byte window of its own. The halves'
-// phases stay in one vector, so the fractions, each half's offsets and how
-// far its window had to start before its first byte are all vector work;
-// only the windows' starts and the test for a block that runs past the
-// loop's end are taken one half at a time.
+// picks within each half). The halves' phases stay in one vector, and the
+// byte a sample reads is simply its phase's top 7 bits, which wrap with the
+// loop by themselves: so every block is read the same way, with no test for
+// one that runs past the loop's end. Each half shuffles the 16 bytes of a
+// window that starts at its first byte (or at 112, to stay inside the
+// loop), and the loop's first 16 bytes for the bytes that wrapped:
+//   window: index - start, negative (a zero byte) for a wrapped byte;
+//   head:   index + 112, past 127 (a zero byte) unless index < 16, where the
+//           byte is the loop's byte index, which the window gives as well
+//           whenever it holds it; so the two OR together.
 struct wide_pair {
   __m256i offset[4];  // j x step for j = 0..15, in both halves
   __m256i phases;     // the two blocks' phases, each in all four words of its half
   __m256i advance;    // 32 x step: from one pair of blocks to the next
-  uint32_t last_whole;  // the last phase whose block stays inside the loop
+  __m256i head;       // the loop's first 16 bytes, in both halves
 };
 
-__attribute__((target("avx2"))) static wide_pair pair_start(uint32_t phase, uint32_t step) {
+__attribute__((target("avx2"), always_inline)) static inline wide_pair pair_start(const int8_t *loop, uint32_t phase,
+                                                                                 uint32_t step) {
   wide_pair p;
   const wide_block b = block_offsets(step);
   for (int k = 0; k < 4; k++) p.offset[k] = _mm256_broadcastsi128_si256(b.offset[k]);
-  p.phases = _mm256_setr_epi32((int)phase, (int)phase, (int)phase, (int)phase, (int)(phase + 16 * step),
-                               (int)(phase + 16 * step), (int)(phase + 16 * step), (int)(phase + 16 * step));
+  p.phases = _mm256_add_epi32(_mm256_set1_epi32((int)phase),
+                              _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_set1_epi32((int)(16 * step)), 1));
   p.advance = _mm256_set1_epi32((int)(32 * step));
-  // A block's last byte is (phase + 15 x step) >> 25, past the loop's end
-  // exactly when that sum overflows 32 bits.
-  p.last_whole = 0xFFFFFFFFu - 15 * step;
+  p.head = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)loop));
   return p;
 }
 
-// Four bytes' offsets into their windows, as 32-bit words.
-__attribute__((target("avx2"), always_inline)) static inline __m256i pair_offsets(__m256i fraction, __m256i offset,
-                                                                                 __m256i early) {
-  return _mm256_add_epi32(_mm256_srli_epi32(_mm256_add_epi32(fraction, offset), wide_index), early);
+// Four samples' byte indices, as 32-bit words.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_indices(__m256i phases, __m256i offset) {
+  return _mm256_srli_epi32(_mm256_add_epi32(phases, offset), wide_index);
 }
 
-// The 32 bytes of the pair of blocks at p.phases (phase, and phase + 16 x
-// step); block_bytes for a block that runs past the loop's end.
+// The 32 bytes of the pair of blocks at p.phases, whose first one is at
+// phase.
 __attribute__((target("avx2"), always_inline)) static inline __m256i pair_bytes(const int8_t *loop, uint32_t phase,
-                                                                               uint32_t step, const wide_pair &p,
-                                                                               const wide_block &b) {
-  const uint32_t next = phase + 16 * step;
-  if (phase > p.last_whole || next > p.last_whole)
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(block_bytes(loop, phase, step, b)),
-                                   block_bytes(loop, next, step, b), 1);
-  const int first = (int)(phase >> wide_index), second = (int)(next >> wide_index);
+                                                                               uint32_t step, const wide_pair &p) {
   const int last_start = qbl_wide_length - 16;
+  const int first = (int)(phase >> wide_index), second = (int)((phase + 16 * step) >> wide_index);
   const __m128i low = _mm_loadu_si128((const __m128i *)(loop + (first < last_start ? first : last_start)));
   const __m128i high = _mm_loadu_si128((const __m128i *)(loop + (second < last_start ? second : last_start)));
-  // A window that starts before the block's first byte moves its offsets up
-  // by as much: first - 112 where that is positive.
-  const __m256i early =
-      _mm256_max_epi32(_mm256_sub_epi32(_mm256_srli_epi32(p.phases, wide_index), _mm256_set1_epi32(last_start)),
-                       _mm256_setzero_si256());
-  const __m256i fraction = _mm256_and_si256(p.phases, _mm256_set1_epi32((1 << wide_index) - 1));
-  const __m256i index = _mm256_packus_epi16(_mm256_packs_epi32(pair_offsets(fraction, p.offset[0], early),
-                                                                 pair_offsets(fraction, p.offset[1], early)),
-                                             _mm256_packs_epi32(pair_offsets(fraction, p.offset[2], early),
-                                                                 pair_offsets(fraction, p.offset[3], early)));
-  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), index);
+  // Indices 0..127 and starts 0..112 fit signed bytes.
+  const __m256i index = _mm256_packs_epi16(_mm256_packs_epi32(pair_indices(p.phases, p.offset[0]),
+                                                              pair_indices(p.phases, p.offset[1])),
+                                           _mm256_packs_epi32(pair_indices(p.phases, p.offset[2]),
+                                                              pair_indices(p.phases, p.offset[3])));
+  const __m256i start32 = _mm256_min_epi32(_mm256_srli_epi32(p.phases, wide_index), _mm256_set1_epi32(last_start));
+  const __m256i start16 = _mm256_packs_epi32(start32, start32);
+  const __m256i start = _mm256_packs_epi16(start16, start16);
+  const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+  return _mm256_or_si256(_mm256_shuffle_epi8(window, _mm256_sub_epi8(index, start)),
+                         _mm256_shuffle_epi8(p.head, _mm256_add_epi8(index, _mm256_set1_epi8(last_start))));
 }
 
 // read_wide_shuffled two blocks at a time; the same bytes.
@@ -950,13 +948,13 @@ __attribute__((target("avx2"))) static void read_wide_paired(const int8_t *src, 
                                                              uint32_t step, uint32_t rphase, uint32_t rstep,
                                                              int samples, int16_t *out) {
   const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
-  wide_pair sp = pair_start(phase, step), rp = pair_start(rphase, rstep);
+  wide_pair sp = pair_start(src, phase, step), rp = pair_start(ring ? ring : src, rphase, rstep);
   int i = 0;
   for (; i + 16 < samples; i += 32, phase += 32 * step, rphase += 32 * rstep) {
-    const __m256i s = pair_bytes(src, phase, step, sp, sb);
+    const __m256i s = pair_bytes(src, phase, step, sp);
     __m256i lo = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(s)), hi = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(s, 1));
     if (ring) {
-      const __m256i r = pair_bytes(ring, rphase, rstep, rp, rb);
+      const __m256i r = pair_bytes(ring, rphase, rstep, rp);
       lo = _mm256_srai_epi16(_mm256_mullo_epi16(lo, _mm256_cvtepi8_epi16(_mm256_castsi256_si128(r))), 7);
       hi = _mm256_srai_epi16(_mm256_mullo_epi16(hi, _mm256_cvtepi8_epi16(_mm256_extracti128_si256(r, 1))), 7);
       rp.phases = _mm256_add_epi32(rp.phases, rp.advance);
