@@ -600,22 +600,50 @@ static void filter_sweep(qbl_voice *v) {
   v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
 }
 
-// One cycle of a square of length 128 / Stride: every Stride-th byte of its
-// 128. A stride the compiler knows turns into vector packs of the bytes (a
-// stride it does not know is a byte loop, a sixth of a worst-case frame).
-template <int Stride>
-MIX_VECTORIZE static void every_nth(const int8_t *__restrict src, int8_t *__restrict out) {
-  for (int i = 0; i < 128 / Stride; i++) out[i] = src[i * Stride];
+// Sixteen bytes as one vector, for the square's build.
+typedef int8_t byte_vector __attribute__((vector_size(16)));
+
+// The even bytes of a, then those of b.
+static inline byte_vector even_bytes(byte_vector a, byte_vector b) {
+#ifdef __clang__
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+#else
+  return __builtin_shuffle(a, b, byte_vector{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30});
+#endif
+}
+
+// Every (32 >> L)-th of a square's 128 bytes, its cycle of 4 << L samples,
+// repeated over the 128 bytes of out. Each halving keeps the even bytes of
+// two vectors; once one vector is left it halves itself, which repeats the
+// shorter cycle within it. L is a constant, so the vectors stay in
+// registers.
+template <int L>
+static void square_cycle(const int8_t *src, int8_t *out) {
+  byte_vector v[8];
+  memcpy(v, src, sizeof v);
+  int n = 8;
+#pragma GCC unroll 5
+  for (int stride = 32 >> L; stride > 1; stride /= 2) {
+    if (n == 1) {
+      v[0] = even_bytes(v[0], v[0]);
+    } else {
+      n /= 2;
+#pragma GCC unroll 4
+      for (int i = 0; i < n; i++) v[i] = even_bytes(v[2 * i], v[2 * i + 1]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; i++) memcpy(out + 16 * i, &v[i & (n - 1)], 16);
 }
 
 static void square_cycle(const int8_t *src, int wave_length, int8_t *out) {
   switch (wave_length) {
-    case 0: every_nth<32>(src, out); break;
-    case 1: every_nth<16>(src, out); break;
-    case 2: every_nth<8>(src, out); break;
-    case 3: every_nth<4>(src, out); break;
-    case 4: every_nth<2>(src, out); break;
-    default: memcpy(out, src, 128); break;
+    case 0: square_cycle<0>(src, out); break;
+    case 1: square_cycle<1>(src, out); break;
+    case 2: square_cycle<2>(src, out); break;
+    case 3: square_cycle<3>(src, out); break;
+    case 4: square_cycle<4>(src, out); break;
+    default: square_cycle<5>(src, out); break;
   }
 }
 
@@ -631,14 +659,7 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
   if (X > 0) src += (X - 1) * 128;
   t->waveforms[2] = v->square_buffer;
-  // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
-  const int len = 4 << L;
   square_cycle(src, L, v->square_buffer);
-  // Sixteen bytes at a time once the first sixteen hold whole cycles (copies
-  // of a size the compiler knows are two moves; a length it does not know
-  // costs a call or a string move).
-  for (int i = len; i < 16; i++) v->square_buffer[i] = v->square_buffer[i - len];
-  for (int n = 16; n < 128; n += 16) memcpy(v->square_buffer + n, v->square_buffer + (n & (len - 1)), 16);
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
