@@ -648,7 +648,7 @@ static void square_cycle(const int8_t *src, int wave_length, int8_t *out) {
 }
 
 // A square voice, or one whose pulse width changed, samples its square
-// anew into square_buffer.
+// anew into square_buffer and the mixer's copy of it.
 static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   if (v->waveform != 2 && !v->square_regen) return;
   const int L = v->wave_length;
@@ -658,8 +658,12 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   if (X > 32) X = 64 - X;
   const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
   if (X > 0) src += (X - 1) * 128;
-  t->waveforms[2] = v->square_buffer;
   square_cycle(src, L, v->square_buffer);
+  // The mixer's copy, its first bytes again after its end.
+  int8_t *loop = t->state->square_loop[v - t->voices];
+  memcpy(loop, v->square_buffer, qbl_wide_length);
+  memcpy(loop + qbl_wide_length, v->square_buffer, qbl_wide_pad);
+  t->waveforms[2] = loop;
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
@@ -756,10 +760,10 @@ void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *wide) {
     v->new_period = 0;
     v->sample_step = period_step(v->period, frequency);
   }
-  // The mixer reads the waves where they are, nothing is copied: a cycle
-  // as its 128-byte copy of whole cycles, a noise window as its 640 bytes.
-  // A square is the voice's own square_buffer, which is rebuilt only in a
-  // frame that comes here afterwards.
+  // The mixer reads the waves where they are: a cycle as its 128-byte copy
+  // of whole cycles, a noise window as its 640 bytes. A square is the
+  // voice's own copy in the tune state, which is rebuilt only in a frame
+  // that comes here afterwards.
   if (v->new_waveform) {
     const bool cycle = v->waveform != 3;
     v->audio_src = cycle && v->waveform != 2 ? qbl_wide_cycle(v->wave_src) : v->wave_src;
@@ -863,28 +867,15 @@ __attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) 
 }
 
 // The block's 16 bytes of the loop: one shuffle of the 16 from its first
-// byte, from a window that stays inside the loop (starting earlier near
-// its end, the offsets grown by as much). A block that runs past the end
-// takes those bytes from the loop's start with a second shuffle, each
-// shuffle leaving the other's bytes zero (a set top bit zeroes a byte).
+// byte, by their offsets from it (under 16: the step is under a byte).
+// Those 16 bytes are always the ones that follow in the loop, as the
+// loop's first bytes follow its end (qbl_wide_pad).
 __attribute__((target("ssse3"), always_inline)) static inline __m128i block_bytes(const int8_t *loop, uint32_t phase,
                                                                                uint32_t step, const wide_block &b) {
-  const uint32_t fraction = phase & ((1u << wide_index) - 1);
-  const int first = (int)(phase >> wide_index), span = (int)((fraction + 15 * step) >> wide_index);
-  const int start = first < qbl_wide_length - 16 ? first : qbl_wide_length - 16;
-  const __m128i f = _mm_set1_epi32((int)fraction);
+  const __m128i f = _mm_set1_epi32((int)(phase & ((1u << wide_index) - 1)));
   auto at = [&](int k) { return _mm_srli_epi32(_mm_add_epi32(f, b.offset[k]), wide_index); };
   const __m128i offset = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
-  __m128i end_index = _mm_add_epi8(offset, _mm_set1_epi8((char)(first - start)));
-  const __m128i end = _mm_loadu_si128((const __m128i *)(loop + start));
-  if (first + span < qbl_wide_length) return _mm_shuffle_epi8(end, end_index);
-  // Offsets above 127 - first are past the end.
-  const __m128i past = _mm_cmpgt_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - 1 - first)));
-  end_index = _mm_or_si128(end_index, past);
-  const __m128i start_index = _mm_or_si128(_mm_sub_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - first))),
-                                           _mm_xor_si128(past, _mm_set1_epi8(-1)));
-  return _mm_or_si128(_mm_shuffle_epi8(end, end_index),
-                      _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)loop), start_index));
+  return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(loop + (phase >> wide_index))), offset);
 }
 
 // Steps under a byte only. The last block is whole: out has room for 15
@@ -909,59 +900,41 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
 }
 
 // Two blocks at once with AVX2, one in each 128-bit half (its byte shuffle
-// picks within each half). The halves' phases stay in one vector, and the
-// byte a sample reads is simply its phase's top 7 bits, which wrap with the
-// loop by themselves: so every block is read the same way, with no test for
-// one that runs past the loop's end. Each half shuffles the 16 bytes of a
-// window that starts at its first byte (or at 112, to stay inside the
-// loop), and the loop's first 16 bytes for the bytes that wrapped:
-//   window: index - start, negative (a zero byte) for a wrapped byte;
-//   head:   index + 112, past 127 (a zero byte) unless index < 16, where the
-//           byte is the loop's byte index, which the window gives as well
-//           whenever it holds it; so the two OR together.
+// picks within each half), each from the 16 bytes from its first byte as
+// block_bytes does. The halves' phases stay in one vector, so the
+// fractions and offsets of both are one vector's work.
 struct wide_pair {
   __m256i offset[4];  // j x step for j = 0..15, in both halves
   __m256i phases;     // the two blocks' phases, each in all four words of its half
   __m256i advance;    // 32 x step: from one pair of blocks to the next
-  __m256i head;       // the loop's first 16 bytes, in both halves
 };
 
-__attribute__((target("avx2"), always_inline)) static inline wide_pair pair_start(const int8_t *loop, uint32_t phase,
-                                                                                 uint32_t step) {
+__attribute__((target("avx2"), always_inline)) static inline wide_pair pair_start(uint32_t phase, uint32_t step) {
   wide_pair p;
   const wide_block b = block_offsets(step);
   for (int k = 0; k < 4; k++) p.offset[k] = _mm256_broadcastsi128_si256(b.offset[k]);
   p.phases = _mm256_add_epi32(_mm256_set1_epi32((int)phase),
                               _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_set1_epi32((int)(16 * step)), 1));
   p.advance = _mm256_set1_epi32((int)(32 * step));
-  p.head = _mm256_broadcastsi128_si256(_mm_loadu_si128((const __m128i *)loop));
   return p;
 }
 
-// Four samples' byte indices, as 32-bit words.
-__attribute__((target("avx2"), always_inline)) static inline __m256i pair_indices(__m256i phases, __m256i offset) {
-  return _mm256_srli_epi32(_mm256_add_epi32(phases, offset), wide_index);
+// Four bytes' offsets from their block's first byte, as 32-bit words.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_offsets(__m256i fraction, __m256i offset) {
+  return _mm256_srli_epi32(_mm256_add_epi32(fraction, offset), wide_index);
 }
 
 // The 32 bytes of the pair of blocks at p.phases, whose first one is at
 // phase.
 __attribute__((target("avx2"), always_inline)) static inline __m256i pair_bytes(const int8_t *loop, uint32_t phase,
                                                                                uint32_t step, const wide_pair &p) {
-  const int last_start = qbl_wide_length - 16;
-  const int first = (int)(phase >> wide_index), second = (int)((phase + 16 * step) >> wide_index);
-  const __m128i low = _mm_loadu_si128((const __m128i *)(loop + (first < last_start ? first : last_start)));
-  const __m128i high = _mm_loadu_si128((const __m128i *)(loop + (second < last_start ? second : last_start)));
-  // Indices 0..127 and starts 0..112 fit signed bytes.
-  const __m256i index = _mm256_packs_epi16(_mm256_packs_epi32(pair_indices(p.phases, p.offset[0]),
-                                                              pair_indices(p.phases, p.offset[1])),
-                                           _mm256_packs_epi32(pair_indices(p.phases, p.offset[2]),
-                                                              pair_indices(p.phases, p.offset[3])));
-  const __m256i start32 = _mm256_min_epi32(_mm256_srli_epi32(p.phases, wide_index), _mm256_set1_epi32(last_start));
-  const __m256i start16 = _mm256_packs_epi32(start32, start32);
-  const __m256i start = _mm256_packs_epi16(start16, start16);
-  const __m256i window = _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-  return _mm256_or_si256(_mm256_shuffle_epi8(window, _mm256_sub_epi8(index, start)),
-                         _mm256_shuffle_epi8(p.head, _mm256_add_epi8(index, _mm256_set1_epi8(last_start))));
+  const __m128i low = _mm_loadu_si128((const __m128i *)(loop + (phase >> wide_index)));
+  const __m128i high = _mm_loadu_si128((const __m128i *)(loop + ((phase + 16 * step) >> wide_index)));
+  const __m256i fraction = _mm256_and_si256(p.phases, _mm256_set1_epi32((1 << wide_index) - 1));
+  const __m256i offset = _mm256_packus_epi16(
+      _mm256_packs_epi32(pair_offsets(fraction, p.offset[0]), pair_offsets(fraction, p.offset[1])),
+      _mm256_packs_epi32(pair_offsets(fraction, p.offset[2]), pair_offsets(fraction, p.offset[3])));
+  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), offset);
 }
 
 // read_wide_shuffled two blocks at a time; the same bytes.
@@ -969,7 +942,7 @@ __attribute__((target("avx2"))) static void read_wide_paired(const int8_t *src, 
                                                              uint32_t step, uint32_t rphase, uint32_t rstep,
                                                              int samples, int16_t *out) {
   const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
-  wide_pair sp = pair_start(src, phase, step), rp = pair_start(ring ? ring : src, rphase, rstep);
+  wide_pair sp = pair_start(phase, step), rp = pair_start(rphase, rstep);
   int i = 0;
   for (; i + 16 < samples; i += 32, phase += 32 * step, rphase += 32 * rstep) {
     const __m256i s = pair_bytes(src, phase, step, sp);

@@ -610,7 +610,7 @@ TEST(Sweeps, SquareSlidesInThenTurnsAtItsLimits) {
   }
 }
 
-TEST(Sweeps, SquareOfEveryWaveLengthRepeatsItsCycleOverTheBuffer) {
+TEST(Sweeps, SquareOfEveryWaveLengthRepeatsItsCycleOverTheBuffers) {
   // Width 32 at every length; the trigger's filter position 32 is set 31.
   const int8_t *square = qbl_waves + 31 * qbl_set_size + qbl_square_start + 31 * 128;
   for (int L = 0; L <= 5; L++) {
@@ -623,6 +623,8 @@ TEST(Sweeps, SquareOfEveryWaveLengthRepeatsItsCycleOverTheBuffer) {
     const qbl_voice &v = t.voice(0);
     const int len = 4 << L;
     for (int i = 0; i < 128; i++) ASSERT_EQ(v.square_buffer[i], square[i % len * (32 >> L)]) << i;
+    // What the mixer reads: the same, its first bytes again after its end.
+    for (int i = 0; i < qbl_wide_length + qbl_wide_pad; i++) ASSERT_EQ(v.audio_src[i], v.square_buffer[i % 128]) << i;
   }
 }
 
