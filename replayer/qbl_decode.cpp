@@ -1092,8 +1092,14 @@ static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -3
 // mix, and integer sums do not depend on the order, so the result is
 // exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
-  int32_t sum_l[mix_block], sum_r[mix_block];
-  int16_t voice_samples[mix_block + 15];  // read_voice may write 15 past a block
+  // add_voice runs over whole vectors of 16: up to 15 sums and samples past
+  // a block (read_voice may write 15 samples past it too). Those past the
+  // first block are set once, so that every one it reads holds a number
+  // (none of them is ever heard).
+  int32_t sum_l[mix_block + 15], sum_r[mix_block + 15];
+  int16_t voice_samples[mix_block + 15];
+  const int first_block = samples < mix_block ? samples : mix_block;
+  memset(voice_samples + first_block, 0, 15 * sizeof *voice_samples);
   mix_reader reader[16];
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {
@@ -1122,6 +1128,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
+    const int whole = (c + 15) & ~15;
     bool stored = false;
     for (int i = 0; i < n; i++) {
       const qbl_voice &v = t->voices[i];
@@ -1139,9 +1146,9 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
           add_voice_stored<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride, narrow);
         }
       } else if (stored) {
-        add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        add_voice<false>(voice_samples, whole, vol, pl, pr, sum_l, sum_r);
       } else {
-        add_voice<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        add_voice<true>(voice_samples, whole, vol, pl, pr, sum_l, sum_r);
         stored = true;
       }
     }
