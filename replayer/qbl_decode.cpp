@@ -1098,7 +1098,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   // (none of them is ever heard).
   int32_t sum_l[mix_block + 15], sum_r[mix_block + 15];
   int16_t voice_samples[mix_block + 15];
-  const int first_block = samples < mix_block ? samples : mix_block;
+  const int first_block = clampi(samples, 0, mix_block);
   memset(voice_samples + first_block, 0, 15 * sizeof *voice_samples);
   mix_reader reader[16];
   const int n = channel_count(t);
