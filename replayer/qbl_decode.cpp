@@ -600,8 +600,55 @@ static void filter_sweep(qbl_voice *v) {
   v->filter_wait = (int16_t)(v->filter_speed - 3 > 1 ? v->filter_speed - 3 : 1);
 }
 
+// Sixteen bytes as one vector, for the square's build.
+typedef int8_t byte_vector __attribute__((vector_size(16)));
+
+// The even bytes of a, then those of b.
+static inline byte_vector even_bytes(byte_vector a, byte_vector b) {
+#ifdef __clang__
+  return __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+#else
+  return __builtin_shuffle(a, b, byte_vector{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30});
+#endif
+}
+
+// Every (32 >> L)-th of a square's 128 bytes, its cycle of 4 << L samples,
+// repeated over the 128 bytes of out. Each halving keeps the even bytes of
+// two vectors; once one vector is left it halves itself, which repeats the
+// shorter cycle within it. L is a constant, so the vectors stay in
+// registers.
+template <int L>
+static void square_cycle(const int8_t *src, int8_t *out) {
+  byte_vector v[8];
+  memcpy(v, src, sizeof v);
+  int n = 8;
+#pragma GCC unroll 5
+  for (int stride = 32 >> L; stride > 1; stride /= 2) {
+    if (n == 1) {
+      v[0] = even_bytes(v[0], v[0]);
+    } else {
+      n /= 2;
+#pragma GCC unroll 4
+      for (int i = 0; i < n; i++) v[i] = even_bytes(v[2 * i], v[2 * i + 1]);
+    }
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; i++) memcpy(out + 16 * i, &v[i & (n - 1)], 16);
+}
+
+static void square_cycle(const int8_t *src, int wave_length, int8_t *out) {
+  switch (wave_length) {
+    case 0: square_cycle<0>(src, out); break;
+    case 1: square_cycle<1>(src, out); break;
+    case 2: square_cycle<2>(src, out); break;
+    case 3: square_cycle<3>(src, out); break;
+    case 4: square_cycle<4>(src, out); break;
+    default: square_cycle<5>(src, out); break;
+  }
+}
+
 // A square voice, or one whose pulse width changed, samples its square
-// anew into square_buffer.
+// anew into square_buffer and the mixer's copy of it.
 static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   if (v->waveform != 2 && !v->square_regen) return;
   const int L = v->wave_length;
@@ -611,15 +658,12 @@ static void square_rebuild(qbl_tune *t, qbl_voice *v) {
   if (X > 32) X = 64 - X;
   const int8_t *src = wave_set(v->filter_pos) + qbl_square_start;
   if (X > 0) src += (X - 1) * 128;
-  t->waveforms[2] = v->square_buffer;
-  // The cycle of 4 * 2^L samples, repeated over all 128 bytes for the mixer.
-  const int len = 4 << L;
-  for (int i = 0; i < len; i++) v->square_buffer[i] = src[i * (32 >> L)];
-  // Sixteen bytes at a time once the first sixteen hold whole cycles (copies
-  // of a size the compiler knows are two moves; a length it does not know
-  // costs a call or a string move).
-  for (int i = len; i < 16; i++) v->square_buffer[i] = v->square_buffer[i - len];
-  for (int n = 16; n < 128; n += 16) memcpy(v->square_buffer + n, v->square_buffer + (n & (len - 1)), 16);
+  square_cycle(src, L, v->square_buffer);
+  // The mixer's copy, its first bytes again after its end.
+  int8_t *loop = t->state->square_loop[v - t->voices];
+  memcpy(loop, v->square_buffer, qbl_wide_length);
+  memcpy(loop + qbl_wide_length, v->square_buffer, qbl_wide_pad);
+  t->waveforms[2] = loop;
   v->waveform = 2;
   v->new_waveform = 1;
   v->square_regen = 0;
@@ -716,10 +760,10 @@ void qbl_set_audio(qbl_voice *v, double frequency, uint8_t *wide) {
     v->new_period = 0;
     v->sample_step = period_step(v->period, frequency);
   }
-  // The mixer reads the waves where they are, nothing is copied: a cycle
-  // as its 128-byte copy of whole cycles, a noise window as its 640 bytes.
-  // A square is the voice's own square_buffer, which is rebuilt only in a
-  // frame that comes here afterwards.
+  // The mixer reads the waves where they are: a cycle as its 128-byte copy
+  // of whole cycles, a noise window as its 640 bytes. A square is the
+  // voice's own copy in the tune state, which is rebuilt only in a frame
+  // that comes here afterwards.
   if (v->new_waveform) {
     const bool cycle = v->waveform != 3;
     v->audio_src = cycle && v->waveform != 2 ? qbl_wide_cycle(v->wave_src) : v->wave_src;
@@ -813,36 +857,25 @@ struct wide_block {
 };
 
 __attribute__((target("ssse3"))) static wide_block block_offsets(uint32_t step) {
+  // Each vector is the one before plus 4 x step (a loop of products here
+  // cost as much as a tenth of a worst-case voice's reading).
   wide_block b;
-  for (int k = 0; k < 4; k++)
-    b.offset[k] = _mm_setr_epi32((int)(4 * k * step), (int)((4 * k + 1) * step), (int)((4 * k + 2) * step),
-                                 (int)((4 * k + 3) * step));
+  const __m128i four = _mm_set1_epi32((int)(4 * step));
+  b.offset[0] = _mm_setr_epi32(0, (int)step, (int)(2 * step), (int)(3 * step));
+  for (int k = 1; k < 4; k++) b.offset[k] = _mm_add_epi32(b.offset[k - 1], four);
   return b;
 }
 
 // The block's 16 bytes of the loop: one shuffle of the 16 from its first
-// byte, from a window that stays inside the loop (starting earlier near
-// its end, the offsets grown by as much). A block that runs past the end
-// takes those bytes from the loop's start with a second shuffle, each
-// shuffle leaving the other's bytes zero (a set top bit zeroes a byte).
+// byte, by their offsets from it (under 16: the step is under a byte).
+// Those 16 bytes are always the ones that follow in the loop, as the
+// loop's first bytes follow its end (qbl_wide_pad).
 __attribute__((target("ssse3"), always_inline)) static inline __m128i block_bytes(const int8_t *loop, uint32_t phase,
                                                                                uint32_t step, const wide_block &b) {
-  const uint32_t fraction = phase & ((1u << wide_index) - 1);
-  const int first = (int)(phase >> wide_index), span = (int)((fraction + 15 * step) >> wide_index);
-  const int start = first < qbl_wide_length - 16 ? first : qbl_wide_length - 16;
-  const __m128i f = _mm_set1_epi32((int)fraction);
+  const __m128i f = _mm_set1_epi32((int)(phase & ((1u << wide_index) - 1)));
   auto at = [&](int k) { return _mm_srli_epi32(_mm_add_epi32(f, b.offset[k]), wide_index); };
   const __m128i offset = _mm_packus_epi16(_mm_packs_epi32(at(0), at(1)), _mm_packs_epi32(at(2), at(3)));
-  __m128i end_index = _mm_add_epi8(offset, _mm_set1_epi8((char)(first - start)));
-  const __m128i end = _mm_loadu_si128((const __m128i *)(loop + start));
-  if (first + span < qbl_wide_length) return _mm_shuffle_epi8(end, end_index);
-  // Offsets above 127 - first are past the end.
-  const __m128i past = _mm_cmpgt_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - 1 - first)));
-  end_index = _mm_or_si128(end_index, past);
-  const __m128i start_index = _mm_or_si128(_mm_sub_epi8(offset, _mm_set1_epi8((char)(qbl_wide_length - first))),
-                                           _mm_xor_si128(past, _mm_set1_epi8(-1)));
-  return _mm_or_si128(_mm_shuffle_epi8(end, end_index),
-                      _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)loop), start_index));
+  return _mm_shuffle_epi8(_mm_loadu_si128((const __m128i *)(loop + (phase >> wide_index))), offset);
 }
 
 // Steps under a byte only. The last block is whole: out has room for 15
@@ -865,6 +898,71 @@ __attribute__((target("ssse3"))) static void read_wide_shuffled(const int8_t *sr
     _mm_storeu_si128((__m128i *)(out + i + 8), hi);
   }
 }
+
+// Two blocks at once with AVX2, one in each 128-bit half (its byte shuffle
+// picks within each half), each from the 16 bytes from its first byte as
+// block_bytes does. The halves' phases stay in one vector, so the
+// fractions and offsets of both are one vector's work.
+struct wide_pair {
+  __m256i offset[4];  // j x step for j = 0..15, in both halves
+  __m256i phases;     // the two blocks' phases, each in all four words of its half
+  __m256i advance;    // 32 x step: from one pair of blocks to the next
+};
+
+__attribute__((target("avx2"), always_inline)) static inline wide_pair pair_start(uint32_t phase, uint32_t step) {
+  wide_pair p;
+  const wide_block b = block_offsets(step);
+  for (int k = 0; k < 4; k++) p.offset[k] = _mm256_broadcastsi128_si256(b.offset[k]);
+  p.phases = _mm256_add_epi32(_mm256_set1_epi32((int)phase),
+                              _mm256_inserti128_si256(_mm256_setzero_si256(), _mm_set1_epi32((int)(16 * step)), 1));
+  p.advance = _mm256_set1_epi32((int)(32 * step));
+  return p;
+}
+
+// Four bytes' offsets from their block's first byte, as 32-bit words.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_offsets(__m256i fraction, __m256i offset) {
+  return _mm256_srli_epi32(_mm256_add_epi32(fraction, offset), wide_index);
+}
+
+// The 32 bytes of the pair of blocks at p.phases, whose first one is at
+// phase.
+__attribute__((target("avx2"), always_inline)) static inline __m256i pair_bytes(const int8_t *loop, uint32_t phase,
+                                                                               uint32_t step, const wide_pair &p) {
+  const __m128i low = _mm_loadu_si128((const __m128i *)(loop + (phase >> wide_index)));
+  const __m128i high = _mm_loadu_si128((const __m128i *)(loop + ((phase + 16 * step) >> wide_index)));
+  const __m256i fraction = _mm256_and_si256(p.phases, _mm256_set1_epi32((1 << wide_index) - 1));
+  const __m256i offset = _mm256_packus_epi16(
+      _mm256_packs_epi32(pair_offsets(fraction, p.offset[0]), pair_offsets(fraction, p.offset[1])),
+      _mm256_packs_epi32(pair_offsets(fraction, p.offset[2]), pair_offsets(fraction, p.offset[3])));
+  return _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1), offset);
+}
+
+// read_wide_shuffled two blocks at a time; the same bytes.
+__attribute__((target("avx2"))) static void read_wide_paired(const int8_t *src, const int8_t *ring, uint32_t phase,
+                                                             uint32_t step, uint32_t rphase, uint32_t rstep,
+                                                             int samples, int16_t *out) {
+  const wide_block sb = block_offsets(step), rb = block_offsets(rstep);
+  wide_pair sp = pair_start(phase, step), rp = pair_start(rphase, rstep);
+  int i = 0;
+  for (; i + 16 < samples; i += 32, phase += 32 * step, rphase += 32 * rstep) {
+    const __m256i s = pair_bytes(src, phase, step, sp);
+    __m256i lo = _mm256_cvtepi8_epi16(_mm256_castsi256_si128(s)), hi = _mm256_cvtepi8_epi16(_mm256_extracti128_si256(s, 1));
+    if (ring) {
+      const __m256i r = pair_bytes(ring, rphase, rstep, rp);
+      lo = _mm256_srai_epi16(_mm256_mullo_epi16(lo, _mm256_cvtepi8_epi16(_mm256_castsi256_si128(r))), 7);
+      hi = _mm256_srai_epi16(_mm256_mullo_epi16(hi, _mm256_cvtepi8_epi16(_mm256_extracti128_si256(r, 1))), 7);
+      rp.phases = _mm256_add_epi32(rp.phases, rp.advance);
+    }
+    sp.phases = _mm256_add_epi32(sp.phases, sp.advance);
+    _mm256_storeu_si256((__m256i *)(out + i), lo);
+    _mm256_storeu_si256((__m256i *)(out + i + 16), hi);
+  }
+  if (i < samples) {
+    __m256i s = _mm256_cvtepi8_epi16(block_bytes(src, phase, step, sb));
+    if (ring) s = _mm256_srai_epi16(_mm256_mullo_epi16(s, _mm256_cvtepi8_epi16(block_bytes(ring, rphase, rstep, rb))), 7);
+    _mm256_storeu_si256((__m256i *)(out + i), s);
+  }
+}
 #endif
 
 // The voice's next `samples` bytes as read by the mixer, ring modulated
@@ -879,7 +977,10 @@ static void read_voice(mix_reader &a, int samples, int16_t *out) {
     const uint32_t rphase = a.rpos << wide_shift, rstep = a.rstep << wide_shift;
 #ifdef WIDE_SHUFFLE
     const uint32_t byte = 1u << wide_index;
-    if (step < byte && (!ring || rstep < byte) && __builtin_cpu_supports("ssse3"))
+    const bool shuffled = step < byte && (!ring || rstep < byte);
+    if (shuffled && __builtin_cpu_supports("avx2"))
+      read_wide_paired(src, ring, phase, step, rphase, rstep, samples, out);
+    else if (shuffled && __builtin_cpu_supports("ssse3"))
       read_wide_shuffled(src, ring, phase, step, rphase, rstep, samples, out);
     else
 #endif
@@ -991,8 +1092,14 @@ static int16_t saturate(int64_t v) { return (int16_t)(v > 32767 ? 32767 : v < -3
 // mix, and integer sums do not depend on the order, so the result is
 // exactly that of mixing voice by voice within each sample.
 void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int stride) {
-  int32_t sum_l[mix_block], sum_r[mix_block];
-  int16_t voice_samples[mix_block + 15];  // read_voice may write 15 past a block
+  // add_voice runs over whole vectors of 16: up to 15 sums and samples past
+  // a block (read_voice may write 15 samples past it too). Those past the
+  // first block are set once, so that every one it reads holds a number
+  // (none of them is ever heard).
+  int32_t sum_l[mix_block + 15], sum_r[mix_block + 15];
+  int16_t voice_samples[mix_block + 15];
+  const int first_block = clampi(samples, 0, mix_block);
+  memset(voice_samples + first_block, 0, 15 * sizeof *voice_samples);
   mix_reader reader[16];
   const int n = channel_count(t);
   for (int i = 0; i < n; i++) {
@@ -1021,6 +1128,7 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
   char *lp = (char *)left, *rp = (char *)right;
   while (samples > 0) {
     int c = samples < mix_block ? samples : mix_block;
+    const int whole = (c + 15) & ~15;
     bool stored = false;
     for (int i = 0; i < n; i++) {
       const qbl_voice &v = t->voices[i];
@@ -1038,9 +1146,9 @@ void qbl_mixchunk(qbl_tune *t, int samples, int16_t *left, int16_t *right, int s
           add_voice_stored<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r, (int32_t)g, l, r, stride, narrow);
         }
       } else if (stored) {
-        add_voice<false>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        add_voice<false>(voice_samples, whole, vol, pl, pr, sum_l, sum_r);
       } else {
-        add_voice<true>(voice_samples, c, vol, pl, pr, sum_l, sum_r);
+        add_voice<true>(voice_samples, whole, vol, pl, pr, sum_l, sum_r);
         stored = true;
       }
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "qbl_replay.h"
+#include "qbl_tables.h"
 
 #include <atomic>
 #include <cstddef>
@@ -33,7 +34,11 @@ struct qbl_tune_state {
   // the mixer reads as a loop (a triangle, sawtooth or square: see
   // qbl_wide_cycle); 0 when it is 640 bytes read straight (a noise window,
   // or the cleared voice_buffer). A ring_src is always 128 such bytes.
+  // Every such loop is followed by its first qbl_wide_pad bytes again.
   uint8_t wide[16] = {};
+  // Per voice, its square as the mixer reads it: square_buffer and its
+  // first qbl_wide_pad bytes again.
+  int8_t square_loop[16][qbl_wide_stride] = {};
 };
 
 // Bytes the state and the image copy add to a tune block (aligned).

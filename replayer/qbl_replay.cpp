@@ -21,7 +21,7 @@ static_assert(sizeof(qbl_tune) % 8 == 0, "the parts after the record stay aligne
 // --- Tables ------------------------------------------------------------------
 
 int8_t qbl_waves[63 * qbl_set_size];
-int8_t qbl_wide_waves[63 * 12 * qbl_wide_length];
+int8_t qbl_wide_waves[63 * 12 * qbl_wide_stride];
 int32_t qbl_panning_left[256];
 int32_t qbl_panning_right[256];
 
@@ -157,8 +157,8 @@ void qbl_GenWideCycles() {
     for (int kind = 0; kind < 2; kind++)
       for (int L = 0; L < 6; L++) {
         const int8_t *cycle = qbl_waves + set * qbl_set_size + kind * qbl_saw_start + qbl_Offsets[L];
-        int8_t *wide = qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_length;
-        for (int i = 0; i < qbl_wide_length; i++) wide[i] = cycle[i & ((4 << L) - 1)];
+        int8_t *wide = qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_stride;
+        for (int i = 0; i < qbl_wide_stride; i++) wide[i] = cycle[i & ((4 << L) - 1)];
       }
 }
 
@@ -168,7 +168,7 @@ const int8_t *qbl_wide_cycle(const int8_t *cycle) {
   const int at_l = in_set - kind * qbl_saw_start;  // qbl_Offsets[L]
   int L = 0;
   while (L < 5 && at_l >= qbl_Offsets[L + 1]) L++;
-  return qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_length;
+  return qbl_wide_waves + ((set * 2 + kind) * 6 + L) * qbl_wide_stride;
 }
 
 static void build_tables() {

@@ -208,7 +208,8 @@ struct qbl_tune {
   uint32_t frequency;           // output rate in Hz
   double frequency_f;           // the same, as a double (not read during play)
   const int8_t *waveforms[4];   // unfiltered sources: [0] triangles, [1] sawtooths,
-                                // [2] square buffer of the voice in hand (set in play), [3] noise
+                                // [2] square of the voice in hand as the mixer reads it (set in
+                                // play; the bytes of its square_buffer), [3] noise
   uint16_t restart;             // position after the last one, < position_count
   uint16_t position_count;      // 1..1000
   uint8_t speed_multiplier;     // 1..4 replayer frames per 1/50 s

@@ -26,9 +26,13 @@ extern int8_t qbl_waves[63 * qbl_set_size];
 // Every triangle and sawtooth cycle of every set again as 128 bytes of
 // whole cycles (a cycle of 4 * 2^L bytes 32 >> L times over), so that the
 // mixer reads any cycle as a 128-byte loop: set S, kind K (0 triangle,
-// 1 sawtooth), length L at ((S * 2 + K) * 6 + L) * qbl_wide_length.
+// 1 sawtooth), length L at ((S * 2 + K) * 6 + L) * qbl_wide_stride. Each
+// loop is followed by its first qbl_wide_pad bytes again, so the 16 bytes
+// from any byte of it are the next 16 the loop plays, wrapped or not.
 constexpr int qbl_wide_length = 128;
-extern int8_t qbl_wide_waves[63 * 12 * qbl_wide_length];
+constexpr int qbl_wide_pad = 16;
+constexpr int qbl_wide_stride = qbl_wide_length + qbl_wide_pad;
+extern int8_t qbl_wide_waves[63 * 12 * qbl_wide_stride];
 
 // The 128-byte copy of a triangle or sawtooth cycle that starts at `cycle`
 // in qbl_waves.

@@ -610,6 +610,24 @@ TEST(Sweeps, SquareSlidesInThenTurnsAtItsLimits) {
   }
 }
 
+TEST(Sweeps, SquareOfEveryWaveLengthRepeatsItsCycleOverTheBuffers) {
+  // Width 32 at every length; the trigger's filter position 32 is set 31.
+  const int8_t *square = qbl_waves + 31 * qbl_set_size + qbl_square_start + 31 * 128;
+  for (int L = 0; L <= 5; L++) {
+    SCOPED_TRACE(L);
+    mb::module m = play::one_voice();
+    m.instruments[0].wave_length = L;
+    m.track(1)[0] = {25, 1, 0x9, 0x20};
+    loaded t(m);
+    play::frames(t.t, 1);
+    const qbl_voice &v = t.voice(0);
+    const int len = 4 << L;
+    for (int i = 0; i < 128; i++) ASSERT_EQ(v.square_buffer[i], square[i % len * (32 >> L)]) << i;
+    // What the mixer reads: the same, its first bytes again after its end.
+    for (int i = 0; i < qbl_wide_length + qbl_wide_pad; i++) ASSERT_EQ(v.audio_src[i], v.square_buffer[i % 128]) << i;
+  }
+}
+
 TEST(Sweeps, SquareOnAVoiceNeverTriggeredReadsThePlainSet) {
   // Filter position 0 has no wave set; before the first trigger a 9xx
   // still makes a square, from the unfiltered set.

@@ -154,15 +154,17 @@ TEST_F(ReplayerTables, WaveBytesAreTheSameOnEveryMachine) {
 }
 
 // Every triangle and sawtooth cycle of every set has a 128-byte copy of
-// whole cycles, and the lookup from the cycle finds it: a wrong set, kind
-// or length here is a wrong note.
+// whole cycles, followed by its first bytes again for the vector reads,
+// and the lookup from the cycle finds it: a wrong set, kind or length here
+// is a wrong note, a wrong byte past the end a wrong sample where the loop
+// wraps.
 TEST_F(ReplayerTables, WideCyclesRepeatEveryCycle) {
   for (int set = 0; set < 63; set++)
     for (int kind = 0; kind < 2; kind++)
       for (int L = 0; L < 6; L++) {
         const int8_t *cycle = qbl_waves + set * qbl_set_size + kind * qbl_saw_start + qbl_Offsets[L];
         const int8_t *wide = qbl_wide_cycle(cycle);
-        for (int i = 0; i < qbl_wide_length; i++)
+        for (int i = 0; i < qbl_wide_length + qbl_wide_pad; i++)
           ASSERT_EQ(wide[i], cycle[i % (4 << L)]) << "set " << set << " kind " << kind << " L " << L << " byte " << i;
       }
 }
