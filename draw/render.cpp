@@ -56,22 +56,41 @@ static uint16_t map_rgb(int r, int g, int b) {
 
 static uint16_t *screen_pixels() { return the_screen().pixels; }
 
-// Stores colour into n pixels from p, four pixels to a 64-bit store.
-static inline void fill16(uint16_t *p, int n, uint16_t colour) {
-  const uint64_t four = colour * 0x0001000100010001ull;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) memcpy(p + i, &four, 8);
-  for (; i < n; i++) p[i] = colour;
+// Stores the eight bytes of a repeating pattern (its period dividing 8) over
+// n bytes from p, n >= 1, in stores of 16, 8 or 4 bytes, or a short copy: the
+// last store of a span at least one store long ends on its last byte,
+// overlapping the one before, so no span ends in a byte-by-byte loop (most
+// spans are short). The stores start at even offsets from p when n is even,
+// so a 16-bit pattern stays in step.
+static inline void fill_bytes(uint8_t *p, size_t n, uint64_t eight) {
+  typedef uint64_t v2 __attribute__((vector_size(16)));
+  const v2 sixteen = {eight, eight};
+  const uint32_t four = (uint32_t)eight;
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) memcpy(p + i, &sixteen, 16);
+    memcpy(p + n - 16, &sixteen, 16);
+  } else if (n >= 8) {
+    memcpy(p, &eight, 8);
+    memcpy(p + n - 8, &eight, 8);
+  } else if (n >= 4) {
+    memcpy(p, &four, 4);
+    memcpy(p + n - 4, &four, 4);
+  } else {
+    const uint8_t *first = (const uint8_t *)&eight;  // as the stores above lay the pattern
+    for (size_t i = 0; i < n; i++) p[i] = first[i];
+  }
 }
 
-// Stores v into n bytes from p: eight to a store where a call to memset
-// would cost more than the span (most spans are short).
+// Stores colour into n pixels from p.
+static inline void fill16(uint16_t *p, int n, uint16_t colour) {
+  if (n > 0) fill_bytes((uint8_t *)p, 2 * (size_t)n, colour * 0x0001000100010001ull);
+}
+
+// Stores v into n bytes from p; memset where a call costs less than the
+// stores (long spans).
 static inline void fill8(uint8_t *p, int n, uint8_t v) {
-  if (n >= 64) return (void)memset(p, v, n);
-  const uint64_t eight = v * 0x0101010101010101ull;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) memcpy(p + i, &eight, 8);
-  for (; i < n; i++) p[i] = v;
+  if (n >= 256) return (void)memset(p, v, n);
+  if (n > 0) fill_bytes(p, (size_t)n, v * 0x0101010101010101ull);
 }
 
 // What one primitive paints with: the screen as it stands when it starts,
