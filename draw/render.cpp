@@ -150,6 +150,36 @@ static inline void poly_row(const paint &p, int y, fix l, fix r) {
   if (x0 <= x1) span(p, y, (int)x0, (int)x1);
 }
 
+static int64_t floor_div(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
+// While measuring, rows y0..y1-1 of a triangle (edges at l and r on row y0,
+// stepping by ls and rs) are marked a group at a time instead of row by
+// row: the rows of a group reach the same tile rows with the outline's
+// width around them, so one rectangle from the group's leftmost column to
+// its rightmost covers the tiles its rows would mark one by one. An edge is
+// a straight line, so those columns are on the group's first or last row.
+// (Only a sliver whose rows step sideways past one another marks a few
+// tiles more; more repainted tiles never change a frame.)
+static void measure_rows(int64_t y0, int64_t y1, fix l, fix ls, fix r, fix rs) {
+  const int64_t k = draw.layout.outline, t = damage_tile;
+  for (int64_t a = y0; a < y1;) {
+    const int64_t below = (floor_div(a + k, t) + 1) * t - k, above = (floor_div(a - k, t) + 1) * t + k;
+    const int64_t end = std::min(std::min(below, above), y1), last = end - 1;
+    const fix la = l + ls * (a - y0), lb = l + ls * (last - y0);
+    const fix ra = r + rs * (a - y0), rb = r + rs * (last - y0);
+    const int64_t x0 = std::max<int64_t>(std::min(la, lb) >> 8, 0);
+    const int64_t x1 = std::min<int64_t>(std::max(ra, rb) >> 8, draw.sxe);
+    if (x0 <= x1) measure_mark((int)(x0 - k), (int)(a - k), (int)(x1 + k), (int)(last + k));
+    a = end;
+  }
+}
+
+// Rows y0..y1-1 of a triangle, 0 <= y0 and y1 <= the screen's height.
+static void poly_rows(const paint &p, int64_t y0, int64_t y1, fix l, fix ls, fix r, fix rs) {
+  if (draw.damage.measuring) return measure_rows(y0, y1, l, ls, r, rs);
+  for (int64_t y = y0; y < y1; y++, l += ls, r += rs) poly_row(p, (int)y, l, r);
+}
+
 void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
              uint16_t colour, int layer, int id) {
   if (draw.damage.measuring) measure_call({0, a->sx, a->sy, b->sx, b->sy, c->sx, c->sy, colour, layer, id});
@@ -190,11 +220,12 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
         r += rsl * -y;
         y = 0;
       }
-      while (y < m->sy) {
-        poly_row(pt, (int)y, l, r);
-        y++;
-        l += ls;
-        r += rsl;
+      if (y < m->sy) {
+        const int64_t end = m->sy < h ? m->sy : h;
+        poly_rows(pt, y, end, l, ls, r, rsl);
+        l += ls * (end - y);
+        r += rsl * (end - y);
+        y = end;
         if (y >= h) return;
       }
     }
@@ -213,12 +244,8 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     r += rsl * -y;
     y = 0;
   }
-  int64_t yend = bt->sy < h ? bt->sy : h;
-  for (; y < yend; y++) {
-    poly_row(pt, (int)y, l, r);
-    l += ls;
-    r += rsl;
-  }
+  const int64_t yend = bt->sy < h ? bt->sy : h;
+  if (y < yend) poly_rows(pt, y, yend, l, ls, r, rsl);
 }
 
 // ---------------------------------------------------------------- disc
