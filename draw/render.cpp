@@ -56,22 +56,41 @@ static uint16_t map_rgb(int r, int g, int b) {
 
 static uint16_t *screen_pixels() { return the_screen().pixels; }
 
-// Stores colour into n pixels from p, four pixels to a 64-bit store.
-static inline void fill16(uint16_t *p, int n, uint16_t colour) {
-  const uint64_t four = colour * 0x0001000100010001ull;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) memcpy(p + i, &four, 8);
-  for (; i < n; i++) p[i] = colour;
+// Stores the eight bytes of a repeating pattern (its period dividing 8) over
+// n bytes from p, n >= 1, in stores of 16, 8 or 4 bytes, or a short copy: the
+// last store of a span at least one store long ends on its last byte,
+// overlapping the one before, so no span ends in a byte-by-byte loop (most
+// spans are short). The stores start at even offsets from p when n is even,
+// so a 16-bit pattern stays in step.
+static inline void fill_bytes(uint8_t *p, size_t n, uint64_t eight) {
+  typedef uint64_t v2 __attribute__((vector_size(16)));
+  const v2 sixteen = {eight, eight};
+  const uint32_t four = (uint32_t)eight;
+  if (n >= 16) {
+    for (size_t i = 0; i + 16 < n; i += 16) memcpy(p + i, &sixteen, 16);
+    memcpy(p + n - 16, &sixteen, 16);
+  } else if (n >= 8) {
+    memcpy(p, &eight, 8);
+    memcpy(p + n - 8, &eight, 8);
+  } else if (n >= 4) {
+    memcpy(p, &four, 4);
+    memcpy(p + n - 4, &four, 4);
+  } else {
+    const uint8_t *first = (const uint8_t *)&eight;  // as the stores above lay the pattern
+    for (size_t i = 0; i < n; i++) p[i] = first[i];
+  }
 }
 
-// Stores v into n bytes from p: eight to a store where a call to memset
-// would cost more than the span (most spans are short).
+// Stores colour into n pixels from p.
+static inline void fill16(uint16_t *p, int n, uint16_t colour) {
+  if (n > 0) fill_bytes((uint8_t *)p, 2 * (size_t)n, colour * 0x0001000100010001ull);
+}
+
+// Stores v into n bytes from p; memset where a call costs less than the
+// stores (long spans).
 static inline void fill8(uint8_t *p, int n, uint8_t v) {
-  if (n >= 64) return (void)memset(p, v, n);
-  const uint64_t eight = v * 0x0101010101010101ull;
-  int i = 0;
-  for (; i + 8 <= n; i += 8) memcpy(p + i, &eight, 8);
-  for (; i < n; i++) p[i] = v;
+  if (n >= 256) return (void)memset(p, v, n);
+  if (n > 0) fill_bytes(p, (size_t)n, v * 0x0101010101010101ull);
 }
 
 // What one primitive paints with: the screen as it stands when it starts,
@@ -131,6 +150,36 @@ static inline void poly_row(const paint &p, int y, fix l, fix r) {
   if (x0 <= x1) span(p, y, (int)x0, (int)x1);
 }
 
+static int64_t floor_div(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
+// While measuring, rows y0..y1-1 of a triangle (edges at l and r on row y0,
+// stepping by ls and rs) are marked a group at a time instead of row by
+// row: the rows of a group reach the same tile rows with the outline's
+// width around them, so one rectangle from the group's leftmost column to
+// its rightmost covers the tiles its rows would mark one by one. An edge is
+// a straight line, so those columns are on the group's first or last row.
+// (Only a sliver whose rows step sideways past one another marks a few
+// tiles more; more repainted tiles never change a frame.)
+static void measure_rows(int64_t y0, int64_t y1, fix l, fix ls, fix r, fix rs) {
+  const int64_t k = draw.layout.outline, t = damage_tile;
+  for (int64_t a = y0; a < y1;) {
+    const int64_t below = (floor_div(a + k, t) + 1) * t - k, above = (floor_div(a - k, t) + 1) * t + k;
+    const int64_t end = std::min(std::min(below, above), y1), last = end - 1;
+    const fix la = l + ls * (a - y0), lb = l + ls * (last - y0);
+    const fix ra = r + rs * (a - y0), rb = r + rs * (last - y0);
+    const int64_t x0 = std::max<int64_t>(std::min(la, lb) >> 8, 0);
+    const int64_t x1 = std::min<int64_t>(std::max(ra, rb) >> 8, draw.sxe);
+    if (x0 <= x1) measure_mark((int)(x0 - k), (int)(a - k), (int)(x1 + k), (int)(last + k));
+    a = end;
+  }
+}
+
+// Rows y0..y1-1 of a triangle, 0 <= y0 and y1 <= the screen's height.
+static void poly_rows(const paint &p, int64_t y0, int64_t y1, fix l, fix ls, fix r, fix rs) {
+  if (draw.damage.measuring) return measure_rows(y0, y1, l, ls, r, rs);
+  for (int64_t y = y0; y < y1; y++, l += ls, r += rs) poly_row(p, (int)y, l, r);
+}
+
 void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
              uint16_t colour, int layer, int id) {
   if (draw.damage.measuring) measure_call({0, a->sx, a->sy, b->sx, b->sy, c->sx, c->sy, colour, layer, id});
@@ -171,11 +220,12 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
         r += rsl * -y;
         y = 0;
       }
-      while (y < m->sy) {
-        poly_row(pt, (int)y, l, r);
-        y++;
-        l += ls;
-        r += rsl;
+      if (y < m->sy) {
+        const int64_t end = m->sy < h ? m->sy : h;
+        poly_rows(pt, y, end, l, ls, r, rsl);
+        l += ls * (end - y);
+        r += rsl * (end - y);
+        y = end;
         if (y >= h) return;
       }
     }
@@ -194,12 +244,8 @@ void ph_poly(const shape_point *a, const shape_point *b, const shape_point *c,
     r += rsl * -y;
     y = 0;
   }
-  int64_t yend = bt->sy < h ? bt->sy : h;
-  for (; y < yend; y++) {
-    poly_row(pt, (int)y, l, r);
-    l += ls;
-    r += rsl;
-  }
+  const int64_t yend = bt->sy < h ? bt->sy : h;
+  if (y < yend) poly_rows(pt, y, yend, l, ls, r, rsl);
 }
 
 // ---------------------------------------------------------------- disc

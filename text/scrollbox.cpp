@@ -60,6 +60,29 @@ template <class F> static void for_each_part(int y, int x, int c0, int c1, F par
   }
 }
 
+// Columns from..to-1 of a zoomed edge row (the big box: output column c
+// shows source column c / zoom) written a run at a time: an edge row is
+// mostly long runs of one byte (the border, the white inside, the clear
+// corners), so each run of equal source bytes becomes one fill of zoom
+// times its length, and a clear run (20) is skipped whole.
+static void zoomed_runs(const box_layout &L, const uint8_t *src, uint16_t *px, uint8_t *lay, uint8_t *hit,
+                        int from, int to, int layer, int id) {
+  const int x = textbox.tbx;
+  for (int c = from; c < to;) {
+    const int s = c / L.zoom;
+    const uint8_t b = src[s];
+    int e = s + 1;
+    while (e * L.zoom < to && src[e] == b) e++;
+    const int end = std::min(to, e * L.zoom);
+    if (b != 20) {
+      std::fill(px + x + c, px + x + end, draw.pal[b]);
+      memset(lay + x + c, layer, end - c);
+      memset(hit + x + c, id, end - c);
+    }
+    c = end;
+  }
+}
+
 // One row of an edge image (or of the body, src null) at screen row y,
 // clipped to the screen. The small box draws 180 sampled columns; a
 // narrower one skips output columns 80 .. 80 + (180 - tbw) - 1, which moves
@@ -79,6 +102,7 @@ static void panel_row(const box_layout &L, const uint8_t *src, int y, int layer,
       memset(hit + textbox.tbx + from, id, to - from);
       return;
     }
+    if (L.step == 1) return zoomed_runs(L, src, px, lay, hit, from, to, layer, id);
     for (int c = from; c < to; c++) {
       uint8_t b = src[src_of(L, c < 80 ? c : c + skip)];
       if (b == 20) continue;
