@@ -8,7 +8,6 @@
 
 #include "support/text_screen.h"
 #include "text/fonts.h"
-#include "text/small_modulus.h"
 #include "text/text.h"
 
 namespace {
@@ -172,29 +171,6 @@ TEST(Sparkle, LevelsBoundTheShades) {
   s.clear();
   textprint(-5, 0, str, shade_palette);
   EXPECT_EQ(faded, s.rows(0, 12));
-}
-
-// The fade's modulus by a product: every range a fade has, against the
-// division, at the ends of the numbers' range, round each multiple of the
-// divisor there, and over a spread of others. (Checked once for every
-// number below 2^31; that takes a minute of processor time.)
-TEST(Sparkle, ModulusByAProductIsTheDivisionsRemainder) {
-  const uint32_t top = 0x7FFFFFFF;
-  for (uint32_t d = 1; d <= 16; d++) {
-    const small_modulus mod(d);
-    std::vector<uint32_t> vs = {0, 1, d - 1, d, d + 1, top, top - 1};
-    for (uint32_t q : {top / d, top / d - 1, top / d / 2, 1u})
-      for (int off = -1; off <= 1; off++) vs.push_back(q * d + off);
-    uint32_t x = 12345;
-    for (int i = 0; i < 200000; i++) {
-      x = x * 1664525u + 1013904223u;
-      vs.push_back(x >> 1);
-    }
-    for (uint32_t v : vs) {
-      if (v > top) continue;
-      ASSERT_EQ(mod.of(v), v % d) << v << " % " << d;
-    }
-  }
 }
 
 }  // namespace

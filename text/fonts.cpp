@@ -1,6 +1,5 @@
 // Bitmap fonts and text printing.
 #include "text/fonts.h"
-#include "text/small_modulus.h"
 
 
 #include "assets/fonts.h"
@@ -85,7 +84,6 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
     lo = level > 16 ? level - 16 : 0;
     range = level - lo;
   }
-  const small_modulus sparkle_range(range > 0 ? range : 1);
   uint16_t paper = palette[4];
   int pen = x;
   for (const unsigned char *p = (const unsigned char *)str; *p; p++) {
@@ -109,7 +107,7 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
       } else {
         for (int c = c0; c < c1; c++) {
           int s = src[c] - 4;
-          int cap = range > 0 ? lo + (int)sparkle_range.of(sparkle_next()) : lo;
+          int cap = range > 0 ? lo + (int)(sparkle_next() % (uint32_t)range) : lo;
           row[c] = palette[4 + (s < cap ? s : cap)];
         }
       }
