@@ -492,117 +492,149 @@ static void spread_bits(uint64_t *dst, const uint64_t *src, int n, int s) {
 }
 
 // The words of the mask, then the grown rows: a ring of 2 r + 1 slots of
-// r + 1 rows each (slot row d grown by the half width of disc row d), and
-// one row for the union.
+// r + 1 rows each (at most one row for each half width of the disc), and
+// one row for the columns being painted.
 static size_t wide_outline_words(int w, int h, int r) {
   size_t n = (size_t)(w + 63) / 64;
   return n * ((size_t)h + (size_t)(2 * r + 1) * (r + 1) + 1);
 }
 
-// Grows words 0..n-1 of a mask row into rows 0..r of its slot (stride
-// words apart), row d spread by the half width of disc row d: the widest
-// at d = 0, each made from the next narrower, which it never outgrows by
-// more than twice its width plus one (the spread stays unbroken).
-static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int r, const int *half) {
+// Grows words 0..n-1 of a mask row into the levels of its slot (stride
+// words apart), level l spread by width[l], narrowest first: each made from
+// the one before, which it never outgrows by more than twice its width plus
+// one (the spread stays unbroken). Words either side of the n count as zero.
+static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int levels, const int *width) {
   int have = 0;
   const uint64_t *from = row;
-  for (int d = r; d >= 0; d--) {
-    uint64_t *to = slot + (size_t)d * stride;
-    int want = half[d];
-    if (want == have) {
-      memcpy(to, from, (size_t)n * 8);
-    } else {
-      for (const uint64_t *src = from; have < want; src = to) {
-        int step = want - have < 2 * have + 1 ? want - have : 2 * have + 1;
-        spread_bits(to, src, n, step);
-        have += step;
-      }
+  for (int l = 0; l < levels; l++) {
+    uint64_t *to = slot + (size_t)l * stride;
+    for (const uint64_t *src = from; have < width[l]; src = to) {
+      int step = width[l] - have < 2 * have + 1 ? width[l] - have : 2 * have + 1;
+      spread_bits(to, src, n, step);
+      have += step;
     }
     from = to;
   }
 }
 
-// The ring of grown mask rows: 2 r + 1 slots of r + 1 rows each (slot row
-// d grown by the half width of disc row d), one slot for each of the mask
-// rows within r of the screen row being painted, then the union row. A
-// slot holds its grown rows in a few word ranges only, the words that hold
-// bits and one either side: every other word counts as zero.
-enum { wide_max_r = 15, slot_ranges = 8 };
+// The ring of grown mask rows: 2 r + 1 slots, one for each of the mask
+// rows within r of the screen row being painted. A slot holds its row grown
+// by each distinct half width of the disc (its levels, narrowest first);
+// rows of the disc as wide as each other share a level. The words of a row
+// go in groups (a word to a group up to 64 words, 4 096 pixels; 2^shift
+// words beyond), and each slot knows the groups it holds grown bits in:
+// every other word of the slot is zero, so a screen row reads only the
+// groups some slot holds, and reads them with no bounds.
+enum { wide_max_r = 15 };
 struct wide_ring {
-  int r, n, slots;
-  int half[wide_max_r + 1];
-  uint64_t *ring, *acc;
-  int count[2 * wide_max_r + 1];
-  int range[2 * wide_max_r + 1][slot_ranges][2];
+  int r, n, slots, levels, shift;
+  int width[wide_max_r + 1];     // half width of each level
+  int level_of[wide_max_r + 1];  // the level of disc row d
+  uint64_t *ring;
+  uint64_t *paint;                     // the columns being painted, a bit each
+  uint64_t held[2 * wide_max_r + 1];  // groups each slot holds bits in
 };
 
 static wide_ring make_ring() {
   wide_ring g;
   g.r = draw.layout.outline - 1, g.n = draw.edge_words, g.slots = 2 * g.r + 1;
-  for (int d = 0; d <= g.r; d++) g.half[d] = disc_half_width(g.r, d);
+  g.levels = 0;
+  for (int d = g.r; d >= 0; d--) {
+    const int half = disc_half_width(g.r, d);
+    if (!g.levels || half > g.width[g.levels - 1]) g.width[g.levels++] = half;
+    g.level_of[d] = g.levels - 1;
+  }
+  g.shift = 0;
+  while ((g.n - 1) >> g.shift >= 64) g.shift++;
   g.ring = draw.edgebits + (size_t)the_screen().h * g.n;
-  g.acc = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  g.paint = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  memset(g.ring, 0, (size_t)g.slots * g.levels * g.n * 8);
+  for (int s = 0; s < g.slots; s++) g.held[s] = 0;
   return g;
+}
+
+// Groups first..last as a set.
+static inline uint64_t group_span(int first, int last) {
+  return ((2ull << last) - 1) & (~0ull << first);
+}
+
+// Calls f(a, b) for the words a..b of each run of groups in set.
+template <class F>
+static void for_group_runs(const wide_ring &g, uint64_t set, const F &f) {
+  while (set) {
+    const int first = __builtin_ctzll(set), count = ~set >> first ? __builtin_ctzll(~set >> first) : 64 - first;
+    set = first + count >= 64 ? 0 : set & (~0ull << (first + count));
+    const int last_word = ((first + count) << g.shift) - 1;
+    f(first << g.shift, last_word < g.n - 1 ? last_word : g.n - 1);
+  }
 }
 
 // Grows mask row v into its slot over the word ranges words[0..count-1]
 // (pairs, in order, apart). Bits of the row outside them may be left out:
-// they lie more than r columns from any pixel painted from this slot. Past
-// slot_ranges ranges the last one is stretched over the gap, which grows
-// the words between too.
+// they lie more than r columns from any pixel painted from this slot. The
+// groups the slot held for the row before and no longer holds are cleared.
 static void ring_fill(wide_ring &g, int v, const int32_t *words, int count) {
   const uint64_t *row = draw.edgebits + (size_t)v * g.n;
   const int s = v % g.slots;
-  int(*range)[2] = g.range[s];
-  int &have = g.count[s];
-  have = 0;
+  uint64_t marked = 0, reach = 0;
   for (int i = 0; i < count; i++) {
-    int a = words[2 * i], b = words[2 * i + 1];
-    int lo = a, hi = b;
-    while (lo <= b && !row[lo]) lo++;
-    if (lo > b) continue;
-    while (!row[hi]) hi--;
-    a = lo > a ? lo - 1 : a, b = hi < b ? hi + 1 : b;
-    if (have == slot_ranges) {
-      range[have - 1][1] = b;
-    } else {
-      range[have][0] = a, range[have][1] = b;
-      have++;
-    }
+    const int a = words[2 * i], b = words[2 * i + 1];
+    reach |= group_span(a >> g.shift, b >> g.shift);
+    for (int j = a; j <= b; j++)
+      if (row[j]) marked |= 1ull << (j >> g.shift);
   }
-  uint64_t *slot = g.ring + (size_t)s * (g.r + 1) * g.n;
-  for (int k = 0; k < have; k++)
-    grow_row(slot + range[k][0], row + range[k][0], range[k][1] - range[k][0] + 1, g.n, g.r, g.half);
+  // A word's bits spread at most into the words beside it.
+  const uint64_t held = (marked | marked << 1 | marked >> 1) & reach;
+  uint64_t *slot = g.ring + (size_t)s * g.levels * g.n;
+  for_group_runs(g, g.held[s] & ~held, [&](int a, int b) {
+    for (int l = 0; l < g.levels; l++) memset(slot + (size_t)l * g.n + a, 0, (size_t)(b - a + 1) * 8);
+  });
+  for_group_runs(g, held, [&](int a, int b) { grow_row(slot + a, row + a, b - a + 1, g.n, g.levels, g.width); });
+  g.held[s] = held;
 }
 
-// Words ja..jb of the union for screen row y: every mask row lo..hi (those
-// within r of y, all in the ring) grown by the half width of its distance.
-static void ring_union(wide_ring &g, int y, int lo, int hi, int ja, int jb) {
-  uint64_t *acc = g.acc;
-  memset(acc + ja, 0, (size_t)(jb - ja + 1) * 8);
+// Sets the paint row to the columns of runs[0..count-1] (pairs) and
+// returns the groups they lie in.
+static uint64_t paint_columns(wide_ring &g, const int32_t *runs, int count) {
+  memset(g.paint, 0, (size_t)g.n * 8);
+  uint64_t groups = 0;
+  for (int i = 0; i < count; i++) {
+    const int x0 = runs[2 * i], x1 = runs[2 * i + 1];
+    for (int j = x0 >> 6; j <= x1 >> 6; j++) {
+      uint64_t bits = ~0ull;
+      if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
+      if (j == x1 >> 6) bits &= (2ull << (x1 & 63)) - 1;
+      g.paint[j] |= bits;
+    }
+    groups |= group_span((x0 >> 6) >> g.shift, (x1 >> 6) >> g.shift);
+  }
+  return groups;
+}
+
+// Paints screen row y where the paint row has bits (in the groups paint):
+// the union of every mask row lo..hi (those within r of y, all in the ring)
+// grown by the half width of its distance.
+static void paint_wide_row(const wide_ring &g, int y, int lo, int hi, uint64_t paint) {
+  const uint64_t *grown[2 * wide_max_r + 1];
+  int rows = 0;
+  uint64_t held = 0;
   for (int v = lo, s = lo % g.slots; v <= hi; v++, s = s + 1 < g.slots ? s + 1 : 0) {
-    const uint64_t *grown = g.ring + ((size_t)s * (g.r + 1) + (v > y ? v - y : y - v)) * g.n;
-    for (int k = 0; k < g.count[s]; k++) {
-      const int a = g.range[s][k][0] > ja ? g.range[s][k][0] : ja;
-      const int b = g.range[s][k][1] < jb ? g.range[s][k][1] : jb;
-      for (int j = a; j <= b; j++) acc[j] |= grown[j];
-    }
+    held |= g.held[s];
+    grown[rows++] = g.ring + ((size_t)s * g.levels + g.level_of[v > y ? v - y : y - v]) * g.n;
   }
-}
-
-// Paints the union's set bits in columns x0..x1 of screen row y.
-static void paint_union(const wide_ring &g, int y, int x0, int x1) {
-  uint16_t *row = screen_pixels() + (size_t)y * draw.rs;
-  for (int j = x0 >> 6; j <= x1 >> 6; j++) {
-    uint64_t bits = g.acc[j];
-    if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
-    if (j == x1 >> 6 && (x1 & 63) != 63) bits &= (1ull << ((x1 & 63) + 1)) - 1;
-    while (bits) {  // runs of set bits, as wide outlines make them
-      const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
-      fill16(row + j * 64 + at, run, 0);
-      bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
+  uint16_t *px = screen_pixels() + (size_t)y * draw.rs;
+  for_group_runs(g, held & paint, [&](int a, int b) {
+    for (int j = a; j <= b; j++) {
+      uint64_t bits = 0;
+      for (int k = 0; k < rows; k++) bits |= grown[k][j];
+      bits &= g.paint[j];
+      while (bits) {  // runs of set bits, as wide outlines make them
+        const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
+        fill16(px + j * 64 + at, run, 0);
+        bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
+      }
     }
-  }
+  });
 }
 
 // The wide outline of screen rows y0..y1, columns x0..x1: the one-pixel
@@ -614,12 +646,13 @@ static void wide_edges(int y0, int y1, int x0, int x1) {
   outline_map(draw.layers, w, h, to_mask{draw.edgebits, n}, m0, m1);
   wide_ring g = make_ring();
   const int32_t reach[2] = {(x0 - r > 0 ? x0 - r : 0) >> 6, (x1 + r < w - 1 ? x1 + r : w - 1) >> 6};
+  const int32_t columns[2] = {x0, x1};
+  const uint64_t paint = paint_columns(g, columns, 1);
   int filled = y0 - r - 1 > m0 - 1 ? y0 - r - 1 : m0 - 1;  // last mask row in the ring
   for (int y = y0; y <= y1; y++) {
     const int lo = y - r > m0 ? y - r : m0, hi = y + r < m1 ? y + r : m1;
     while (filled < hi) ring_fill(g, ++filled, reach, 1);
-    ring_union(g, y, lo, hi, x0 >> 6, x1 >> 6);
-    paint_union(g, y, x0, x1);
+    paint_wide_row(g, y, lo, hi, paint);
   }
 }
 
@@ -659,7 +692,7 @@ static void partial_wide_edges() {
   const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
   const to_mask mask{draw.edgebits, n};
   wide_ring g = make_ring();
-  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach, &paint = draw.edge_paint;
+  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach;
   std::vector<uint64_t> &keys = draw.edge_keys;  // column ranges as first << 32 | last, to sort
   int reach_count = 0, from_band = -1, to_band = -1;
   // Mask row v, marked and grown for the bands within r rows of it.
@@ -695,13 +728,12 @@ static void partial_wide_edges() {
     const int count = damage_row_runs(y0, &runs);
     if (!count) continue;
     const int y1 = std::min(y0 + damage_tile - 1, h - 1);
-    const int paint_count = word_ranges(runs, count, paint);
+    const uint64_t paint = paint_columns(g, runs, count);
     for (int y = y0; y <= y1; y++) {
       const int lo = y - r > 0 ? y - r : 0, hi = y + r < h - 1 ? y + r : h - 1;
       if (filled < lo - 1) filled = lo - 1;
       while (filled < hi) fill(++filled);
-      for (int i = 0; i < paint_count; i++) ring_union(g, y, lo, hi, paint[2 * i], paint[2 * i + 1]);
-      for (int i = 0; i < count; i++) paint_union(g, y, runs[2 * i], runs[2 * i + 1]);
+      paint_wide_row(g, y, lo, hi, paint);
     }
   }
 }
