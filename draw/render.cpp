@@ -436,6 +436,82 @@ static void outline_row_part(const uint8_t *map, int w, int h, const Sink &out, 
   }
 }
 
+// The one-pixel rule into the mask of wide outlines, sixteen pixels to a step.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+// The sixteen bits of a comparison (bit i for byte i): set where the byte
+// of d is non-zero.
+static inline uint32_t nonzero_bits(v16 d) {
+#if defined(__SSE2__)
+  return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8((__m128i)d, _mm_setzero_si128())) ^ 0xFFFFu;
+#elif defined(__wasm_simd128__)
+  return wasm_i8x16_bitmask(wasm_i8x16_ne((v128_t)d, wasm_i8x16_splat(0)));
+#else
+  // (little endian only: byte i of each half is pixel i of it)
+  uint64_t half[2];
+  memcpy(half, &d, 16);
+  const uint64_t gather = 0x0102040810204080ull;  // the low bit of byte i into bit 56 + i
+  return (uint32_t)(nonzero_bytes(half[0]) * gather >> 56 | (nonzero_bytes(half[1]) * gather >> 56) << 8);
+#endif
+}
+
+// The seven neighbours a row compares, as rows already moved by their
+// column offsets: pixel x is outlined when m[x] differs from any n[k][x].
+struct row_neighbours {
+  const uint8_t *m, *n[7];
+};
+
+static row_neighbours neighbours_of(const uint8_t *map, int w, int h, int y) {
+  const uint8_t *mid = map + (size_t)y * w, *up = mid - w, *down = mid + w;
+  if (y == 0) return {mid, {mid - 1, mid + 1, mid - 1, mid + 1, down - 1, down, down + 1}};  // l r bl b br
+  if (y == h - 1) return {mid, {up - 1, up, mid - 1, mid + 1, up - 1, up, mid + 1}};       // al a l r
+  return {mid, {up - 1, up + 1, mid - 1, mid + 1, down - 1, down, down + 1}};
+}
+
+static inline uint32_t outlined16(const row_neighbours &nb, int x) {
+  const v16 m = load16(nb.m + x);
+  const v16 d = ((m ^ load16(nb.n[0] + x)) | (m ^ load16(nb.n[1] + x))) |
+                ((m ^ load16(nb.n[2] + x)) | (m ^ load16(nb.n[3] + x))) |
+                ((m ^ load16(nb.n[4] + x)) | (m ^ load16(nb.n[5] + x))) | (m ^ load16(nb.n[6] + x));
+  return nonzero_bits(d);
+}
+
+// Columns x0..x1 of row y by the whole-screen rule, into the mask. The
+// mask only ever holds the outline, so bits of pixels beside x0..x1 may be
+// set too: the row is taken in steps of sixteen from the step of 16 that
+// holds x0 to the one that holds x1, each ending on its own (the last one
+// moved back to end on the last inner column), so that a step's bits go
+// into one word or two. The border columns compare fewer neighbours.
+static void outline_row_part(const uint8_t *map, int w, int h, const to_mask &out, int y, int x0, int x1) {
+  const int xe = w - 1;
+  bool top = y == 0, bottom = y == h - 1;
+  if (x0 == 0) outline_px_of(map, w, h, out, 0, y, top ? set_topleft : bottom ? set_bottomleft : set_left);
+  if (x1 == xe && xe > 0) outline_px_of(map, w, h, out, xe, y, top ? set_topright : bottom ? set_bottomright : set_right);
+  const int a = (x0 & ~15) > 1 ? x0 & ~15 : 1, b = (x1 | 15) < xe - 1 ? x1 | 15 : xe - 1;
+  if (a > b) return;
+  const int mset = top ? set_top : bottom ? set_bottom : set_inner;
+  if (b - a < 15 || h < 2 || !little_endian) {
+    for (int x = a; x <= b; x++) outline_px_of(map, w, h, out, x, y, mset);
+    return;
+  }
+  const row_neighbours nb = neighbours_of(map, w, h, y);
+  uint64_t *row = out.bits + (size_t)y * out.words;
+  for (int x = a;; x += 16) {
+    if (x > b - 15) x = b - 15;
+    if (const uint64_t bits = outlined16(nb, x)) {
+      const int off = x & 63;
+      row[x >> 6] |= bits << off;
+      if (off > 48) row[(x >> 6) + 1] |= bits >> (64 - off);  // x + 15 < w: the row has that word
+    }
+    if (x == b - 15) break;
+  }
+}
+
 // Outlines rows y0..y1 of a w x h layer map into out by the whole-screen
 // rule. A pixel compares only pixels of its own column and
 // the two beside it, in its row and the rows above and below, so where
