@@ -652,18 +652,26 @@ static void for_group_runs(const wide_ring &g, uint64_t set, const F &f) {
 static void ring_fill(wide_ring &g, int v, const int32_t *words, int count) {
   const uint64_t *row = draw.edgebits + (size_t)v * g.n;
   const int s = v % g.slots;
-  uint64_t marked = 0, reach = 0;
+  // A word's bits grow into the word before only from its first r columns,
+  // into the word after only from its last r.
+  const uint64_t first_r = (1ull << g.r) - 1, last_r = ~0ull << (64 - g.r);
+  uint64_t held = 0, reach = 0;
   for (int i = 0; i < count; i++) {
     const int a = words[2 * i], b = words[2 * i + 1];
     reach |= group_span(a >> g.shift, b >> g.shift);
-    for (int j = a; j <= b; j++)
-      if (row[j]) marked |= 1ull << (j >> g.shift);
+    for (int j = a; j <= b; j++) {
+      const uint64_t bits = row[j];
+      if (!bits) continue;
+      held |= 1ull << (j >> g.shift);
+      if (bits & first_r && j > 0) held |= 1ull << ((j - 1) >> g.shift);
+      if (bits & last_r && j + 1 < g.n) held |= 1ull << ((j + 1) >> g.shift);
+    }
   }
-  // A word's bits spread at most into the words beside it.
-  const uint64_t held = (marked | marked << 1 | marked >> 1) & reach;
+  held &= reach;
   uint64_t *slot = g.ring + (size_t)s * g.levels * g.n;
   for_group_runs(g, g.held[s] & ~held, [&](int a, int b) {
-    for (int l = 0; l < g.levels; l++) memset(slot + (size_t)l * g.n + a, 0, (size_t)(b - a + 1) * 8);
+    for (int l = 0; l < g.levels; l++)
+      for (int j = a; j <= b; j++) slot[(size_t)l * g.n + j] = 0;
   });
   for_group_runs(g, held, [&](int a, int b) { grow_row(slot + a, row + a, b - a + 1, g.n, g.levels, g.width); });
   g.held[s] = held;
