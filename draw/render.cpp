@@ -481,19 +481,20 @@ static inline uint32_t outlined16(const row_neighbours &nb, int x) {
   return nonzero_bits(d);
 }
 
-// Columns x0..x1 of row y by the whole-screen rule, into the mask. The
-// mask only ever holds the outline, so bits of pixels beside x0..x1 may be
-// set too: the row is taken in steps of sixteen from the step of 16 that
-// holds x0 to the one that holds x1, each ending on its own (the last one
-// moved back to end on the last inner column), so that a step's bits go
-// into one word or two. The border columns compare fewer neighbours.
+// Columns x0..x1 of row y by the whole-screen rule, into the mask, in
+// steps of sixteen from x0, the last one moved back to end on x1 (a step's
+// bits go into one word or two). The mask only ever holds the outline, so a
+// range narrower than a step may take in the pixels beside it. The border
+// columns compare fewer neighbours.
 static void outline_row_part(const uint8_t *map, int w, int h, const to_mask &out, int y, int x0, int x1) {
   const int xe = w - 1;
   bool top = y == 0, bottom = y == h - 1;
   if (x0 == 0) outline_px_of(map, w, h, out, 0, y, top ? set_topleft : bottom ? set_bottomleft : set_left);
   if (x1 == xe && xe > 0) outline_px_of(map, w, h, out, xe, y, top ? set_topright : bottom ? set_bottomright : set_right);
-  const int a = (x0 & ~15) > 1 ? x0 & ~15 : 1, b = (x1 | 15) < xe - 1 ? x1 | 15 : xe - 1;
+  int a = x0 > 1 ? x0 : 1, b = x1 < xe - 1 ? x1 : xe - 1;
   if (a > b) return;
+  if (b - a < 15) b = a + 15 < xe - 1 ? a + 15 : xe - 1;
+  if (b - a < 15) a = b - 15 > 1 ? b - 15 : 1;
   const int mset = top ? set_top : bottom ? set_bottom : set_inner;
   if (b - a < 15 || h < 2 || !little_endian) {
     for (int x = a; x <= b; x++) outline_px_of(map, w, h, out, x, y, mset);
