@@ -557,41 +557,12 @@ static int disc_half_width(int r, int d) {
   return (int)std::sqrt((r + 0.5) * (r + 0.5) - (double)d * d);
 }
 
-// dst = src with every set bit spread s columns (1 <= s < 64) each way;
-// dst may be src.
-static void spread_bits(uint64_t *dst, const uint64_t *src, int n, int s) {
-  uint64_t prev = 0;
-  for (int j = 0; j < n; j++) {
-    const uint64_t cur = src[j], next = j + 1 < n ? src[j + 1] : 0;
-    dst[j] = cur | cur << s | prev >> (64 - s) | cur >> s | next << (64 - s);
-    prev = cur;
-  }
-}
-
 // The words of the mask, then the grown rows: a ring of 2 r + 1 slots of
 // r + 1 rows each (at most one row for each half width of the disc), and
 // one row for the columns being painted.
 static size_t wide_outline_words(int w, int h, int r) {
   size_t n = (size_t)(w + 63) / 64;
   return n * ((size_t)h + (size_t)(2 * r + 1) * (r + 1) + 1);
-}
-
-// Grows words 0..n-1 of a mask row into the levels of its slot (stride
-// words apart), level l spread by width[l], narrowest first: each made from
-// the one before, which it never outgrows by more than twice its width plus
-// one (the spread stays unbroken). Words either side of the n count as zero.
-static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int levels, const int *width) {
-  int have = 0;
-  const uint64_t *from = row;
-  for (int l = 0; l < levels; l++) {
-    uint64_t *to = slot + (size_t)l * stride;
-    for (const uint64_t *src = from; have < width[l]; src = to) {
-      int step = width[l] - have < 2 * have + 1 ? width[l] - have : 2 * have + 1;
-      spread_bits(to, src, n, step);
-      have += step;
-    }
-    from = to;
-  }
 }
 
 // The ring of grown mask rows: 2 r + 1 slots, one for each of the mask
@@ -605,8 +576,12 @@ static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int
 enum { wide_max_r = 15 };
 struct wide_ring {
   int r, n, slots, levels, shift;
-  int width[wide_max_r + 1];     // half width of each level
   int level_of[wide_max_r + 1];  // the level of disc row d
+  // Each level is the one before spread by a few steps: step k spreads by
+  // steps[k] columns each way and makes a level when stores[k] is set.
+  int step_count;
+  int steps[wide_max_r + 1];
+  bool stores[wide_max_r + 1];
   uint64_t *ring;
   uint64_t *paint;                     // the columns being painted, a bit each
   uint64_t held[2 * wide_max_r + 1];  // groups each slot holds bits in
@@ -615,10 +590,22 @@ struct wide_ring {
 static wide_ring make_ring() {
   wide_ring g;
   g.r = draw.layout.outline - 1, g.n = draw.edge_words, g.slots = 2 * g.r + 1;
-  g.levels = 0;
+  // No step spreads more than one column past what the steps before reach,
+  // so that any spread up to the width is a sum of some of them, each taken
+  // one way: a bit that comes in from a word beside then needs no step back.
+  g.levels = 0, g.step_count = 0;
+  int have = 0;
   for (int d = g.r; d >= 0; d--) {
     const int half = disc_half_width(g.r, d);
-    if (!g.levels || half > g.width[g.levels - 1]) g.width[g.levels++] = half;
+    if (!g.levels || half > have) {
+      while (have < half) {
+        const int step = half - have < have + 1 ? half - have : have + 1;
+        g.steps[g.step_count] = step, g.stores[g.step_count++] = false;
+        have += step;
+      }
+      g.stores[g.step_count - 1] = true;
+      g.levels++;
+    }
     g.level_of[d] = g.levels - 1;
   }
   g.shift = 0;
@@ -635,14 +622,31 @@ static inline uint64_t group_span(int first, int last) {
   return ((2ull << last) - 1) & (~0ull << first);
 }
 
-// Calls f(a, b) for the words a..b of each run of groups in set.
+// Calls f(j) for each word j of the groups in set.
 template <class F>
-static void for_group_runs(const wide_ring &g, uint64_t set, const F &f) {
-  while (set) {
-    const int first = __builtin_ctzll(set), count = ~set >> first ? __builtin_ctzll(~set >> first) : 64 - first;
-    set = first + count >= 64 ? 0 : set & (~0ull << (first + count));
-    const int last_word = ((first + count) << g.shift) - 1;
-    f(first << g.shift, last_word < g.n - 1 ? last_word : g.n - 1);
+static inline void for_group_words(const wide_ring &g, uint64_t set, const F &f) {
+  if (!g.shift) {
+    for (; set; set &= set - 1) f(__builtin_ctzll(set));
+    return;
+  }
+  for (; set; set &= set - 1) {
+    const int first = __builtin_ctzll(set) << g.shift, end = first + (1 << g.shift) < g.n ? first + (1 << g.shift) : g.n;
+    for (int j = first; j < end; j++) f(j);
+  }
+}
+
+// Grows word j of a mask row of n words into the levels of its slot
+// (stride words apart), step by step. Bits come in from the words beside
+// only moving towards it, so those are spread one way only.
+static inline void grow_word(const wide_ring &g, uint64_t *slot, const uint64_t *row, int j) {
+  uint64_t before = j > 0 ? row[j - 1] : 0, word = row[j], after = j + 1 < g.n ? row[j + 1] : 0;
+  uint64_t *level = slot + j;
+  for (int k = 0; k < g.step_count; k++) {
+    const int s = g.steps[k];
+    word |= word << s | word >> s | before >> (64 - s) | after << (64 - s);
+    before |= before << s;
+    after |= after >> s;
+    if (g.stores[k]) *level = word, level += g.n;
   }
 }
 
@@ -670,11 +674,10 @@ static void ring_fill(wide_ring &g, int v, const int32_t *words, int count) {
   }
   held &= reach;
   uint64_t *slot = g.ring + (size_t)s * g.levels * g.n;
-  for_group_runs(g, g.held[s] & ~held, [&](int a, int b) {
-    for (int l = 0; l < g.levels; l++)
-      for (int j = a; j <= b; j++) slot[(size_t)l * g.n + j] = 0;
+  for_group_words(g, g.held[s] & ~held, [&](int j) {
+    for (int l = 0; l < g.levels; l++) slot[(size_t)l * g.n + j] = 0;
   });
-  for_group_runs(g, held, [&](int a, int b) { grow_row(slot + a, row + a, b - a + 1, g.n, g.levels, g.width); });
+  for_group_words(g, held, [&](int j) { grow_word(g, slot, row, j); });
   g.held[s] = held;
 }
 
@@ -708,16 +711,14 @@ static void paint_wide_row(const wide_ring &g, int y, int lo, int hi, uint64_t p
     grown[rows++] = g.ring + ((size_t)s * g.levels + g.level_of[v > y ? v - y : y - v]) * g.n;
   }
   uint16_t *px = screen_pixels() + (size_t)y * draw.rs;
-  for_group_runs(g, held & paint, [&](int a, int b) {
-    for (int j = a; j <= b; j++) {
-      uint64_t bits = 0;
-      for (int k = 0; k < rows; k++) bits |= grown[k][j];
-      bits &= g.paint[j];
-      while (bits) {  // runs of set bits, as wide outlines make them
-        const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
-        fill16(px + j * 64 + at, run, 0);
-        bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
-      }
+  for_group_words(g, held & paint, [&](int j) {
+    uint64_t bits = 0;
+    for (int k = 0; k < rows; k++) bits |= grown[k][j];
+    bits &= g.paint[j];
+    while (bits) {  // runs of set bits, as wide outlines make them
+      const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
+      fill16(px + j * 64 + at, run, 0);
+      bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
     }
   });
 }
