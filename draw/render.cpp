@@ -271,7 +271,8 @@ static inline void black_four(uint16_t *row, int x, uint64_t d) {
 // Where the outline rule's verdicts go: one(x, y) outlines a pixel,
 // eight(x, y, d) the pixels x..x+7 whose byte in d is non-zero (byte i is
 // pixel x + i). The screen paints them black at once; the mask of wide
-// outlines sets their bits (bit i of word j is column 64 j + i).
+// outlines sets their bits (bit i of word j is column 64 j + i), and takes
+// its inner pixels sixteen at a time (outline_row_part below).
 struct to_screen {
   uint16_t *px;
   int stride;
@@ -287,14 +288,6 @@ struct to_mask {
   uint64_t *bits;
   int words;
   void one(int x, int y) const { bits[(size_t)y * words + (x >> 6)] |= 1ull << (x & 63); }
-  void eight(int x, int y, uint64_t d) const {
-    // gathers the low bit of byte i into bit 56 + i; no two terms meet
-    uint64_t byte = nonzero_bytes(d) * 0x0102040810204080ull >> 56;
-    uint64_t *w = bits + (size_t)y * words + (x >> 6);
-    int off = x & 63;
-    w[0] |= byte << off;
-    if (off > 56) w[1] |= byte >> (64 - off);  // x + 7 is on the map: the row has that word
-  }
 };
 
 // Outlines (x, y) of a w x h layer map against the neighbours of set that
@@ -502,15 +495,15 @@ static void outline_row_part(const uint8_t *map, int w, int h, const to_mask &ou
   }
   const row_neighbours nb = neighbours_of(map, w, h, y);
   uint64_t *row = out.bits + (size_t)y * out.words;
-  for (int x = a;; x += 16) {
-    if (x > b - 15) x = b - 15;
+  const auto step = [&](int x) {
     if (const uint64_t bits = outlined16(nb, x)) {
       const int off = x & 63;
       row[x >> 6] |= bits << off;
       if (off > 48) row[(x >> 6) + 1] |= bits >> (64 - off);  // x + 15 < w: the row has that word
     }
-    if (x == b - 15) break;
-  }
+  };
+  for (int x = a; x < b - 15; x += 16) step(x);
+  step(b - 15);
 }
 
 // Outlines rows y0..y1 of a w x h layer map into out by the whole-screen
@@ -712,9 +705,11 @@ static void paint_wide_row(const wide_ring &g, int y, int lo, int hi, uint64_t p
   }
   uint16_t *px = screen_pixels() + (size_t)y * draw.rs;
   for_group_words(g, held & paint, [&](int j) {
-    uint64_t bits = 0;
-    for (int k = 0; k < rows; k++) bits |= grown[k][j];
-    bits &= g.paint[j];
+    uint64_t bits = 0, more = 0;  // two chains of ORs, two rows to a turn
+    int k = 0;
+    for (; k + 2 <= rows; k += 2) bits |= grown[k][j], more |= grown[k + 1][j];
+    if (k < rows) bits |= grown[k][j];
+    bits = (bits | more) & g.paint[j];
     while (bits) {  // runs of set bits, as wide outlines make them
       const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
       fill16(px + j * 64 + at, run, 0);
