@@ -605,6 +605,7 @@ static wide_ring make_ring() {
   while ((g.n - 1) >> g.shift >= 64) g.shift++;
   g.ring = draw.edgebits + (size_t)the_screen().h * g.n;
   g.paint = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  // Every slot starts empty: all its words zero, no groups held.
   memset(g.ring, 0, (size_t)g.slots * g.levels * g.n * 8);
   for (int s = 0; s < g.slots; s++) g.held[s] = 0;
   return g;
@@ -628,9 +629,10 @@ static inline void for_group_words(const wide_ring &g, uint64_t set, const F &f)
   }
 }
 
-// Grows word j of a mask row of n words into the levels of its slot
-// (stride words apart), step by step. Bits come in from the words beside
-// only moving towards it, so those are spread one way only.
+// Grows word j of a mask row into the levels of its slot (a row apart),
+// step by step. Bits come in from the words beside only moving towards it,
+// so those are spread one way only. The words beside are read wherever
+// they are: a mask row holds nothing but the outline (or nothing there).
 static inline void grow_word(const wide_ring &g, uint64_t *slot, const uint64_t *row, int j) {
   uint64_t before = j > 0 ? row[j - 1] : 0, word = row[j], after = j + 1 < g.n ? row[j + 1] : 0;
   uint64_t *level = slot + j;
