@@ -1,9 +1,10 @@
 // Drawing costs per frame at 320x240, 640x480, 1920x1080 and 3840x2160: the background
 // copy, the sky repaint, a busy garden's triangles and discs, the star field, the outline
-// pass, and the whole frame together.
+// pass (whole, and over some tiles), and the whole frame together.
 #include "platform/screen_sdl.h"
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,6 +156,33 @@ void BM_render_edges(benchmark::State &state) {
   }
 }
 
+// The outline pass of a frame that repaints only some tiles, as most
+// frames of the show do: in each band of tiles, runs of three tiles ten
+// apart, shifted along from band to band.
+void BM_render_edges_partial(benchmark::State &state) {
+  if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
+  clear_maps();
+  copy_bg();
+  draw_garden(0);
+  damage_state &d = draw.damage;
+  d.tw = (the_screen().w + damage_tile - 1) / damage_tile, d.th = (the_screen().h + damage_tile - 1) / damage_tile;
+  d.runs.clear(), d.run_first.assign(d.th, 0), d.run_count.assign(d.th, 0);
+  for (int ty = 0; ty < d.th; ty++) {
+    d.run_first[ty] = (int32_t)d.runs.size() / 2;
+    for (int tx = ty % 10; tx < d.tw; tx += 10) {
+      d.runs.push_back(tx * damage_tile);
+      d.runs.push_back(std::min((tx + 3) * damage_tile, the_screen().w) - 1);
+      d.run_count[ty]++;
+    }
+  }
+  d.partial = true;
+  for (auto _ : state) {
+    render_edges();
+    benchmark::ClobberMemory();
+  }
+  d.partial = false;
+}
+
 void BM_garden_frame(benchmark::State &state) {
   if (!open_screen((int)state.range(0))) return state.SkipWithError("set-up failed");
   int t = 0;
@@ -174,6 +202,7 @@ BENCHMARK(BM_sunrise) SIZES;
 BENCHMARK(BM_garden_shapes) SIZES;
 BENCHMARK(BM_star_field) SIZES;
 BENCHMARK(BM_render_edges) SIZES;
+BENCHMARK(BM_render_edges_partial) SIZES;
 BENCHMARK(BM_garden_frame) SIZES;
 
 }  // namespace

@@ -144,7 +144,8 @@ void schedule_listener(recorder &r, int w, int h) {
 // Mean seconds per frame over 20 s, continuing the garden the recorder
 // stands in (later busy runs find the box open and some petals gone): busy
 // with the listener above, or quiet, the garden left alone while it sways.
-double garden_frame(recorder &r, int w, int h, bool busy) {
+// Kept out of line so that a profiler can count the garden's frames alone.
+__attribute__((noinline)) double garden_frame(recorder &r, int w, int h, bool busy) {
   if (busy) schedule_listener(r, w, h);
   const double before = r.render_seconds;
   const int frames = r.frames;

@@ -317,7 +317,8 @@ static inline void black_four(uint16_t *row, int x, uint64_t d) {
 // Where the outline rule's verdicts go: one(x, y) outlines a pixel,
 // eight(x, y, d) the pixels x..x+7 whose byte in d is non-zero (byte i is
 // pixel x + i). The screen paints them black at once; the mask of wide
-// outlines sets their bits (bit i of word j is column 64 j + i).
+// outlines sets their bits (bit i of word j is column 64 j + i), and takes
+// its inner pixels sixteen at a time (outline_row_part below).
 struct to_screen {
   uint16_t *px;
   int stride;
@@ -333,14 +334,6 @@ struct to_mask {
   uint64_t *bits;
   int words;
   void one(int x, int y) const { bits[(size_t)y * words + (x >> 6)] |= 1ull << (x & 63); }
-  void eight(int x, int y, uint64_t d) const {
-    // gathers the low bit of byte i into bit 56 + i; no two terms meet
-    uint64_t byte = nonzero_bytes(d) * 0x0102040810204080ull >> 56;
-    uint64_t *w = bits + (size_t)y * words + (x >> 6);
-    int off = x & 63;
-    w[0] |= byte << off;
-    if (off > 56) w[1] |= byte >> (64 - off);  // x + 7 is on the map: the row has that word
-  }
 };
 
 // Outlines (x, y) of a w x h layer map against the neighbours of set that
@@ -482,6 +475,83 @@ static void outline_row_part(const uint8_t *map, int w, int h, const Sink &out, 
   }
 }
 
+// The one-pixel rule into the mask of wide outlines, sixteen pixels to a step.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
+// The sixteen bits of a comparison (bit i for byte i): set where the byte
+// of d is non-zero.
+static inline uint32_t nonzero_bits(v16 d) {
+#if defined(__SSE2__)
+  return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8((__m128i)d, _mm_setzero_si128())) ^ 0xFFFFu;
+#elif defined(__wasm_simd128__)
+  return wasm_i8x16_bitmask(wasm_i8x16_ne((v128_t)d, wasm_i8x16_splat(0)));
+#else
+  // (little endian only: byte i of each half is pixel i of it)
+  uint64_t half[2];
+  memcpy(half, &d, 16);
+  const uint64_t gather = 0x0102040810204080ull;  // the low bit of byte i into bit 56 + i
+  return (uint32_t)(nonzero_bytes(half[0]) * gather >> 56 | (nonzero_bytes(half[1]) * gather >> 56) << 8);
+#endif
+}
+
+// The seven neighbours a row compares, as rows already moved by their
+// column offsets: pixel x is outlined when m[x] differs from any n[k][x].
+struct row_neighbours {
+  const uint8_t *m, *n[7];
+};
+
+static row_neighbours neighbours_of(const uint8_t *map, int w, int h, int y) {
+  const uint8_t *mid = map + (size_t)y * w, *up = mid - w, *down = mid + w;
+  if (y == 0) return {mid, {mid - 1, mid + 1, mid - 1, mid + 1, down - 1, down, down + 1}};  // l r bl b br
+  if (y == h - 1) return {mid, {up - 1, up, mid - 1, mid + 1, up - 1, up, mid + 1}};       // al a l r
+  return {mid, {up - 1, up + 1, mid - 1, mid + 1, down - 1, down, down + 1}};
+}
+
+static inline uint32_t outlined16(const row_neighbours &nb, int x) {
+  const v16 m = load16(nb.m + x);
+  const v16 d = ((m ^ load16(nb.n[0] + x)) | (m ^ load16(nb.n[1] + x))) |
+                ((m ^ load16(nb.n[2] + x)) | (m ^ load16(nb.n[3] + x))) |
+                ((m ^ load16(nb.n[4] + x)) | (m ^ load16(nb.n[5] + x))) | (m ^ load16(nb.n[6] + x));
+  return nonzero_bits(d);
+}
+
+// Columns x0..x1 of row y by the whole-screen rule, into the mask, in
+// steps of sixteen from x0, the last one moved back to end on x1 (a step's
+// bits go into one word or two). The mask only ever holds the outline, so a
+// range narrower than a step may take in the pixels beside it. The border
+// columns compare fewer neighbours.
+static void outline_row_part(const uint8_t *map, int w, int h, const to_mask &out, int y, int x0, int x1) {
+  const int xe = w - 1;
+  bool top = y == 0, bottom = y == h - 1;
+  if (x0 == 0) outline_px_of(map, w, h, out, 0, y, top ? set_topleft : bottom ? set_bottomleft : set_left);
+  if (x1 == xe && xe > 0) outline_px_of(map, w, h, out, xe, y, top ? set_topright : bottom ? set_bottomright : set_right);
+  int a = x0 > 1 ? x0 : 1, b = x1 < xe - 1 ? x1 : xe - 1;
+  if (a > b) return;
+  if (b - a < 15) b = a + 15 < xe - 1 ? a + 15 : xe - 1;
+  if (b - a < 15) a = b - 15 > 1 ? b - 15 : 1;
+  const int mset = top ? set_top : bottom ? set_bottom : set_inner;
+  if (b - a < 15 || h < 2 || !little_endian) {
+    for (int x = a; x <= b; x++) outline_px_of(map, w, h, out, x, y, mset);
+    return;
+  }
+  const row_neighbours nb = neighbours_of(map, w, h, y);
+  uint64_t *row = out.bits + (size_t)y * out.words;
+  const auto step = [&](int x) {
+    if (const uint64_t bits = outlined16(nb, x)) {
+      const int off = x & 63;
+      row[x >> 6] |= bits << off;
+      if (off > 48) row[(x >> 6) + 1] |= bits >> (64 - off);  // x + 15 < w: the row has that word
+    }
+  };
+  for (int x = a; x < b - 15; x += 16) step(x);
+  step(b - 15);
+}
+
 // Outlines rows y0..y1 of a w x h layer map into out by the whole-screen
 // rule. A pixel compares only pixels of its own column and
 // the two beside it, in its row and the rows above and below, so where
@@ -526,129 +596,189 @@ static int disc_half_width(int r, int d) {
   return (int)std::sqrt((r + 0.5) * (r + 0.5) - (double)d * d);
 }
 
-// dst = src with every set bit spread s columns (1 <= s < 64) each way;
-// dst may be src.
-static void spread_bits(uint64_t *dst, const uint64_t *src, int n, int s) {
-  uint64_t prev = 0;
-  for (int j = 0; j < n; j++) {
-    const uint64_t cur = src[j], next = j + 1 < n ? src[j + 1] : 0;
-    dst[j] = cur | cur << s | prev >> (64 - s) | cur >> s | next << (64 - s);
-    prev = cur;
-  }
-}
-
 // The words of the mask, then the grown rows: a ring of 2 r + 1 slots of
-// r + 1 rows each (slot row d grown by the half width of disc row d), and
-// one row for the union.
+// r + 1 rows each (at most one row for each half width of the disc), and
+// one row for the columns being painted.
 static size_t wide_outline_words(int w, int h, int r) {
   size_t n = (size_t)(w + 63) / 64;
   return n * ((size_t)h + (size_t)(2 * r + 1) * (r + 1) + 1);
 }
 
-// Grows words 0..n-1 of a mask row into rows 0..r of its slot (stride
-// words apart), row d spread by the half width of disc row d: the widest
-// at d = 0, each made from the next narrower, which it never outgrows by
-// more than twice its width plus one (the spread stays unbroken).
-static void grow_row(uint64_t *slot, const uint64_t *row, int n, int stride, int r, const int *half) {
-  int have = 0;
-  const uint64_t *from = row;
-  for (int d = r; d >= 0; d--) {
-    uint64_t *to = slot + (size_t)d * stride;
-    int want = half[d];
-    if (want == have) {
-      memcpy(to, from, (size_t)n * 8);
-    } else {
-      for (const uint64_t *src = from; have < want; src = to) {
-        int step = want - have < 2 * have + 1 ? want - have : 2 * have + 1;
-        spread_bits(to, src, n, step);
-        have += step;
-      }
-    }
-    from = to;
-  }
-}
-
-// The ring of grown mask rows: 2 r + 1 slots of r + 1 rows each (slot row
-// d grown by the half width of disc row d), one slot for each of the mask
-// rows within r of the screen row being painted, then the union row. A
-// slot holds its grown rows in a few word ranges only, the words that hold
-// bits and one either side: every other word counts as zero.
-enum { wide_max_r = 15, slot_ranges = 8 };
+// The ring of grown mask rows: 2 r + 1 slots, one for each of the mask
+// rows within r of the screen row being painted. A slot holds its row grown
+// by each distinct half width of the disc (its levels, narrowest first);
+// rows of the disc as wide as each other share a level. The words of a row
+// go in groups (a word to a group up to 64 words, 4 096 pixels; 2^shift
+// words beyond), and each slot knows the groups it holds grown bits in:
+// every other word of the slot is zero, so a screen row reads only the
+// groups some slot holds, and reads them with no bounds.
+enum { wide_max_r = 15 };
 struct wide_ring {
-  int r, n, slots;
-  int half[wide_max_r + 1];
-  uint64_t *ring, *acc;
-  int count[2 * wide_max_r + 1];
-  int range[2 * wide_max_r + 1][slot_ranges][2];
+  int r, n, slots, levels, shift;
+  int level_of[wide_max_r + 1];  // the level of disc row d
+  // Each level is the one before spread by a few steps: step k spreads by
+  // steps[k] columns each way and makes a level when stores[k] is set.
+  int step_count;
+  int steps[wide_max_r + 1];
+  bool stores[wide_max_r + 1];
+  uint64_t *ring;
+  uint64_t *paint;                     // the columns being painted, a bit each
+  uint64_t held[2 * wide_max_r + 1];  // groups each slot holds bits in
 };
 
 static wide_ring make_ring() {
   wide_ring g;
   g.r = draw.layout.outline - 1, g.n = draw.edge_words, g.slots = 2 * g.r + 1;
-  for (int d = 0; d <= g.r; d++) g.half[d] = disc_half_width(g.r, d);
+  // No step spreads more than one column past what the steps before reach,
+  // so that any spread up to the width is a sum of some of them, each taken
+  // one way: a bit that comes in from a word beside then needs no step back.
+  g.levels = 0, g.step_count = 0;
+  int have = 0;
+  for (int d = g.r; d >= 0; d--) {
+    const int half = disc_half_width(g.r, d);
+    if (!g.levels || half > have) {
+      while (have < half) {
+        const int step = half - have < have + 1 ? half - have : have + 1;
+        g.steps[g.step_count] = step, g.stores[g.step_count++] = false;
+        have += step;
+      }
+      g.stores[g.step_count - 1] = true;
+      g.levels++;
+    }
+    g.level_of[d] = g.levels - 1;
+  }
+  g.shift = 0;
+  while ((g.n - 1) >> g.shift >= 64) g.shift++;
   g.ring = draw.edgebits + (size_t)the_screen().h * g.n;
-  g.acc = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  g.paint = g.ring + (size_t)g.slots * (g.r + 1) * g.n;
+  // Every slot starts empty: all its words zero, no groups held.
+  memset(g.ring, 0, (size_t)g.slots * g.levels * g.n * 8);
+  for (int s = 0; s < g.slots; s++) g.held[s] = 0;
   return g;
+}
+
+// Groups first..last as a set.
+static inline uint64_t group_span(int first, int last) {
+  return ((2ull << last) - 1) & (~0ull << first);
+}
+
+// Calls f(j) for each word j of the groups in set.
+template <class F>
+static inline void for_group_words(const wide_ring &g, uint64_t set, const F &f) {
+  if (!g.shift) {
+    for (; set; set &= set - 1) f(__builtin_ctzll(set));
+    return;
+  }
+  for (; set; set &= set - 1) {
+    const int first = __builtin_ctzll(set) << g.shift, end = first + (1 << g.shift) < g.n ? first + (1 << g.shift) : g.n;
+    for (int j = first; j < end; j++) f(j);
+  }
+}
+
+// Grows word j of a mask row into the levels of its slot (a row apart),
+// step by step. Bits come in from the words beside only moving towards it,
+// so those are spread one way only. The words beside are read wherever
+// they are: a mask row holds nothing but the outline (or nothing there).
+static inline void grow_word(const wide_ring &g, uint64_t *slot, const uint64_t *row, int j) {
+  uint64_t before = j > 0 ? row[j - 1] : 0, word = row[j], after = j + 1 < g.n ? row[j + 1] : 0;
+  uint64_t *level = slot + j;
+  for (int k = 0; k < g.step_count; k++) {
+    const int s = g.steps[k];
+    word |= word << s | word >> s | before >> (64 - s) | after << (64 - s);
+    before |= before << s;
+    after |= after >> s;
+    if (g.stores[k]) *level = word, level += g.n;
+  }
 }
 
 // Grows mask row v into its slot over the word ranges words[0..count-1]
 // (pairs, in order, apart). Bits of the row outside them may be left out:
-// they lie more than r columns from any pixel painted from this slot. Past
-// slot_ranges ranges the last one is stretched over the gap, which grows
-// the words between too.
+// they lie more than r columns from any pixel painted from this slot. The
+// groups the slot held for the row before and no longer holds are cleared.
 static void ring_fill(wide_ring &g, int v, const int32_t *words, int count) {
   const uint64_t *row = draw.edgebits + (size_t)v * g.n;
   const int s = v % g.slots;
-  int(*range)[2] = g.range[s];
-  int &have = g.count[s];
-  have = 0;
+  // A word's bits grow into the word before only from its first r columns,
+  // into the word after only from its last r.
+  const uint64_t first_r = (1ull << g.r) - 1, last_r = ~0ull << (64 - g.r);
+  uint64_t held = 0, reach = 0;
   for (int i = 0; i < count; i++) {
-    int a = words[2 * i], b = words[2 * i + 1];
-    int lo = a, hi = b;
-    while (lo <= b && !row[lo]) lo++;
-    if (lo > b) continue;
-    while (!row[hi]) hi--;
-    a = lo > a ? lo - 1 : a, b = hi < b ? hi + 1 : b;
-    if (have == slot_ranges) {
-      range[have - 1][1] = b;
-    } else {
-      range[have][0] = a, range[have][1] = b;
-      have++;
+    const int a = words[2 * i], b = words[2 * i + 1];
+    reach |= group_span(a >> g.shift, b >> g.shift);
+    for (int j = a; j <= b; j++) {
+      const uint64_t bits = row[j];
+      if (!bits) continue;
+      held |= 1ull << (j >> g.shift);
+      if (bits & first_r && j > 0) held |= 1ull << ((j - 1) >> g.shift);
+      if (bits & last_r && j + 1 < g.n) held |= 1ull << ((j + 1) >> g.shift);
     }
   }
-  uint64_t *slot = g.ring + (size_t)s * (g.r + 1) * g.n;
-  for (int k = 0; k < have; k++)
-    grow_row(slot + range[k][0], row + range[k][0], range[k][1] - range[k][0] + 1, g.n, g.r, g.half);
+  held &= reach;
+  uint64_t *slot = g.ring + (size_t)s * g.levels * g.n;
+  for_group_words(g, g.held[s] & ~held, [&](int j) {
+    for (int l = 0; l < g.levels; l++) slot[(size_t)l * g.n + j] = 0;
+  });
+  for_group_words(g, held, [&](int j) { grow_word(g, slot, row, j); });
+  g.held[s] = held;
 }
 
-// Words ja..jb of the union for screen row y: every mask row lo..hi (those
-// within r of y, all in the ring) grown by the half width of its distance.
-static void ring_union(wide_ring &g, int y, int lo, int hi, int ja, int jb) {
-  uint64_t *acc = g.acc;
-  memset(acc + ja, 0, (size_t)(jb - ja + 1) * 8);
+// Sets the paint row to the columns of runs[0..count-1] (pairs) and
+// returns the groups they lie in.
+static uint64_t paint_columns(wide_ring &g, const int32_t *runs, int count) {
+  memset(g.paint, 0, (size_t)g.n * 8);
+  uint64_t groups = 0;
+  for (int i = 0; i < count; i++) {
+    const int x0 = runs[2 * i], x1 = runs[2 * i + 1];
+    for (int j = x0 >> 6; j <= x1 >> 6; j++) {
+      uint64_t bits = ~0ull;
+      if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
+      if (j == x1 >> 6) bits &= (2ull << (x1 & 63)) - 1;
+      g.paint[j] |= bits;
+    }
+    groups |= group_span((x0 >> 6) >> g.shift, (x1 >> 6) >> g.shift);
+  }
+  return groups;
+}
+
+// Blacks out pixels p[0..n-1] (n >= 1): four to a store, the last four
+// stored over the ones before where n is no multiple of four (outline runs
+// are a few pixels long, so a tail of single pixels would cost as much).
+static inline void black_run(uint16_t *p, int n) {
+  const uint64_t black = 0;
+  if (n < 4) {
+    p[0] = 0;
+    if (n > 1) p[1] = 0;
+    if (n > 2) p[2] = 0;
+    return;
+  }
+  for (int i = 0; i + 4 < n; i += 4) memcpy(p + i, &black, 8);
+  memcpy(p + n - 4, &black, 8);
+}
+
+// Paints screen row y where the paint row has bits (in the groups paint):
+// the union of every mask row lo..hi (those within r of y, all in the ring)
+// grown by the half width of its distance.
+static void paint_wide_row(const wide_ring &g, int y, int lo, int hi, uint64_t paint) {
+  const uint64_t *grown[2 * wide_max_r + 1];
+  int rows = 0;
+  uint64_t held = 0;
   for (int v = lo, s = lo % g.slots; v <= hi; v++, s = s + 1 < g.slots ? s + 1 : 0) {
-    const uint64_t *grown = g.ring + ((size_t)s * (g.r + 1) + (v > y ? v - y : y - v)) * g.n;
-    for (int k = 0; k < g.count[s]; k++) {
-      const int a = g.range[s][k][0] > ja ? g.range[s][k][0] : ja;
-      const int b = g.range[s][k][1] < jb ? g.range[s][k][1] : jb;
-      for (int j = a; j <= b; j++) acc[j] |= grown[j];
-    }
+    held |= g.held[s];
+    grown[rows++] = g.ring + ((size_t)s * g.levels + g.level_of[v > y ? v - y : y - v]) * g.n;
   }
-}
-
-// Paints the union's set bits in columns x0..x1 of screen row y.
-static void paint_union(const wide_ring &g, int y, int x0, int x1) {
-  uint16_t *row = screen_pixels() + (size_t)y * draw.rs;
-  for (int j = x0 >> 6; j <= x1 >> 6; j++) {
-    uint64_t bits = g.acc[j];
-    if (j == x0 >> 6) bits &= ~0ull << (x0 & 63);
-    if (j == x1 >> 6 && (x1 & 63) != 63) bits &= (1ull << ((x1 & 63) + 1)) - 1;
+  uint16_t *px = screen_pixels() + (size_t)y * draw.rs;
+  for_group_words(g, held & paint, [&](int j) {
+    uint64_t bits = 0, more = 0;  // two chains of ORs, two rows to a turn
+    int k = 0;
+    for (; k + 2 <= rows; k += 2) bits |= grown[k][j], more |= grown[k + 1][j];
+    if (k < rows) bits |= grown[k][j];
+    bits = (bits | more) & g.paint[j];
     while (bits) {  // runs of set bits, as wide outlines make them
       const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
-      fill16(row + j * 64 + at, run, 0);
+      black_run(px + j * 64 + at, run);
       bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
     }
-  }
+  });
 }
 
 // The wide outline of screen rows y0..y1, columns x0..x1: the one-pixel
@@ -660,12 +790,13 @@ static void wide_edges(int y0, int y1, int x0, int x1) {
   outline_map(draw.layers, w, h, to_mask{draw.edgebits, n}, m0, m1);
   wide_ring g = make_ring();
   const int32_t reach[2] = {(x0 - r > 0 ? x0 - r : 0) >> 6, (x1 + r < w - 1 ? x1 + r : w - 1) >> 6};
+  const int32_t columns[2] = {x0, x1};
+  const uint64_t paint = paint_columns(g, columns, 1);
   int filled = y0 - r - 1 > m0 - 1 ? y0 - r - 1 : m0 - 1;  // last mask row in the ring
   for (int y = y0; y <= y1; y++) {
     const int lo = y - r > m0 ? y - r : m0, hi = y + r < m1 ? y + r : m1;
     while (filled < hi) ring_fill(g, ++filled, reach, 1);
-    ring_union(g, y, lo, hi, x0 >> 6, x1 >> 6);
-    paint_union(g, y, x0, x1);
+    paint_wide_row(g, y, lo, hi, paint);
   }
 }
 
@@ -705,7 +836,7 @@ static void partial_wide_edges() {
   const int w = the_screen().w, h = the_screen().h, n = draw.edge_words, r = draw.layout.outline - 1;
   const to_mask mask{draw.edgebits, n};
   wide_ring g = make_ring();
-  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach, &paint = draw.edge_paint;
+  std::vector<int32_t> &cols = draw.edge_cols, &reach = draw.edge_reach;
   std::vector<uint64_t> &keys = draw.edge_keys;  // column ranges as first << 32 | last, to sort
   int reach_count = 0, from_band = -1, to_band = -1;
   // Mask row v, marked and grown for the bands within r rows of it.
@@ -741,13 +872,12 @@ static void partial_wide_edges() {
     const int count = damage_row_runs(y0, &runs);
     if (!count) continue;
     const int y1 = std::min(y0 + damage_tile - 1, h - 1);
-    const int paint_count = word_ranges(runs, count, paint);
+    const uint64_t paint = paint_columns(g, runs, count);
     for (int y = y0; y <= y1; y++) {
       const int lo = y - r > 0 ? y - r : 0, hi = y + r < h - 1 ? y + r : h - 1;
       if (filled < lo - 1) filled = lo - 1;
       while (filled < hi) fill(++filled);
-      for (int i = 0; i < paint_count; i++) ring_union(g, y, lo, hi, paint[2 * i], paint[2 * i + 1]);
-      for (int i = 0; i < count; i++) paint_union(g, y, runs[2 * i], runs[2 * i + 1]);
+      paint_wide_row(g, y, lo, hi, paint);
     }
   }
 }

@@ -130,9 +130,9 @@ struct draw_state {
   // of it grown across, one per disc width and row of the disc.
   uint64_t *edgebits;
   int edge_words;
-  // The wide pass over a partial frame: column ranges, mask word ranges
-  // and union word ranges as pairs, and column ranges as sort keys.
-  std::vector<int32_t> edge_cols, edge_reach, edge_paint;
+  // The wide pass over a partial frame: column ranges and mask word ranges
+  // as pairs, and column ranges as sort keys.
+  std::vector<int32_t> edge_cols, edge_reach;
   std::vector<uint64_t> edge_keys;
 
   // Palettes. Colours are 16-bit pixel values from screen_colour.

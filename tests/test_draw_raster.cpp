@@ -409,13 +409,21 @@ const char *edge_set(int x, int y) {
 }
 
 // Simple per-pixel outline pass to hold the fast one against.
+// (The set's names are read once for each run of pixels with the same set,
+// which keeps the pass quick on large screens.)
 void reference_edges(std::vector<uint16_t> &pix, int stride) {
+  const char *named = nullptr;
+  int dirs = 0;  // bit d: direction d is in the set named
   for (int y = 0; y < the_screen().h; y++)
     for (int x = 0; x < the_screen().w; x++) {
       const char *set = edge_set(x, y);
+      if (set != named) {
+        named = set, dirs = 0;
+        for (int d = 0; d < 8; d++) dirs |= in_set(set, d) << d;
+      }
       for (int d = 0; d < 8; d++) {
         int nx = x + dir_dx[d], ny = y + dir_dy[d];
-        if (!in_set(set, d) || nx < 0 || ny < 0 || nx >= the_screen().w || ny >= the_screen().h) continue;
+        if (!(dirs >> d & 1) || nx < 0 || ny < 0 || nx >= the_screen().w || ny >= the_screen().h) continue;
         if (draw.layers[ny * the_screen().w + nx] != draw.layers[y * the_screen().w + x]) {
           pix[(size_t)y * stride + x] = 0;
           break;
@@ -641,11 +649,12 @@ TEST(WideOutline, EdgeIsOutlineWideOnEachSide) {
 }
 
 // The wide pass against the reference on random scenes, at widths that do
-// and do not end on a whole word of the mask, with a wider stride.
+// and do not end on a whole word of the mask, with a wider stride, and
+// wider than 64 words of it (where the words are taken two at a time).
 TEST(WideOutline, MatchesReference) {
   struct size_case {
     int w, h, stride;
-  } sizes[] = {{640, 480, 0}, {700, 530, 710}, {1000, 750, 0}, {1283, 965, 0}};
+  } sizes[] = {{640, 480, 0}, {700, 530, 710}, {1000, 750, 0}, {1283, 965, 0}, {4200, 1000, 0}};
   std::mt19937 rng(5);
   for (const auto &z : sizes) {
     draw_screen s(z.w, z.h, z.stride);
@@ -675,11 +684,11 @@ TEST(WideOutline, MatchesReference) {
 // the whole pass does there (which the reference above pins), and leaves
 // every other pixel alone: random runs of tiles, many to a band, at
 // outlines that reach into one band beside (k = 4, 9) and into two (k = 10,
-// wider than a band).
+// wider than a band), and on a screen wider than 64 words of the mask.
 TEST(WideOutline, PartialMatchesTheWholePassInItsTiles) {
   struct size_case {
     int w, h, k;
-  } sizes[] = {{1920, 1080, 4}, {3840, 2160, 9}, {3200, 2400, 10}};
+  } sizes[] = {{1920, 1080, 4}, {3840, 2160, 9}, {3200, 2400, 10}, {4200, 1000, 4}};
   std::mt19937 rng(11);
   for (const auto &z : sizes) {
     draw_screen s(z.w, z.h);
