@@ -35,14 +35,15 @@ static box_layout layout_now() {
 static inline int src_of(const box_layout &L, int i) { return L.step == 2 ? 2 * i : i / L.zoom; }
 
 // Screen write of one box pixel, clipped: colour, and layer and id unless
-// the image is written to the screen only (id < 0).
-static inline void box_pixel(int x, int y, uint8_t b, int layer, int id) {
-  if ((unsigned)x >= (unsigned)the_screen().w || (unsigned)y >= (unsigned)the_screen().h) return;
+// the image is written to the screen only (id < 0). The caller fetches the
+// screen once for all its pixels.
+static inline void box_pixel(const screen_context &s, int x, int y, uint8_t b, int layer, int id) {
+  if ((unsigned)x >= (unsigned)s.w || (unsigned)y >= (unsigned)s.h) return;
   if (!damage_covers(x, y)) return;
-  (the_screen().pixels)[y * draw.rs + x] = draw.pal[b];
+  s.pixels[y * draw.rs + x] = draw.pal[b];
   if (id >= 0) {
-    draw.layers[y * the_screen().w + x] = (uint8_t)layer;
-    draw.click[y * the_screen().w + x] = (uint8_t)id;
+    draw.layers[y * s.w + x] = (uint8_t)layer;
+    draw.click[y * s.w + x] = (uint8_t)id;
   }
 }
 
@@ -119,8 +120,9 @@ static void blit(const box_layout &L, const uint8_t *img, int w, int h, int rows
                  int layer, int id) {
   int ow = L.step == 2 ? w / 2 : w * L.zoom, oh = L.step == 2 ? h / 2 : h * L.zoom;
   if (rows > oh) rows = oh;
+  const screen_context &s = the_screen();
   for (int r = 0; r < rows; r++)
-    for (int c = 0; c < ow; c++) box_pixel(x + c, y + r, img[src_of(L, r) * w + src_of(L, c)], layer, id);
+    for (int c = 0; c < ow; c++) box_pixel(s, x + c, y + r, img[src_of(L, r) * w + src_of(L, c)], layer, id);
 }
 
 // Rows the text can be scrolled past its end, where the white body shows:
@@ -177,8 +179,9 @@ void render_scrollbox(float scale, int layer, int closeid, int knobid, int bodyi
   textbox.tbstop = top + L.track;
   if (textbox.tbsch > 0) {
     textbox.tbscx = L.step == 1 ? textbox.tbx + 338 * L.zoom : textbox.tbx + font.tbw - 11;
+    const screen_context &s = the_screen();
     for (int r = 0; r < textbox.tbsch; r++)
-      for (int c = 0; c < L.zoom; c++) box_pixel(textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
+      for (int c = 0; c < L.zoom; c++) box_pixel(s, textbox.tbscx + c, textbox.tbstop + r, 11, 0, -1);
     textbox.tbscy = textbox.tbvis < textbox.used_rows ? textbox.tbstop + textbox.tbsch * textbox.tbyo / (textbox.used_rows + scroll_slack() - textbox.tbvis) : textbox.tbstop;
     circle(textbox.tbscx, textbox.tbscy, L.knob, draw.pal[11], layer, knobid);
   }
