@@ -740,21 +740,6 @@ static uint64_t paint_columns(wide_ring &g, const int32_t *runs, int count) {
   return groups;
 }
 
-// Blacks out pixels p[0..n-1] (n >= 1): four to a store, the last four
-// stored over the ones before where n is no multiple of four (outline runs
-// are a few pixels long, so a tail of single pixels would cost as much).
-static inline void black_run(uint16_t *p, int n) {
-  const uint64_t black = 0;
-  if (n < 4) {
-    p[0] = 0;
-    if (n > 1) p[1] = 0;
-    if (n > 2) p[2] = 0;
-    return;
-  }
-  for (int i = 0; i + 4 < n; i += 4) memcpy(p + i, &black, 8);
-  memcpy(p + n - 4, &black, 8);
-}
-
 // Paints screen row y where the paint row has bits (in the groups paint):
 // the union of every mask row lo..hi (those within r of y, all in the ring)
 // grown by the half width of its distance.
@@ -775,7 +760,7 @@ static void paint_wide_row(const wide_ring &g, int y, int lo, int hi, uint64_t p
     bits = (bits | more) & g.paint[j];
     while (bits) {  // runs of set bits, as wide outlines make them
       const int at = __builtin_ctzll(bits), run = ~bits >> at ? __builtin_ctzll(~bits >> at) : 64 - at;
-      black_run(px + j * 64 + at, run);
+      fill16(px + j * 64 + at, run, 0);
       bits = run + at >= 64 ? 0 : bits & (~0ull << (at + run));
     }
   });
