@@ -3,8 +3,10 @@
 #include "replayer/qbl_internal.h"
 #include "tools/lib/resample.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -90,10 +92,10 @@ static void fade_in_place(int16_t *s, size_t frames, long long at, long long tot
 
 // ---- Decoding beside the writing
 //
-// A render to a file runs in four steps at once, each on a thread of its
-// own: the decode (the calling thread), the output stage's left channel,
-// its right channel, and the resampling, fade and writing of the file, so
-// that they overlap instead of taking turns. The steps share a ring of
+// A render to a file runs in six steps at once, each on a thread of its
+// own: the decode (the calling thread), the output stage's two high-passes
+// of the left channel, the two of the right, and the resampling, fade and
+// writing of the file, so that they overlap instead of taking turns. The steps share a ring of
 // blocks, each holding a run of whole 1/50 s pieces: the decoder writes
 // its pieces straight into a block, each channel runs over the block in
 // place, and the writer hands it on, so no step copies the sound. Every
@@ -110,6 +112,7 @@ static const size_t ring_blocks = 8;  // blocks on their way at most
 struct sound_block {
   std::vector<int16_t> values;  // interleaved left/right
   size_t frames = 0;            // sample frames in use
+  std::vector<int64_t> mid[2];  // each channel's first high-pass's outputs
 };
 
 // Work of one step on the next block; false to stop the whole render.
@@ -120,27 +123,50 @@ using block_step = std::function<bool(sound_block &)>;
 // was in its place in the ring).
 struct block_line {
   std::vector<sound_block> ring;
-  std::vector<size_t> passed;  // blocks each step has finished
+  std::unique_ptr<std::atomic<size_t>[]> passed;  // blocks each step has finished
+  size_t steps = 0;
+  std::atomic<bool> stopped{false};  // a step refused: all stop
   std::mutex lock;
-  std::vector<std::condition_variable> turn;  // step s waits on turn[s]
-  bool stopped = false;                       // a step refused: all stop
+  std::vector<std::condition_variable> turn;  // step s sleeps on turn[s]
 };
 
 static bool may_take(const block_line &l, size_t step, size_t i) {
-  if (step == 0) return i < l.passed.back() + l.ring.size();
-  return i < l.passed[step - 1];
+  if (step == 0) return i < l.passed[l.steps - 1].load(std::memory_order_acquire) + l.ring.size();
+  return i < l.passed[step - 1].load(std::memory_order_acquire);
 }
 
+// Tells the processor that this thread is spinning.
+static inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The steps take about as long as each other, so the next block is mostly
+// a moment away: waiting for it by watching costs far less than going to
+// sleep and being woken, which on a busy or virtual machine can take longer
+// than the block's own work. Only a long wait sleeps.
+static const int spins_before_sleeping = 20000;
+
 static bool wait_turn(block_line &l, size_t step, size_t i) {
+  for (int n = 0; n < spins_before_sleeping; n++) {
+    if (l.stopped.load(std::memory_order_relaxed)) return false;
+    if (may_take(l, step, i)) return true;
+    spin_pause();
+  }
   std::unique_lock<std::mutex> hold(l.lock);
   l.turn[step].wait(hold, [&] { return l.stopped || may_take(l, step, i); });
   return !l.stopped;
 }
 
+// The counts change under the lock, so a step that has gone to sleep
+// cannot miss the one it waits for.
 static void pass_on(block_line &l, size_t step) {
   std::lock_guard<std::mutex> hold(l.lock);
-  l.passed[step]++;
-  l.turn[(step + 1) % l.turn.size()].notify_one();
+  l.passed[step].fetch_add(1, std::memory_order_release);
+  l.turn[(step + 1) % l.steps].notify_one();
 }
 
 static void stop_line(block_line &l) {
@@ -164,12 +190,17 @@ static bool run_step(block_line &l, size_t step, const block_step &work, size_t 
 
 // Runs the steps over `count` blocks, the first on this thread and each
 // other on one of its own; without threads, all of them here in turn.
-static bool run_line(const std::vector<block_step> &steps, size_t count, size_t block_values) {
+static bool run_line(const std::vector<block_step> &steps, size_t count, size_t block_values, bool with_stage) {
   block_line l;
   l.ring.resize(ring_blocks);
-  for (sound_block &b : l.ring) b.values.resize(block_values);
-  l.passed.assign(steps.size(), 0);
-  l.turn = std::vector<std::condition_variable>(steps.size());
+  for (sound_block &b : l.ring) {
+    b.values.resize(block_values);
+    if (with_stage) b.mid[0].resize(block_values / 2), b.mid[1].resize(block_values / 2);
+  }
+  l.steps = steps.size();
+  l.passed.reset(new std::atomic<size_t>[l.steps]);
+  for (size_t s = 0; s < l.steps; s++) l.passed[s] = 0;
+  l.turn = std::vector<std::condition_variable>(l.steps);
   std::vector<std::thread> threads;
   std::vector<char> done(steps.size(), 1);
   try {
@@ -234,25 +265,34 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
     }
     return true;
   };
-  // The output stage's two channels are independent: each runs on a thread
-  // of its own, the left between the decode and the right, the right
-  // between the left and the writing.
+  // The output stage's two channels are independent, and each channel's
+  // two high-passes can run one behind the other: each of the four runs on
+  // a thread of its own (each is a chain from sample to sample, as slow as
+  // the decode when a thread runs both high-passes of a channel).
   output_stage stage{};
-  auto channel = [](output_channel &c, int offset) {
-    return [&c, offset](sound_block &b) {
-      output_channel_run(c, b.values.data() + offset, (int)b.frames, 4);
+  auto first = [](output_channel &c, int channel) {
+    return [&c, channel](sound_block &b) {
+      output_channel_first(c, b.values.data() + channel, (int)b.frames, 4, b.mid[channel].data());
+      return true;
+    };
+  };
+  auto second = [](output_channel &c, int channel) {
+    return [&c, channel](sound_block &b) {
+      output_channel_second(c, b.mid[channel].data(), b.values.data() + channel, (int)b.frames, 4);
       return true;
     };
   };
   std::vector<block_step> steps{decode};
   if (!o.raw) {
-    steps.push_back(channel(stage.left, 0));
-    steps.push_back(channel(stage.right, 1));
+    steps.push_back(first(stage.left, 0));
+    steps.push_back(second(stage.left, 0));
+    steps.push_back(first(stage.right, 1));
+    steps.push_back(second(stage.right, 1));
   }
   steps.push_back(write);
   const long pieces = sample_frames > 0 ? (sample_frames + per_decode - 1) / per_decode : 0;
   const size_t blocks = (size_t)((pieces + block_piece_count - 1) / block_piece_count);
-  bool ok = run_line(steps, blocks, (size_t)(2 * block_piece_count * per_decode));
+  bool ok = run_line(steps, blocks, (size_t)(2 * block_piece_count * per_decode), !o.raw);
   if (ok && resampling) resampler_finish(rs, resampled);
   if (ok && !resampled.empty()) ok = emit(resampled.data(), resampled.size() / 2);
   return ok;
