@@ -6,8 +6,18 @@
 static const int64_t corner_k = 187;
 static const int one = 1 << 16;
 
+// out * corner_k / one, rounded towards zero as C++'s division rounds: the
+// product has the sign of out, so the bias that turns the shift's rounding
+// down into rounding towards zero comes from out itself, beside the
+// multiply instead of after it. That takes a step off the chain from each
+// sample's output to the next one's, which is what bounds the loop.
+static int64_t corner_share(int64_t out) {
+  const int64_t towards_zero = (out >> 63) & (one - 1);
+  return (out * corner_k + towards_zero) >> 16;
+}
+
 static int64_t high_pass(int64_t &last_in, int64_t &out, int64_t x) {
-  int64_t y = x - last_in + out - out * corner_k / one;
+  int64_t y = x - last_in + out - corner_share(out);
   last_in = x;
   out = y;
   return y;
