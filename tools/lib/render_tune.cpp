@@ -110,9 +110,11 @@ static const long block_piece_count = 32;
 static const size_t ring_blocks = 8;  // blocks on their way at most
 
 struct sound_block {
-  std::vector<int16_t> values;  // interleaved left/right
-  size_t frames = 0;            // sample frames in use
-  std::vector<int64_t> mid[2];  // each channel's first high-pass's outputs
+  // Left uncleared: every step writes before it reads, and clearing the
+  // ring would be work done before the first block can start.
+  std::unique_ptr<int16_t[]> values;  // interleaved left/right
+  size_t frames = 0;                  // sample frames in use
+  std::unique_ptr<int64_t[]> mid[2];  // each channel's first high-pass's outputs
 };
 
 // Work of one step on the next block; false to stop the whole render.
@@ -192,10 +194,11 @@ static bool run_step(block_line &l, size_t step, const block_step &work, size_t 
 // other on one of its own; without threads, all of them here in turn.
 static bool run_line(const std::vector<block_step> &steps, size_t count, size_t block_values, bool with_stage) {
   block_line l;
-  l.ring.resize(ring_blocks);
+  l.ring.resize(count < ring_blocks ? (count ? count : 1) : ring_blocks);
   for (sound_block &b : l.ring) {
-    b.values.resize(block_values);
-    if (with_stage) b.mid[0].resize(block_values / 2), b.mid[1].resize(block_values / 2);
+    b.values.reset(new int16_t[block_values]);
+    if (!with_stage) continue;
+    for (std::unique_ptr<int64_t[]> &m : b.mid) m.reset(new int64_t[block_values / 2]);
   }
   l.steps = steps.size();
   l.passed.reset(new std::atomic<size_t>[l.steps]);
@@ -245,8 +248,8 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
   };
   std::vector<int16_t> resampled;
   auto write = [&](sound_block &b) {
-    if (!resampling) return emit(b.values.data(), b.frames);
-    resampler_push(rs, b.values.data(), b.frames, resampled);
+    if (!resampling) return emit(b.values.get(), b.frames);
+    resampler_push(rs, b.values.get(), b.frames, resampled);
     if (resampled.size() < 2 * sink_frames) return true;
     bool ok = emit(resampled.data(), resampled.size() / 2);
     resampled.clear();
@@ -257,7 +260,7 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
     b.frames = 0;
     for (long p = 0; p < block_piece_count && decoded < sample_frames; p++) {
       // The decoder always writes a whole piece; the block has room for it.
-      int16_t *at = b.values.data() + 2 * b.frames;
+      int16_t *at = b.values.get() + 2 * b.frames;
       qbl_DecodeFrame(t, at, at + 1, 4);
       long n = sample_frames - decoded < per_decode ? sample_frames - decoded : per_decode;
       b.frames += (size_t)n;
@@ -272,13 +275,13 @@ bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, cons
   output_stage stage{};
   auto first = [](output_channel &c, int channel) {
     return [&c, channel](sound_block &b) {
-      output_channel_first(c, b.values.data() + channel, (int)b.frames, 4, b.mid[channel].data());
+      output_channel_first(c, b.values.get() + channel, (int)b.frames, 4, b.mid[channel].get());
       return true;
     };
   };
   auto second = [](output_channel &c, int channel) {
     return [&c, channel](sound_block &b) {
-      output_channel_second(c, b.mid[channel].data(), b.values.data() + channel, (int)b.frames, 4);
+      output_channel_second(c, b.mid[channel].get(), b.values.get() + channel, (int)b.frames, 4);
       return true;
     };
   };
