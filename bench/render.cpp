@@ -1,7 +1,8 @@
 // What qblrender's whole-process figure is measured against: the decode of
 // exactly the sound it renders (tune 2, ten minutes from the start, at
-// 44 100 Hz), alone on one thread, and the render's four threads (decode,
-// the output stage's two channels, resampling and fade) into memory, without a file.
+// 44 100 Hz), alone on one thread, and the render's six threads (decode,
+// the output stage's two high-passes of each channel, resampling and fade)
+// into memory, without a file.
 //
 // Counters:
 //   x_realtime   seconds of sound per second of wall clock
