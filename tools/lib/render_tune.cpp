@@ -95,10 +95,11 @@ static void fade_in_place(int16_t *s, size_t frames, long long at, long long tot
 // A render to a file runs in six steps at once, each on a thread of its
 // own: the decode (the calling thread), the output stage's two high-passes
 // of the left channel, the two of the right, and the resampling, fade and
-// writing of the file, so that they overlap instead of taking turns. The steps share a ring of
-// blocks, each holding a run of whole 1/50 s pieces: the decoder writes
-// its pieces straight into a block, each channel runs over the block in
-// place, and the writer hands it on, so no step copies the sound. Every
+// writing of the file, so that they overlap instead of taking turns. The
+// steps share a ring of blocks, each holding a run of whole 1/50 s pieces:
+// the decoder writes its pieces straight into a block, each high-pass runs
+// over it in place (the first leaving its outputs beside the block for the
+// second), and the writer hands it on, so no step copies the sound. Every
 // step takes the blocks in order and carries its state from one to the
 // next, exactly as a single thread would over the whole sound, so the file
 // is the same byte for byte.
