@@ -34,3 +34,11 @@ void output_stage_run(output_stage &s, int16_t *left, int16_t *right, int n, int
 // The same for one channel alone: the two are independent, so a tool may
 // run them on two threads.
 void output_channel_run(output_channel &c, int16_t *samples, int n, int stride);
+
+// The channel's two high-passes as two passes, so that a tool may run them
+// on two threads: the first takes n samples and leaves its high-pass's
+// exact outputs (in 1/65536 of a sample) in mid, the second takes those and
+// writes the finished samples. The two over the same samples give what
+// output_channel_run gives; each uses only its own high-pass's state.
+void output_channel_first(output_channel &c, const int16_t *samples, int n, int stride, int64_t *mid);
+void output_channel_second(output_channel &c, const int64_t *mid, int16_t *samples, int n, int stride);

@@ -1,13 +1,13 @@
 // What qblrender's whole-process figure is measured against: the decode of
 // exactly the sound it renders (tune 2, ten minutes from the start, at
-// 44 100 Hz), alone on one thread, and the render's four threads (decode,
-// the output stage's two channels, resampling and fade) into memory, without a file.
+// 44 100 Hz), alone on one thread, and the render's six threads (decode,
+// the output stage's two high-passes of each channel, resampling and fade)
+// into memory, without a file.
 //
 // Counters:
 //   x_realtime   seconds of sound per second of wall clock
-// Both check their sound: the threaded render must give what the output
-// stage gives the single-thread decode, sample for sample, and fail
-// otherwise.
+// The threaded render checks its sound: it must give what the output stage
+// gives the single-thread decode, sample for sample, and fails otherwise.
 #include "assets/tunes.h"
 #include "bench/timing.h"
 #include "replayer/qbl_replay.h"
@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,23 +32,17 @@ qbl_tune *load_rendered_tune() {
   return load_module_image(image, 44100, 0, error);
 }
 
-uint64_t fnv(uint64_t h, const int16_t *s, size_t n) {
-  for (size_t i = 0; i < n; i++) h = (h ^ (uint16_t)s[i]) * 0x100000001b3ull;
-  return h;
-}
-
-// The hash of the ten minutes through the output stage on this thread.
-uint64_t staged_hash() {
-  static uint64_t hash = 0;
-  if (hash) return hash;
+// The ten minutes through the output stage on this thread, kept to
+// compare the threaded render with, value for value (a comparison of two
+// buffers streams through memory; a hash over 53 M values was a serial
+// chain that took longer than the render's own slowest step).
+const std::vector<int16_t> &staged_sound() {
+  static std::vector<int16_t> sound;
+  if (!sound.empty()) return sound;
   qbl_tune *t = load_rendered_tune();
-  hash = 0xcbf29ce484222325ull;
-  render_tune(t, rendered_frames, [&](const int16_t *s, size_t n) {
-    hash = fnv(hash, s, 2 * n);
-    return true;
-  });
+  sound = render_to_buffer(t, rendered_frames);
   qbl_FreeTune(t);
-  return hash;
+  return sound;
 }
 
 // The decode alone: the replayer's raw sound handed to a sink that keeps
@@ -71,18 +66,20 @@ void decode_alone(benchmark::State &state) {
 
 // The render's threads into memory: what qblrender does short of the file.
 void render_in_memory(benchmark::State &state) {
-  const uint64_t want = staged_hash();
+  const std::vector<int16_t> &want = staged_sound();
   for (auto _ : state) {
     qbl_tune *t = load_rendered_tune();
-    uint64_t hash = 0xcbf29ce484222325ull;
+    size_t at = 0;
+    bool same = true;
     const bench_clock::time_point t0 = bench_clock::now();
     render_frames(t, rendered_frames, render_output{}, [&](const int16_t *s, size_t n) {
-      hash = fnv(hash, s, 2 * n);
+      same = same && at + 2 * n <= want.size() && memcmp(s, want.data() + at, 4 * n) == 0;
+      at += 2 * n;
       return true;
     });
     state.SetIterationTime(seconds_since(t0));
     qbl_FreeTune(t);
-    if (hash != want) state.SkipWithError("the threaded render's sound differs from the decode's");
+    if (!same || at != want.size()) state.SkipWithError("the threaded render's sound differs from the decode's");
   }
   state.counters["x_realtime"] = benchmark::Counter(600.0 * state.iterations(), benchmark::Counter::kIsRate);
 }

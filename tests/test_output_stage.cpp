@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -101,10 +102,21 @@ TEST(OutputStage, EverySampleFollowsTheRule) {
   int64_t sl[4] = {}, sr[4] = {};
   std::vector<int16_t> want_l(n), want_r(n);
   for (int i = 0; i < n; i++) want_l[i] = by_the_rule(sl, l[i]), want_r[i] = by_the_rule(sr, r[i]);
+  // The two high-passes as two passes give the same, in pieces of any
+  // size, each pass carrying its own state from piece to piece.
+  std::vector<int16_t> split_l = l;
+  output_channel split{};
+  std::vector<int64_t> mid(n);
+  for (int at = 0, size = 1; at < n; at += size, size = size * 3 % 1000 + 1) {
+    int len = std::min(size, n - at);
+    output_channel_first(split, split_l.data() + at, len, 2, mid.data());
+    output_channel_second(split, mid.data(), split_l.data() + at, len, 2);
+  }
   output_stage s{};
   output_stage_run(s, l.data(), r.data(), n, 2);
   EXPECT_EQ(l, want_l);
   EXPECT_EQ(r, want_r);
+  EXPECT_EQ(split_l, want_l);
 }
 
 }  // namespace

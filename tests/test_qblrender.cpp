@@ -97,20 +97,32 @@ TEST(RenderTune, BufferHoldsExactlyTheFramesAskedForAsDecoded) {
 // one thread would give it, and a sink that refuses (a full disk) must stop
 // the render at once, without another call and without hanging.
 TEST(RenderTune, FileRenderDeliversInOrderAndStopsWhenRefused) {
-  loaded a(timed_module(4, 2)), b(timed_module(4, 2));
-  const long frames = 44100 * 20;  // many blocks between the threads
-  for (bool raw : {false, true}) {
-    qbl_InitSubsong(a.t, 0);
-    qbl_InitSubsong(b.t, 0);
-    render_output o;
-    o.raw = raw;
-    std::vector<int16_t> got;
-    EXPECT_TRUE(render_frames(a.t, frames, o, [&](const int16_t *s, size_t n) {
-      got.insert(got.end(), s, s + 2 * n);
-      return true;
-    }));
-    EXPECT_EQ(got, render_to_buffer(b.t, frames, raw)) << (raw ? "raw" : "staged");
+  // Many blocks between the threads; the odd lengths end in a cut piece
+  // and a part-filled block, and a multiplier of 4 makes shorter pieces.
+  struct render_case {
+    int multiplier;
+    long frames;
+  };
+  for (const render_case &c : {render_case{1, 44100 * 20}, render_case{1, 44100 * 20 + 301}, render_case{4, 44100 * 3 + 7}, render_case{1, 5}}) {
+    mb::module m = timed_module(4, 2);
+    m.speed_multiplier = c.multiplier;
+    loaded x(m), y(m);
+    for (bool raw : {false, true}) {
+      qbl_InitSubsong(x.t, 0);
+      qbl_InitSubsong(y.t, 0);
+      render_output o;
+      o.raw = raw;
+      std::vector<int16_t> got;
+      EXPECT_TRUE(render_frames(x.t, c.frames, o, [&](const int16_t *s, size_t n) {
+        got.insert(got.end(), s, s + 2 * n);
+        return true;
+      }));
+      EXPECT_EQ(got, render_to_buffer(y.t, c.frames, raw))
+          << (raw ? "raw" : "staged") << " x" << c.multiplier << " " << c.frames << " frames";
+    }
   }
+  loaded a(timed_module(4, 2));
+  const long frames = 44100 * 20;
   for (int refuse_at : {0, 3, 40}) {
     qbl_InitSubsong(a.t, 0);
     int calls = 0;

@@ -146,7 +146,7 @@ render_to() {
   echo "$(cut -d' ' -f1 "$tmp/render" | median) $(cut -d' ' -f2 "$tmp/render" | median)"
 }
 read -r disk disk_cpu < <(render_to "$tmp")
-echo "- the decode alone, the same ten minutes on one thread: $(printf %.0f "$decode") x real time; the render's four threads into memory (no file): $(printf %.0f "$in_memory") x ($(ratio "$in_memory") x the decode)"
+echo "- the decode alone, the same ten minutes on one thread: $(printf %.0f "$decode") x real time; the render's six threads into memory (no file): $(printf %.0f "$in_memory") x ($(ratio "$in_memory") x the decode)"
 echo "- \`qblrender --tune 2 -l 600 -o FILE\`, whole process, FILE in the temporary directory (flushed to the disk; medians of 5): $disk x real time by the wall clock ($(ratio "$disk") x the decode alone), $disk_cpu x by processor time ($(ratio "$disk_cpu") x)"
 shm=
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then

@@ -3,9 +3,10 @@
 #include "replayer/qbl_internal.h"
 #include "tools/lib/resample.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -77,177 +78,227 @@ long long render_output_frames(long sample_frames, int rate) {
   return resampled_length(sample_frames, wav_rate, rate);
 }
 
-// Fades the frames of `s` that start at output frame `at` and hands them on.
-static bool send_faded(const render_sink &sink, std::vector<int16_t> &s, long long at, long long total,
-                       long long fade) {
+// Fades the `frames` frames at s, which start at output frame `at`, in place.
+static void fade_in_place(int16_t *s, size_t frames, long long at, long long total, long long fade) {
   const long long fade_from = total - (fade < total ? fade : total);
-  if (fade <= 0 || at + (long long)s.size() / 2 <= fade_from) return sink(s.data(), s.size() / 2);
-  for (size_t i = 0; i < s.size() / 2; i++) {
+  if (fade <= 0 || at + (long long)frames <= fade_from) return;
+  for (size_t i = 0; i < frames; i++) {
     double g = fade_gain(at + (long long)i, total, fade);
     if (g == 1) continue;
     s[2 * i] = (int16_t)std::lround(s[2 * i] * g);
     s[2 * i + 1] = (int16_t)std::lround(s[2 * i + 1] * g);
   }
-  return sink(s.data(), s.size() / 2);
 }
 
 // ---- Decoding beside the writing
 //
-// A render to a file runs in four steps at once, each on a thread of its
-// own: the decode (the calling thread), the output stage's left channel,
-// its right channel, and the resampling, fade and writing of the file, so
-// that they overlap instead of taking turns. Between two steps go blocks
-// of 1/50 s pieces; the next step takes each block's pieces one by one,
-// exactly as a single thread would have, so the file is the same byte for
-// byte.
+// A render to a file runs in six steps at once, each on a thread of its
+// own: the decode (the calling thread), the output stage's two high-passes
+// of the left channel, the two of the right, and the resampling, fade and
+// writing of the file, so that they overlap instead of taking turns. The
+// steps share a ring of blocks, each holding a run of whole 1/50 s pieces:
+// the decoder writes its pieces straight into a block, each high-pass runs
+// over it in place (the first leaving its outputs beside the block for the
+// second), and the writer hands it on, so no step copies the sound. Every
+// step takes the blocks in order and carries its state from one to the
+// next, exactly as a single thread would over the whole sound, so the file
+// is the same byte for byte.
 
-// A block of pieces: the values and where each piece ends.
-struct piece_block {
-  std::vector<int16_t> values;
-  std::vector<size_t> ends;
+// Decoded pieces per block: about 113 KB at 44 100 Hz, small enough to stay
+// in the caches between two steps, large enough that the steps rarely wait
+// for each other's hand-over.
+static const long block_piece_count = 32;
+static const size_t ring_blocks = 8;  // blocks on their way at most
+
+struct sound_block {
+  // Left uncleared: every step writes before it reads, and clearing the
+  // ring would be work done before the first block can start.
+  std::unique_ptr<int16_t[]> values;  // interleaved left/right
+  size_t frames = 0;                  // sample frames in use
+  std::unique_ptr<int64_t[]> mid[2];  // each channel's first high-pass's outputs
 };
 
-// The blocks on their way from the decoder to the second thread, and the
-// ones handed back to be filled again. Both sides wait only when the other
-// is a few blocks behind.
-struct block_queue {
+// Work of one step on the next block; false to stop the whole render.
+using block_step = std::function<bool(sound_block &)>;
+
+// Where each step stands: step s may take block i once step s - 1 has
+// passed it (the first step: once the last has given back the block that
+// was in its place in the ring).
+struct block_line {
+  std::vector<sound_block> ring;
+  std::unique_ptr<std::atomic<size_t>[]> passed;  // blocks each step has finished
+  size_t steps = 0;
+  std::atomic<bool> stopped{false};  // a step refused: all stop
   std::mutex lock;
-  std::condition_variable changed;
-  std::deque<piece_block> full, empty;
-  bool finished = false;  // the decoder has handed over its last block
-  bool stopped = false;   // the sink refused: the decoder stops
+  std::vector<std::condition_variable> turn;  // step s sleeps on turn[s]
 };
 
-static const size_t queue_depth = 4;           // blocks decoded ahead at most
-static const size_t block_piece_count = 128;  // pieces (1/50 s each) per block
-
-// Takes the next full block off the queue; false once there are no more.
-static bool next_block(block_queue &q, piece_block &b) {
-  std::unique_lock<std::mutex> hold(q.lock);
-  q.changed.wait(hold, [&] { return !q.full.empty() || q.finished; });
-  if (q.full.empty()) return false;
-  b = std::move(q.full.front());
-  q.full.pop_front();
-  q.changed.notify_all();
-  return true;
+static bool may_take(const block_line &l, size_t step, size_t i) {
+  if (step == 0) return i < l.passed[l.steps - 1].load(std::memory_order_acquire) + l.ring.size();
+  return i < l.passed[step - 1].load(std::memory_order_acquire);
 }
 
-// Hands a full block over and gets an empty one back; false when the sink
-// has refused and the decoder should stop.
-static bool hand_over(block_queue &q, piece_block &b) {
-  std::unique_lock<std::mutex> hold(q.lock);
-  q.changed.wait(hold, [&] { return q.full.size() < queue_depth || q.stopped; });
-  if (q.stopped) return false;
-  q.full.push_back(std::move(b));
-  b = piece_block();
-  if (!q.empty.empty()) {
-    b = std::move(q.empty.front());
-    q.empty.pop_front();
+// Tells the processor that this thread is spinning.
+static inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// The steps take about as long as each other, so the next block is mostly
+// a moment away: waiting for it by watching costs far less than going to
+// sleep and being woken, which on a busy or virtual machine can take longer
+// than the block's own work. Only a long wait sleeps.
+static const int spins_before_sleeping = 20000;
+
+static bool wait_turn(block_line &l, size_t step, size_t i) {
+  for (int n = 0; n < spins_before_sleeping; n++) {
+    if (l.stopped.load(std::memory_order_relaxed)) return false;
+    if (may_take(l, step, i)) return true;
+    spin_pause();
   }
-  b.values.clear();
-  b.ends.clear();
-  q.changed.notify_all();
+  std::unique_lock<std::mutex> hold(l.lock);
+  l.turn[step].wait(hold, [&] { return l.stopped || may_take(l, step, i); });
+  return !l.stopped;
+}
+
+// The counts change under the lock, so a step that has gone to sleep
+// cannot miss the one it waits for.
+static void pass_on(block_line &l, size_t step) {
+  std::lock_guard<std::mutex> hold(l.lock);
+  l.passed[step].fetch_add(1, std::memory_order_release);
+  l.turn[(step + 1) % l.steps].notify_one();
+}
+
+static void stop_line(block_line &l) {
+  std::lock_guard<std::mutex> hold(l.lock);
+  l.stopped = true;
+  for (std::condition_variable &c : l.turn) c.notify_one();
+}
+
+// Runs step `step` over blocks 0 .. count - 1.
+static bool run_step(block_line &l, size_t step, const block_step &work, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    if (!wait_turn(l, step, i)) return false;
+    if (!work(l.ring[i % l.ring.size()])) {
+      stop_line(l);
+      return false;
+    }
+    pass_on(l, step);
+  }
   return true;
 }
 
-static void give_back(block_queue &q, piece_block &b, bool refused) {
-  std::lock_guard<std::mutex> hold(q.lock);
-  if (refused) q.stopped = true;
-  q.empty.push_back(std::move(b));
-  q.changed.notify_all();
-}
-
-static void finish(block_queue &q) {
-  std::lock_guard<std::mutex> hold(q.lock);
-  q.finished = true;
-  q.changed.notify_all();
-}
-
-// Runs `produce` on this thread and `take`, on a second one, on each piece
-// produce feeds; false when either side failed. Without a second thread it
-// does both here.
-using render_step = std::function<bool(const render_sink &feed)>;
-
-static bool beside(const render_step &produce, const render_sink &take) {
-  block_queue q;
-  bool taken = true;
-  std::thread taker;
+// Runs the steps over `count` blocks, the first on this thread and each
+// other on one of its own; without threads, all of them here in turn.
+static bool run_line(const std::vector<block_step> &steps, size_t count, size_t block_values, bool with_stage) {
+  block_line l;
+  l.ring.resize(count < ring_blocks ? (count ? count : 1) : ring_blocks);
+  for (sound_block &b : l.ring) {
+    b.values.reset(new int16_t[block_values]);
+    if (!with_stage) continue;
+    for (std::unique_ptr<int64_t[]> &m : b.mid) m.reset(new int64_t[block_values / 2]);
+  }
+  l.steps = steps.size();
+  l.passed.reset(new std::atomic<size_t>[l.steps]);
+  for (size_t s = 0; s < l.steps; s++) l.passed[s] = 0;
+  l.turn = std::vector<std::condition_variable>(l.steps);
+  std::vector<std::thread> threads;
+  std::vector<char> done(steps.size(), 1);
   try {
-    taker = std::thread([&] {
-      piece_block b;
-      while (next_block(q, b)) {
-        size_t from = 0;
-        for (size_t end : b.ends) {
-          if (taken && !take(b.values.data() + from, (end - from) / 2)) taken = false;
-          from = end;
-        }
-        give_back(q, b, !taken);
-      }
-    });
+    for (size_t s = 1; s < steps.size(); s++)
+      threads.emplace_back([&, s] { done[s] = run_step(l, s, steps[s], count); });
   } catch (const std::system_error &) {
-    return produce(take);
+    stop_line(l);
+    for (std::thread &t : threads) t.join();
+    for (size_t i = 0; i < count; i++)
+      for (const block_step &step : steps)
+        if (!step(l.ring[0])) return false;
+    return true;
   }
-  piece_block b;
-  bool produced = produce([&](const int16_t *s, size_t n) {
-    b.values.insert(b.values.end(), s, s + 2 * n);
-    b.ends.push_back(b.values.size());
-    return b.ends.size() < block_piece_count || hand_over(q, b);
-  });
-  if (produced && !b.ends.empty()) produced = hand_over(q, b);
-  finish(q);
-  taker.join();
-  return produced && taken;
+  done[0] = run_step(l, 0, steps[0], count);
+  for (std::thread &t : threads) t.join();
+  for (char d : done)
+    if (!d) return false;
+  return true;
 }
 
 bool render_frames(qbl_tune *t, long sample_frames, const render_output &o, const render_sink &sink,
                    const render_progress &progress) {
+  const long per_decode = (long)t->speed_multiplier * samples_per_irq(t);
+  if (per_decode > max_decode) return false;
   const long long total = render_output_frames(sample_frames, o.rate);
   const long long fade = std::llround(o.fade_seconds * o.rate);
   const bool resampling = o.rate != wav_rate;
   resampler rs;
   if (resampling) resampler_init(rs, wav_rate, o.rate);
-  output_stage stage{};
-  std::vector<int16_t> piece;
   long long done = 0;
-  auto emit = [&]() {
-    if (!send_faded(sink, piece, done, total, fade)) return false;
-    done += (long long)piece.size() / 2;
-    piece.clear();
-    if (progress) progress(done, total);
+  // The sink takes at most about 64 KiB at a call, as the file's writes go.
+  const size_t sink_frames = 16384;
+  auto emit = [&](int16_t *s, size_t frames) {
+    for (size_t at = 0; at < frames; at += sink_frames) {
+      size_t n = frames - at < sink_frames ? frames - at : sink_frames;
+      fade_in_place(s + 2 * at, n, done, total, fade);
+      if (!sink(s + 2 * at, n)) return false;
+      done += (long long)n;
+      if (progress) progress(done, total);
+    }
     return true;
   };
-  // Pieces of 1/50 s are gathered into blocks of about 64 KiB for the file.
-  const size_t block_values = 32768;
-  auto write = [&](const int16_t *s, size_t n) {
-    if (resampling) {
-      resampler_push(rs, s, n, piece);
-    } else {
-      piece.insert(piece.end(), s, s + 2 * n);
-    }
-    return piece.size() < block_values || emit();
+  std::vector<int16_t> resampled;
+  auto write = [&](sound_block &b) {
+    if (!resampling) return emit(b.values.get(), b.frames);
+    resampler_push(rs, b.values.get(), b.frames, resampled);
+    if (resampled.size() < 2 * sink_frames) return true;
+    bool ok = emit(resampled.data(), resampled.size() / 2);
+    resampled.clear();
+    return ok;
   };
-  // The output stage's two channels are independent: each runs on a thread
-  // of its own, the left between the decode and the right, the right
-  // between the left and the writing.
-  std::vector<int16_t> staged_left, staged_right;
-  auto channel_step = [](output_channel &c, std::vector<int16_t> &staged, int offset, const render_sink &next) {
-    return [&c, &staged, offset, &next](const int16_t *s, size_t n) {
-      staged.assign(s, s + 2 * n);
-      output_channel_run(c, staged.data() + offset, (int)n, 4);
-      return next(staged.data(), n);
+  long decoded = 0;
+  auto decode = [&](sound_block &b) {
+    b.frames = 0;
+    for (long p = 0; p < block_piece_count && decoded < sample_frames; p++) {
+      // The decoder always writes a whole piece; the block has room for it.
+      int16_t *at = b.values.get() + 2 * b.frames;
+      qbl_DecodeFrame(t, at, at + 1, 4);
+      long n = sample_frames - decoded < per_decode ? sample_frames - decoded : per_decode;
+      b.frames += (size_t)n;
+      decoded += n;
+    }
+    return true;
+  };
+  // The output stage's two channels are independent, and each channel's
+  // two high-passes can run one behind the other: each of the four runs on
+  // a thread of its own (each is a chain from sample to sample, as slow as
+  // the decode when a thread runs both high-passes of a channel).
+  output_stage stage{};
+  auto first = [](output_channel &c, int channel) {
+    return [&c, channel](sound_block &b) {
+      output_channel_first(c, b.values.get() + channel, (int)b.frames, 4, b.mid[channel].get());
+      return true;
     };
   };
-  bool ok = beside([&](const render_sink &to_write) {
-    const render_step decode = [&](const render_sink &feed) { return render_tune(t, sample_frames, feed, true); };
-    if (o.raw) return decode(to_write);
-    const render_sink right = channel_step(stage.right, staged_right, 1, to_write);
-    return beside([&](const render_sink &to_right) {
-      const render_sink left = channel_step(stage.left, staged_left, 0, to_right);
-      return beside(decode, left);
-    }, right);
-  }, write);
-  if (ok && resampling) resampler_finish(rs, piece);
-  if (ok && !piece.empty()) ok = emit();
+  auto second = [](output_channel &c, int channel) {
+    return [&c, channel](sound_block &b) {
+      output_channel_second(c, b.mid[channel].get(), b.values.get() + channel, (int)b.frames, 4);
+      return true;
+    };
+  };
+  std::vector<block_step> steps{decode};
+  if (!o.raw) {
+    steps.push_back(first(stage.left, 0));
+    steps.push_back(second(stage.left, 0));
+    steps.push_back(first(stage.right, 1));
+    steps.push_back(second(stage.right, 1));
+  }
+  steps.push_back(write);
+  const long pieces = sample_frames > 0 ? (sample_frames + per_decode - 1) / per_decode : 0;
+  const size_t blocks = (size_t)((pieces + block_piece_count - 1) / block_piece_count);
+  bool ok = run_line(steps, blocks, (size_t)(2 * block_piece_count * per_decode), !o.raw);
+  if (ok && resampling) resampler_finish(rs, resampled);
+  if (ok && !resampled.empty()) ok = emit(resampled.data(), resampled.size() / 2);
   return ok;
 }
 

@@ -111,21 +111,22 @@ int wav_append(wav_writer &w, const int16_t *interleaved, size_t frames) {
   if (w.frames + frames > max_frames(w)) return fail(w, "sound too long for a WAV file");
   if (w.expected >= 0 && w.frames + frames > (uint64_t)w.expected)
     return fail(w, "more sound than the header announced");
-  // Samples go out little-endian whatever the host order is, a block at a
-  // time (copied as they stand on a little-endian host).
+  // Samples go out little-endian whatever the host order is: as they stand
+  // on a little-endian host, else through a block turned round.
+  if (little_endian_host()) {
+    if (!out_write(w.out, interleaved, frames * block_bytes)) return fail(w, w.out.error);
+    w.frames += frames;
+    return 1;
+  }
   unsigned char block[65536];
   const size_t per_block = sizeof block / 2;
   size_t values = frames * wav_channels;
   for (size_t at = 0; at < values; at += per_block) {
     size_t n = values - at < per_block ? values - at : per_block;
-    if (little_endian_host()) {
-      memcpy(block, interleaved + at, 2 * n);
-    } else {
-      for (size_t i = 0; i < n; i++) {
-        const uint16_t v = (uint16_t)interleaved[at + i];
-        block[2 * i] = (unsigned char)(v & 255);
-        block[2 * i + 1] = (unsigned char)(v >> 8);
-      }
+    for (size_t i = 0; i < n; i++) {
+      const uint16_t v = (uint16_t)interleaved[at + i];
+      block[2 * i] = (unsigned char)(v & 255);
+      block[2 * i + 1] = (unsigned char)(v >> 8);
     }
     if (!out_write(w.out, block, 2 * n)) return fail(w, w.out.error);
   }
