@@ -72,8 +72,8 @@ template <class F> static void clip_cols(bool clip, int y, int c0, int c1, F put
 // One printer for every destination: D columns of stride `stride`. level < 0
 // prints true shades; 0..31 caps every pixel at a random shade (sparkle).
 // True shades on the screen keep to what the compositor repaints while it
-// clips (a sparkle draws a number per pixel, so it is never clipped: it is
-// always repainted whole).
+// clips (a sparkle draws its numbers in pixel order, so it is never
+// clipped: it is always repainted whole).
 static void print_run(uint16_t *dst, int stride, int D, int x, int y,
                       const char *str, const uint16_t *palette, int level) {
   if (x > D) return;
@@ -105,10 +105,16 @@ static void print_run(uint16_t *dst, int stride, int D, int x, int y,
           for (int c = a; c < b; c++) row[c] = palette[src[c]];
         });
       } else {
+        // A shade at or under the fade's floor shows as it is whatever the
+        // cap, so only brighter ones draw a number (most of a caption is
+        // paper, and the numbers come one after another from one chain).
         for (int c = c0; c < c1; c++) {
           int s = src[c] - 4;
-          int cap = range > 0 ? lo + (int)(sparkle_next() % (uint32_t)range) : lo;
-          row[c] = palette[4 + (s < cap ? s : cap)];
+          if (s > lo) {
+            const int cap = range > 0 ? lo + (int)(sparkle_next() % (uint32_t)range) : lo;
+            s = s < cap ? s : cap;
+          }
+          row[c] = palette[4 + s];
         }
       }
     }

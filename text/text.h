@@ -60,10 +60,10 @@ struct captions_state {
   int fadeend;               // tick at which its fade-out begins: strlen + 90
   const char *nextfadetext;  // the queued caption, or null
   int nextfadex;             // its left edge
-  // The sparkle of a fading caption draws one number per pixel; a generator
-  // of its own keeps that off the C library's rand(), whose sequence the
-  // scene relies on (and which would otherwise depend on how many frames
-  // get drawn).
+  // The sparkle of a fading caption draws a number per pixel brighter than
+  // the fade's floor; a generator of its own keeps that off the C
+  // library's rand(), whose sequence the scene relies on (and which would
+  // otherwise depend on how many frames get drawn).
   uint32_t sparkle = 0x9e3779b9u;
   // What draw_caption printed in the frame before: the text and its left edge
   // (null: nothing), and whether in true shades, which print the same
