@@ -147,15 +147,15 @@ function letterbox() {
   c.style.top = (innerHeight - h) / 2 + 'px';
 }
 
-// The most pixels the show renders a frame. At 3840 x 2160 device pixels
-// (8.3 million) a frame cost 23 ms and the show fell behind its 45.5
-// frames a second; within this budget a frame measured 5.9 ms there and
-// 3.7 ms on a phone at x3 (1170 x 2532), under the 8 and 4 ms they may
-// take, where 2.1 million pixels took the phone to 4.4 ms. A 1920 x 1080
-// screen at x1 (2.07 million) is drawn at a scale of 0.93.
+// The most pixels the show renders a frame: a 1920 x 1080 screen's, so
+// that one at x1 keeps every pixel. At 3840 x 2160 device pixels (8.3
+// million) a frame cost 15 ms and the show fell behind its 45.5 frames a
+// second; within this budget a frame measured 3.8 ms there and 3.5 ms on
+// a phone at x3 (1170 x 2532), under the 8 and 4 ms they may take, where
+// 2.5 million pixels took the phone to 3.9 ms.
 // tests/web/frame_costs.sh measures budgets side by side; ?budget=N in the
 // address sets another (0: none).
-var renderBudget = 1800000;
+var renderBudget = 2073600;
 var budget = query.has('budget') ? Number(query.get('budget')) : renderBudget;
 
 // The size the show renders at: the window's device pixels, or where they
